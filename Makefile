@@ -41,8 +41,7 @@ demo: native
 
 test: native dist format-check
 	tools/check-exports.sh $(NATIVE)/dist/host
-	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
-	tools/compare-powerpc.sh $(NATIVE) $(POWERPC)
+	SEQ_REQUIRE_CROSS=1 ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 
 sanitize: | packages
 	cmake --preset sanitize

@@ -1,7 +1,7 @@
 #pragma once
 // Which of the two builds this translation unit belongs to. The host build carries the user-interface handlers, the
-// protocol conversion and the registry; the controller build plays the measurement. The debug host build is a host build
-// compiled for debugging.
+// protocol conversion and the registry; the controller build plays the measurement. The debug host build is a host
+// build compiled for debugging.
 
 namespace build {
 

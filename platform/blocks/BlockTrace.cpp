@@ -1,0 +1,21 @@
+#include "platform/blocks/BlockTrace.h"
+
+#include "platform/system/TracePath.h"
+
+#include <cstdarg>
+
+void blockTrace(TraceSeverity severity, const char* format, ...)
+{
+    char line[traceTextSize];
+    va_list args;
+    va_start(args, format);
+    seqtrace::formatTraceText(line, format, args);
+    va_end(args);
+    seqtrace::put(seqtrace::platformTarget(), severity, __FILE__, __LINE__, "blockTrace", "%s", line);
+}
+
+void traceBlockFailure(const char* operation, const char* text, Status status)
+{
+    if (status::isFailure(status))
+        seqtrace::blockFailure(seqtrace::platformTarget(), __FILE__, __LINE__, operation, text, status);
+}

@@ -1,0 +1,3 @@
+#include "platform/blocks/SeqBuildBlockBinomialPulses.h"
+
+template class BinomialPulses<SeqBuildBlockBinomialPulsesNames>;

@@ -1,0 +1,34 @@
+#include "platform/blocks/SeqBuildBlockHadamard.h"
+
+#include "platform/protocol/MrProt.h"
+
+SeqBuildBlockHadamard::SeqBuildBlockHadamard(SBBList* list) : SeqBuildBlockExcitationRFPulse(list)
+{
+    setIdent("SBBHadamard");
+}
+
+bool SeqBuildBlockHadamard::setHadamardPulses(sRF_PULSE* first, sRF_PULSE* second, MrProt* prot, SeqExpo* expo)
+{
+    m_pSecondPulse = second;
+    return setExcitationRFPulse(first, prot, expo);
+}
+
+bool SeqBuildBlockHadamard::prep_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    constexpr const char* operation = "SeqBuildBlockHadamard::prep";
+    if (!SeqBuildBlockExcitationRFPulse::prep_insertEvents(prot, lim, expo))
+        return false;
+    m_bSimultaneous = prot->simultaneousExcitation == SEQ::SIMULTANEOUS_EXCITATION_HADAMARD && m_pSecondPulse;
+    if (!m_bSimultaneous)
+        return true;
+    if (!m_pSecondPulse->isPrepared() && !m_pSecondPulse->prep(prot, expo)) {
+        setNLSStatus(m_pSecondPulse->getNLSStatus(), operation, "second pulse preparation");
+        return false;
+    }
+    if (m_pSecondPulse->getDuration() != m_pRF->getDuration()) {
+        setNLSStatus(status::general, operation, "the two pulses differ in duration");
+        return false;
+    }
+    m_dEnergyPerRequest_Ws += m_pSecondPulse->getEnergy();
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "platform/blocks/SeqBuildBlockPhaseStabScan.h"
+
+template class PhaseStabScan<SeqBuildBlockPhaseStabScanNames>;

@@ -1,0 +1,163 @@
+#include "platform/dialog/LimitSearch.h"
+
+#include "platform/dialog/Sequence.h"
+#include "platform/dialog/ValueText.h"
+#include "platform/protocol/MrProt.h"
+
+#include <cmath>
+
+namespace {
+
+// More values than this in one interval are bisected rather than tried one by one.
+constexpr unsigned long maxValuesTried = 2048;
+
+// Puts the edited protocol back as it was, and prepares it again so that the exports are its own.
+class TrialScope
+{
+public:
+    explicit TrialScope(MrUILinkBase& link) : m_link(link), m_saved(link.prot()) {}
+    ~TrialScope()
+    {
+        m_link.prot() = m_saved;
+        m_link.sequence().prepare(&m_link.prot(), prep_context::normal);
+    }
+    TrialScope(const TrialScope&) = delete;
+    TrialScope& operator=(const TrialScope&) = delete;
+
+    bool prepares(double value, long index)
+    {
+        m_link.prot() = m_saved;
+        m_link.setNumericValue(value, index);
+        return m_link.sequence().prepareForBinarySearch(&m_link.prot()) != 0;
+    }
+
+private:
+    MrUILinkBase& m_link;
+    MrProt m_saved;
+};
+
+// The values n of an interval that prepare, as intervals of consecutive n.
+template <class T> void tryEvery(TrialScope& trial, const MrLimit<T>& limit, long index, OfferedValues& offered)
+{
+    bool open = false;
+    for (unsigned long n = 0; n < limit.size(); ++n) {
+        const double value = static_cast<double>(limit.at(n));
+        if (!trial.prepares(value, index)) {
+            open = false;
+            continue;
+        }
+        if (open)
+            offered.intervals.back().last = value;
+        else
+            offered.intervals.push_back({value, value, static_cast<double>(limit.increment())});
+        open = true;
+    }
+}
+
+// The first n in [lo, hi] at which prepares() changes, given that it differs at lo and hi.
+template <class T>
+unsigned long bisectBoundary(TrialScope& trial, const MrLimit<T>& limit, long index, unsigned long lo, unsigned long hi)
+{
+    const bool atLo = trial.prepares(static_cast<double>(limit.at(lo)), index);
+    while (hi - lo > 1) {
+        const unsigned long mid = lo + (hi - lo) / 2;
+        (trial.prepares(static_cast<double>(limit.at(mid)), index) == atLo ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+// The values that prepare are taken as one run within the interval: its ends are found by bisection from a value
+// that prepares (the present one, an end, or the middle).
+template <class T>
+void bisect(TrialScope& trial, const MrLimit<T>& limit, long index, double present, OfferedValues& offered)
+{
+    const unsigned long last = limit.size() - 1;
+    std::vector<unsigned long> candidates = {0, last, last / 2};
+    if (limit.isRange() && present >= static_cast<double>(limit.lower()) &&
+        present <= static_cast<double>(limit.last()))
+        candidates.insert(candidates.begin(),
+                          static_cast<unsigned long>(std::lround((present - static_cast<double>(limit.lower())) /
+                                                                 static_cast<double>(limit.increment()))));
+    for (unsigned long inside : candidates) {
+        if (inside > last || !trial.prepares(static_cast<double>(limit.at(inside)), index))
+            continue;
+        const unsigned long first = inside == 0 || trial.prepares(static_cast<double>(limit.at(0)), index)
+                                        ? 0
+                                        : bisectBoundary(trial, limit, index, 0, inside);
+        const unsigned long end = inside == last || trial.prepares(static_cast<double>(limit.at(last)), index)
+                                      ? last
+                                      : bisectBoundary(trial, limit, index, inside, last) - 1;
+        offered.intervals.push_back({static_cast<double>(limit.at(first)), static_cast<double>(limit.at(end)),
+                                     static_cast<double>(limit.increment())});
+        return;
+    }
+}
+
+template <class T> void asStated(const MrLimit<T>& limit, OfferedValues& offered)
+{
+    offered.intervals.push_back({static_cast<double>(limit.lower()), static_cast<double>(limit.last()),
+                                 limit.isSingle() ? 0.0 : static_cast<double>(limit.increment())});
+}
+
+template <class T> bool searchNumbers(MrUILinkLimited<T>& link, long index, OfferedValues& offered)
+{
+    mrstd::vector<MrLimit<T>> limits;
+    unsigned long searchMode = search_mode::trustLimits;
+    if (!link.getLimits(limits, searchMode, index))
+        return false;
+    if (searchMode == search_mode::trustLimits) {
+        for (const MrLimit<T>& limit : limits)
+            asStated(limit, offered);
+        return true;
+    }
+    const double present = link.numericValue(index);
+    TrialScope trial(link);
+    for (const MrLimit<T>& limit : limits) {
+        if (limit.isSingle() || limit.isDoubling() ||
+            (searchMode == search_mode::tryEvery && limit.size() <= maxValuesTried))
+            tryEvery(trial, limit, index, offered);
+        else
+            bisect(trial, limit, index, present, offered);
+    }
+    return true;
+}
+
+template <class T> bool searchOptions(MrUILinkSelection<T>& link, long index, OfferedValues& offered)
+{
+    offered.isSelection = true;
+    mrstd::vector<T> options;
+    unsigned long searchMode = search_mode::trustLimits;
+    if (!link.getOptions(options, searchMode, index))
+        return false;
+    if (searchMode == search_mode::trustLimits) {
+        for (T option : options)
+            offered.options.push_back(optionName(link, static_cast<unsigned>(option)));
+        return true;
+    }
+    TrialScope trial(link);
+    for (T option : options)
+        if (trial.prepares(static_cast<double>(option), index))
+            offered.options.push_back(optionName(link, static_cast<unsigned>(option)));
+    return true;
+}
+
+} // namespace
+
+bool searchOfferedValues(MrUILinkBase& link, long index, OfferedValues& offered)
+{
+    offered = OfferedValues{};
+    offered.editable = link.isEditable(index);
+    switch (link.kind()) {
+    case LinkKind::Long:
+        return searchNumbers(static_cast<MrUILinkLimited<long>&>(link), index, offered);
+    case LinkKind::Double:
+        return searchNumbers(static_cast<MrUILinkLimited<double>&>(link), index, offered);
+    case LinkKind::Selection:
+        return searchOptions(static_cast<MrUILinkSelection<unsigned>&>(link), index, offered);
+    case LinkKind::Switch:
+        return searchOptions(static_cast<MrUILinkSelection<bool>&>(link), index, offered);
+    case LinkKind::Text:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,460 @@
+#include "platform/dialog/ProtocolEditor.h"
+
+#include "platform/dialog/LimitSearch.h"
+#include "platform/dialog/ParameterBinding.h"
+#include "platform/dialog/ParameterRegistry.h"
+#include "platform/dialog/SolveRecord.h"
+#include "platform/dialog/Solvers.h"
+#include "platform/dialog/ValueText.h"
+#include "platform/protocol/MrProt.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+namespace {
+
+// The slice group's position and normal: three numbers (sagittal, coronal, transverse), set past the handlers.
+constexpr const char* positionTag = "position";
+constexpr const char* normalTag = "normal";
+constexpr double shortestNormal = 1e-6;
+constexpr std::size_t nearTagsShown = 3;
+
+std::string statusText(Status s)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(s));
+    return text;
+}
+
+Vector3* vectorOf(MrProt& prot, const std::string& tag)
+{
+    if (tag == positionTag)
+        return &prot.sliceGroup().position;
+    if (tag == normalTag)
+        return &prot.sliceGroup().normal;
+    return nullptr;
+}
+
+bool parseVector(const std::string& text, Vector3& vector)
+{
+    std::istringstream in(text);
+    char comma = 0;
+    if (!(in >> vector[0] >> comma) || comma != ',' || !(in >> vector[1] >> comma) || comma != ',' ||
+        !(in >> vector[2]))
+        return false;
+    in >> std::ws;
+    return in.eof() && std::isfinite(vector[0]) && std::isfinite(vector[1]) && std::isfinite(vector[2]);
+}
+
+std::string formatVector(const Vector3& vector)
+{
+    return formatNumber(vector[0]) + "," + formatNumber(vector[1]) + "," + formatNumber(vector[2]);
+}
+
+std::size_t editDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The link and element a tag names; null link for an unknown tag.
+struct Target
+{
+    MrUILinkBase* link = nullptr;
+    long index = 0;
+};
+
+Target targetOf(ParameterRegistry& registry, const std::string& tag)
+{
+    const ParsedTag parsed = parseTag(tag);
+    Target target;
+    if (!parsed.valid)
+        return target;
+    target.link = registry.find(parsed.base);
+    if (!target.link)
+        return target;
+    if (parsed.element >= 0 && parsed.element >= target.link->elements())
+        target.link = nullptr; // "matrix.1", "te.16"
+    else
+        target.index = parsed.element >= 0 ? parsed.element : target.link->defaultIndex();
+    return target;
+}
+
+std::string unitOf(MrUILinkBase& link, long index)
+{
+    char* arg[solve_record::slotsPerEntry] = {};
+    return link.unitId(arg, index) != text_id::none && arg[0] ? std::string(arg[0]) : std::string();
+}
+
+std::string withUnit(const std::string& value, const std::string& unit)
+{
+    return unit.empty() ? value : value + " " + unit;
+}
+
+// The tag as the editor lists it: "te" is "te.0".
+std::string canonicalTag(const std::string& tag)
+{
+    const ParsedTag parsed = parseTag(tag);
+    return parsed.valid && parsed.element < 0 && findParameterBinding(parsed.base) &&
+                   findParameterBinding(parsed.base)->elements > 0
+               ? parsed.base + ".0"
+               : tag;
+}
+
+} // namespace
+
+std::string OfferedValues::text() const
+{
+    std::string shown;
+    auto append = [&shown](const std::string& part) { shown += (shown.empty() ? "" : ", ") + part; };
+    for (const std::string& option : options)
+        append(option);
+    for (const Interval& interval : intervals) {
+        if (interval.step <= 0.0 || interval.last <= interval.first)
+            append(withUnit(formatNumber(interval.first), unit));
+        else
+            append(formatNumber(interval.first) + " to " + withUnit(formatNumber(interval.last), unit) +
+                   " in steps of " + formatNumber(interval.step));
+    }
+    return shown.empty() ? "nothing" : shown;
+}
+
+ProtocolEditor::ProtocolEditor(SeqLim& limits, SeqExpo& expo, entry_points::Prep prepare)
+    : m_registry(std::make_unique<ParameterRegistry>(limits, expo, prepare))
+{
+}
+
+ProtocolEditor::~ProtocolEditor() = default;
+
+void ProtocolEditor::edit(MrProt& prot)
+{
+    m_registry->edit(prot);
+}
+MrProt& ProtocolEditor::protocol() const
+{
+    return m_registry->prot();
+}
+Sequence& ProtocolEditor::sequence()
+{
+    return m_registry->sequence();
+}
+
+Status ProtocolEditor::prepareAfterEdit()
+{
+    const Status corrected = sequence().prepare(&protocol(), prep_context::mayChangeProt);
+    if (status::isFailure(corrected))
+        return corrected;
+    return sequence().prepare(&protocol(), prep_context::normal);
+}
+
+Status ProtocolEditor::prepareNew()
+{
+    if (status::isFailure(sequence().prepare(&protocol(), prep_context::mayChangeProt))) {
+        const TrialCallbacks& callbacks = m_registry->callbacks();
+        fUICRaiseTimesToFit(&m_registry->limits(), nullptr, callbacks.tryProt, callbacks.calcTEMin,
+                            callbacks.fillTimes);
+    }
+    return prepareAfterEdit();
+}
+
+EditOutcome ProtocolEditor::apply(const std::string& tag, const std::string& valueText)
+{
+    EditOutcome outcome;
+    if (Vector3* vector = vectorOf(protocol(), tag)) {
+        Vector3 wanted{};
+        if (!parseVector(valueText, wanted) ||
+            (tag == normalTag && std::hypot(wanted[0], wanted[1], wanted[2]) < shortestNormal)) {
+            outcome.result = EditResult::UnknownValue;
+            outcome.message = tag + " = " + valueText + " is no value of it. Allowed: three numbers x,y,z" +
+                              (tag == normalTag ? ", not all 0." : ".");
+            return outcome;
+        }
+        const MrProt before = protocol();
+        const std::map<std::string, std::string> valuesBefore = snapshot();
+        *vector = wanted;
+        return finishEdit(tag, valueText, before, valuesBefore, nullptr, 0);
+    }
+    const Target target = targetOf(*m_registry, tag);
+    if (!target.link) {
+        outcome.result = EditResult::UnknownTag;
+        std::string near;
+        for (const std::string& name : nearTags(tag))
+            near += (near.empty() ? "" : ", ") + name;
+        outcome.message = "unknown tag " + tag + (near.empty() ? "." : ". Did you mean " + near + "?");
+        return outcome;
+    }
+    MrUILinkBase& link = *target.link;
+    double value = 0.0;
+    if (!parseValue(link, valueText, value)) {
+        OfferedValues allowed;
+        offered(tag, allowed);
+        outcome.result = EditResult::UnknownValue;
+        outcome.message = tag + " = " + valueText + " is no value of it. Allowed: " + allowed.text() + ".";
+        return outcome;
+    }
+    if (!link.isEditable(target.index)) {
+        outcome.result = EditResult::Refused;
+        outcome.message = tag + " cannot be changed in this protocol.";
+        return outcome;
+    }
+    if (!isWithinLimits(link, target.index, value)) {
+        OfferedValues allowed;
+        offered(tag, allowed);
+        outcome.result = EditResult::Refused;
+        outcome.message = tag + " = " + withUnit(valueText, unitOf(link, target.index)) +
+                          " is refused: outside its limits. Allowed now: " + allowed.text() + ".";
+        return outcome;
+    }
+    const MrProt before = protocol();
+    const std::map<std::string, std::string> valuesBefore = snapshot();
+    link.setNumericValue(value, target.index);
+    return finishEdit(tag, valueText, before, valuesBefore, &link, target.index);
+}
+
+// Prepares after an edit; on a conflict the parameter's solver is asked. What is not solved is undone.
+EditOutcome ProtocolEditor::finishEdit(const std::string& tag, const std::string& valueText, const MrProt& before,
+                                       const std::map<std::string, std::string>& valuesBefore, MrUILinkBase* link,
+                                       long index)
+{
+    EditOutcome outcome;
+    Status prepared = sequence().prepare(&protocol(), prep_context::mayChangeProt);
+    bool solved = false;
+    if (status::isFailure(prepared) && link) {
+        std::array<char*, solve_record::size> record{};
+        solved = link->solve(record.data(), &before, &before, index) != solve_answer::notSolved;
+        if (solved)
+            prepared = sequence().prepare(&protocol(), prep_context::mayChangeProt);
+    }
+    if (status::isSuccess(prepared))
+        prepared = sequence().prepare(&protocol(), prep_context::normal);
+    outcome.status = prepared;
+    if (status::isFailure(prepared)) {
+        protocol() = before;
+        sequence().prepare(&protocol(), prep_context::normal);
+        outcome.result = EditResult::Refused;
+        outcome.message = tag + " = " + withUnit(valueText, link ? unitOf(*link, index) : "") +
+                          " is refused: " + (m_statusText ? m_statusText(prepared) : statusText(prepared)) + ".";
+        if (link) {
+            OfferedValues allowed;
+            if (offered(tag, allowed))
+                outcome.message += " Allowed now: " + allowed.text() + ".";
+        }
+        return outcome;
+    }
+    const std::map<std::string, std::string> valuesAfter = snapshot();
+    for (const auto& [name, after] : valuesAfter) {
+        auto found = valuesBefore.find(name);
+        const std::string previous = found == valuesBefore.end() ? "" : found->second;
+        if (name != tag && name != canonicalTag(tag) && previous != after)
+            outcome.changes.push_back({name, previous, after});
+    }
+    outcome.result = solved ? EditResult::Solved : EditResult::Applied;
+    return outcome;
+}
+
+bool ProtocolEditor::isWithinLimits(MrUILinkBase& link, long index, double value)
+{
+    OfferedValues declared;
+    declared.isSelection = link.kind() == LinkKind::Selection || link.kind() == LinkKind::Switch;
+    if (declared.isSelection) {
+        mrstd::vector<unsigned> ids;
+        mrstd::vector<bool> switches;
+        unsigned long searchMode = search_mode::trustLimits;
+        if (link.kind() == LinkKind::Switch) {
+            static_cast<MrUILinkSelection<bool>&>(link).getOptions(switches, searchMode, index);
+            return std::find(switches.begin(), switches.end(), value != 0.0) != switches.end();
+        }
+        static_cast<MrUILinkSelection<unsigned>&>(link).getOptions(ids, searchMode, index);
+        return std::find(ids.begin(), ids.end(), static_cast<unsigned>(value)) != ids.end();
+    }
+    return numberWithinLimits(link, index, value);
+}
+
+bool ProtocolEditor::numberWithinLimits(MrUILinkBase& link, long index, double value)
+{
+    // A value counts as on an interval's grid within a thousandth of a step, as a typed decimal lands there.
+    constexpr double gridTolerance = 1e-3;
+    mrstd::vector<MrLimit<double>> limits;
+    unsigned long searchMode = search_mode::trustLimits;
+    if (link.kind() == LinkKind::Long) {
+        mrstd::vector<MrLimit<long>> longs;
+        static_cast<MrUILinkLimited<long>&>(link).getLimits(longs, searchMode, index);
+        for (const MrLimit<long>& limit : longs)
+            limits.emplace_back(static_cast<double>(limit.lower()), static_cast<double>(limit.increment()),
+                                limit.count(), limit.flags());
+    } else {
+        static_cast<MrUILinkLimited<double>&>(link).getLimits(limits, searchMode, index);
+    }
+    for (const MrLimit<double>& limit : limits) {
+        for (unsigned long n = 0; limit.isDoubling() && n < limit.size(); ++n)
+            if (std::fabs(limit.at(n) - value) <= gridTolerance * std::fabs(limit.at(n)))
+                return true;
+        if (limit.isDoubling())
+            continue;
+        const double step = limit.isSingle() ? 1.0 : limit.increment();
+        const double tolerance = gridTolerance * step;
+        if (value < limit.lower() - tolerance || value > limit.last() + tolerance)
+            continue;
+        const double steps = (value - limit.lower()) / step;
+        if (limit.isSingle() ? std::fabs(value - limit.lower()) <= tolerance
+                             : std::fabs(steps - std::round(steps)) <= gridTolerance)
+            return true;
+    }
+    return false;
+}
+
+EditOutcome ProtocolEditor::force(const std::string& tag, const std::string& valueText)
+{
+    EditOutcome outcome;
+    if (Vector3* vector = vectorOf(protocol(), tag)) {
+        Vector3 wanted{};
+        outcome.result = parseVector(valueText, wanted) ? EditResult::Applied : EditResult::UnknownValue;
+        if (outcome.accepted())
+            *vector = wanted;
+        else
+            outcome.message = tag + " = " + valueText + " is no value of it. Allowed: three numbers x,y,z.";
+        return outcome;
+    }
+    const Target target = targetOf(*m_registry, tag);
+    double value = 0.0;
+    if (!target.link) {
+        outcome.result = EditResult::UnknownTag;
+        outcome.message = "unknown tag " + tag + ".";
+        return outcome;
+    }
+    if (!parseValue(*target.link, valueText, value)) {
+        outcome.result = EditResult::UnknownValue;
+        outcome.message = tag + " = " + valueText + " is no value of it.";
+        return outcome;
+    }
+    writePastHandlers(*target.link, target.index, value);
+    outcome.result = EditResult::Applied;
+    return outcome;
+}
+
+// The field itself, in the protocol's units; a sequence's own parameter has no field but its handler.
+void ProtocolEditor::writePastHandlers(MrUILinkBase& link, long index, double value)
+{
+    const ParameterBinding* binding = link.binding();
+    if (!binding) {
+        link.setNumericValue(value, index);
+        return;
+    }
+    double protocolValue = value / binding->scale;
+    if (link.kind() == LinkKind::Selection) {
+        long number = 0;
+        binding->valueOf(static_cast<unsigned>(value), number);
+        protocolValue = static_cast<double>(number);
+    } else if (link.kind() == LinkKind::Switch) {
+        protocolValue = value != 0.0 ? SEQ::SWITCH_ON : SEQ::SWITCH_OFF;
+    }
+    binding->writeOnly(protocol(), m_registry->limits(), index, protocolValue);
+}
+
+bool ProtocolEditor::read(const std::string& tag, std::string& valueText) const
+{
+    if (Vector3* vector = vectorOf(protocol(), tag)) {
+        valueText = formatVector(*vector);
+        return true;
+    }
+    const Target target = targetOf(*m_registry, tag);
+    if (!target.link)
+        return false;
+    valueText = formatValue(*target.link, target.link->numericValue(target.index));
+    return true;
+}
+
+bool ProtocolEditor::readNumber(const std::string& tag, double& value) const
+{
+    const Target target = targetOf(*m_registry, tag);
+    if (!target.link || target.link->kind() == LinkKind::Text)
+        return false;
+    value = target.link->numericValue(target.index);
+    if (target.link->kind() == LinkKind::Selection && target.link->binding()) {
+        long number = 0;
+        target.link->binding()->valueOf(static_cast<unsigned>(value), number);
+        value = static_cast<double>(number);
+    }
+    return true;
+}
+
+bool ProtocolEditor::readValue(const std::string& tag, ParameterValue& value) const
+{
+    const Target target = targetOf(*m_registry, tag);
+    const LinkKind kind = target.link ? target.link->kind() : LinkKind::Text;
+    value = ParameterValue{};
+    value.isNumber = kind == LinkKind::Long || kind == LinkKind::Double;
+    if (value.isNumber)
+        value.number = target.link->numericValue(target.index);
+    return read(tag, value.text);
+}
+
+bool ProtocolEditor::offered(const std::string& tag, OfferedValues& values)
+{
+    const Target target = targetOf(*m_registry, tag);
+    values = OfferedValues{};
+    if (!target.link || !target.link->isAvailable(target.index))
+        return false;
+    const bool found = searchOfferedValues(*target.link, target.index, values);
+    values.unit = unitOf(*target.link, target.index);
+    return found;
+}
+
+std::vector<std::string> ProtocolEditor::tags() const
+{
+    std::vector<std::string> names;
+    for (const auto& link : m_registry->links()) {
+        if (!link->isArray()) {
+            if (link->isAvailable(link->defaultIndex()))
+                names.push_back(link->tag());
+            continue;
+        }
+        for (long element = 0; element < link->elements() && link->isAvailable(element); ++element)
+            names.push_back(link->tag() + "." + std::to_string(element));
+    }
+    names.push_back(positionTag);
+    names.push_back(normalTag);
+    return names;
+}
+
+std::vector<std::string> ProtocolEditor::nearTags(const std::string& tag) const
+{
+    std::vector<std::pair<std::size_t, std::string>> scored;
+    for (const std::string& name : tags()) {
+        const std::size_t distance = editDistance(tag, name);
+        const bool sharesStart = !tag.empty() && name.compare(0, tag.size(), tag) == 0;
+        if (sharesStart || distance <= std::max<std::size_t>(2, tag.size() / 3))
+            scored.emplace_back(sharesStart ? 0 : distance, name);
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < scored.size() && i < nearTagsShown; ++i)
+        names.push_back(scored[i].second);
+    return names;
+}
+
+std::map<std::string, std::string> ProtocolEditor::snapshot() const
+{
+    std::map<std::string, std::string> values;
+    for (const std::string& name : tags()) {
+        std::string text;
+        if (read(name, text))
+            values[name] = text;
+    }
+    return values;
+}

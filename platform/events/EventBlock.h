@@ -1,0 +1,75 @@
+#pragma once
+// Event blocks on the real-time system's virtual clock.
+//
+// A sequence opens a block with fRTEBInit (the slice's rotation), inserts events with fRTEI at times from the block's
+// start, in any order, and closes it with fRTEBFinish. Gradient, RF and frequency/phase events are copied when
+// inserted; a readout's raw-data header is read when the block is finished. The block lasts until its latest entry
+// time or the end of its last RF, readout or sync event; an entry without events marks a time (a wait, the end of a
+// kernel).
+//
+// fRTEBFinish checks the block as the hardware would: gradients on the 10 us raster; per MAGNET axis, after rotation
+// and with overlapping lobes summed (lobes of the previous block that reach into this one included), the absolute
+// amplitude and rise time of the gradient system; no RF while a readout samples; the receiver's gaps after a readout.
+// A refused block names the event, the value and the limit (lastRefusal()). A block that passes goes to the event sink
+// and advances the clock; a halt in it first waits for the next physiological trigger.
+//
+// The storage is fixed and reused: no block allocates.
+
+#include "platform/events/RotationMatrix.h"
+#include "platform/system/Status.h"
+
+#include <cstdint>
+
+class sFREQ_PHASE;
+class sRF_PULSE;
+class sREADOUT;
+class sGRAD_PULSE_BASE;
+class sSYNC;
+
+// What one block holds at most.
+constexpr int maxGradientsPerBlock = 512;
+constexpr int maxRFPulsesPerBlock = 128;
+constexpr int maxReadoutsPerBlock = 128;
+constexpr int maxFrequencyPhasesPerBlock = 512;
+constexpr int maxSyncsPerBlock = 128;
+
+// Opens a block with the rotation of its slice (magnet = R x (phase, read, slice)); `changed` says whether the rotation
+// differs from the previous block's. A block still open is dropped.
+Status fRTEBInit(const sROT_MATRIX* rotation, long changed = 0);
+inline Status fRTEBInit(const sROT_MATRIX& rotation, bool changed = false)
+{
+    return fRTEBInit(&rotation, changed ? 1L : 0L);
+}
+// Inserts the given events at `startTime` (us from the block's start). Null slots are empty.
+Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase = nullptr, sRF_PULSE* rf = nullptr, sREADOUT* adc = nullptr,
+             sGRAD_PULSE_BASE* phaseGradient = nullptr, sGRAD_PULSE_BASE* readGradient = nullptr,
+             sGRAD_PULSE_BASE* sliceGradient = nullptr, sSYNC* sync = nullptr);
+// Checks and plays the open block; 0x28140002 when it was played.
+Status fRTEBFinish();
+
+// Returns 0x280A0001 at once: the virtual real-time system has always played the wake-up already.
+Status fRTWaitForWakeup();
+
+// The recording of the following readouts: on (1) or off (0). Off, a readout plays but its data are not recorded.
+void fRTSetReadoutEnable(long enable);
+bool fRTIsReadoutEnabled();
+
+// The real-time clock: virtual time since the start of the run, advanced by each played block.
+class RealTimeClock
+{
+public:
+    double getTime() const; // ms
+    std::int64_t getTime_us() const;
+};
+extern const RealTimeClock sRT;
+
+namespace events {
+
+// For the driver: starts a run afresh (clock 0, readouts on, no open block, no lobes reaching in, no pending abort).
+void resetRun();
+// Why the last block was refused ("" when none was).
+const char* lastRefusal();
+// The absolute time (us) at which the open block starts, or the next one will.
+std::int64_t blockStartTime();
+
+} // namespace events

@@ -1,0 +1,117 @@
+#include "platform/events/FrequencyPhase.h"
+
+#include "platform/events/EventBlock.h"
+#include "platform/events/Gamma.h"
+#include "platform/events/GradientPulse.h"
+#include "platform/events/Ident.h"
+#include "platform/events/RFPulse.h"
+#include "platform/events/Readout.h"
+#include "platform/protocol/SlicePos.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double degreesPerCycle = 360.0;
+constexpr double secondsPerMicrosecond = 1e-6;
+
+// The phase (degrees) an oscillator at `frequency` winds up in `time` us.
+double phaseWound(double frequency, double time)
+{
+    return degreesPerCycle * frequency * time * secondsPerMicrosecond;
+}
+
+// Frequency (Hz) of spins `offset` mm off the centre in a gradient of `amplitude` mT/m.
+double offsetFrequency(double amplitude, double offset)
+{
+    return scannerGamma() * amplitude * offset;
+}
+
+// The phase of an encoding of `index` steps at `offset` mm in an encoded FOV of `fov` mm.
+double encodingPhase(long index, double offset, double fov)
+{
+    return fov > 0.0 ? degreesPerCycle * static_cast<double>(index) * offset / fov : 0.0;
+}
+
+} // namespace
+
+double wrapPhase(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return 0.0;
+    const double units = std::round(std::fmod(degrees, degreesPerCycle) * phaseRegisterUnitsPerDegree);
+    long wrapped = static_cast<long>(units) % phaseRegisterWrap;
+    if (wrapped < 0)
+        wrapped += phaseRegisterWrap;
+    return static_cast<double>(wrapped) / phaseRegisterUnitsPerDegree;
+}
+
+sFREQ_PHASE::sFREQ_PHASE(const char* ident)
+{
+    setIdent(ident);
+}
+
+void sFREQ_PHASE::setIdent(const char* ident)
+{
+    copyIdent(m_acIdent, ident);
+}
+
+bool sFREQ_PHASE::prepSet(const sSLICE_POS& slice, const sRF_PULSE& rf)
+{
+    setFrequency(offsetFrequency(rf.getRequiredGSPolarity() * rf.getGSAmplitude(), slice.getSliceShift()));
+    setPhase(rf.getInitialPhase());
+    return true;
+}
+
+bool sFREQ_PHASE::prepSet(const sSLICE_POS& slice, const sRF_PULSE& rf, const sGRAD_PULSE_BASE& sliceGradient)
+{
+    setFrequency(offsetFrequency(sliceGradient.getAmplitude(), slice.getSliceShift()));
+    setPhase(rf.getInitialPhase());
+    return true;
+}
+
+bool sFREQ_PHASE::prepNeg(const sSLICE_POS& slice, const sRF_PULSE& rf)
+{
+    sFREQ_PHASE set;
+    set.prepSet(slice, rf);
+    setFrequency(0.0);
+    setPhase(-(set.getPhase() + phaseWound(set.getFrequency(), static_cast<double>(rf.getDuration()))));
+    return true;
+}
+
+bool sFREQ_PHASE::prepNeg(const sSLICE_POS& slice, const sRF_PULSE& rf, const sGRAD_PULSE_BASE& sliceGradient)
+{
+    sFREQ_PHASE set;
+    set.prepSet(slice, rf, sliceGradient);
+    setFrequency(0.0);
+    setPhase(-(set.getPhase() + phaseWound(set.getFrequency(), static_cast<double>(rf.getDuration()))));
+    return true;
+}
+
+bool sFREQ_PHASE::prepSet(const sSLICE_POS& slice, const sREADOUT& adc, const sGRAD_PULSE_BASE& ro, long line,
+                          long partition)
+{
+    const double frequency = offsetFrequency(ro.getAmplitude(), slice.getReadOffCenter());
+    const double toCentreColumn =
+        static_cast<double>(adc.getMDH().getKSpaceCentreColumn()) * static_cast<double>(adc.getDwellTime()) * 1e-3;
+    setFrequency(frequency);
+    setPhase(-phaseWound(frequency, toCentreColumn) +
+             encodingPhase(line, slice.getPhaseOffCenter(), slice.getPhaseEncodedFOV()) +
+             encodingPhase(partition, slice.getSliceShift(), slice.getSliceEncodedThickness()));
+    return true;
+}
+
+bool sFREQ_PHASE::prepNeg(const sSLICE_POS& slice, const sREADOUT& adc, const sGRAD_PULSE_BASE& ro, long line,
+                          long partition)
+{
+    sFREQ_PHASE set;
+    set.prepSet(slice, adc, ro, line, partition);
+    setFrequency(0.0);
+    setPhase(-(set.getPhase() + phaseWound(set.getFrequency(), adc.getDuration())));
+    return true;
+}
+
+bool sFREQ_PHASE::run(long t)
+{
+    return status::isSuccess(fRTEI(t + m_lStartTime, this));
+}

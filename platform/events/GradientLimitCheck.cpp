@@ -1,0 +1,221 @@
+#include "platform/events/GradientLimitCheck.h"
+
+#include "platform/events/EventStatus.h"
+#include "platform/events/GradientPulse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+const char* const magnetAxisNames[magnetAxes] = {"x", "y", "z"}; // sagittal, coronal, transverse
+
+int logicalColumn(events::LogicalAxis axis)
+{
+    return static_cast<int>(axis); // phase, read, slice: the columns of the rotation
+}
+
+} // namespace
+
+double MagnetLobe::valueAfter(int axis, std::int64_t t) const
+{
+    const std::int64_t tau = t - start;
+    const std::int64_t total = event.duration + event.rampDown;
+    const double a = amplitude[static_cast<std::size_t>(axis)];
+    if (tau < 0 || tau >= total)
+        return 0.0;
+    if (tau < event.rampUp)
+        return a * static_cast<double>(tau) / static_cast<double>(event.rampUp);
+    if (tau < event.duration)
+        return a;
+    return a * static_cast<double>(total - tau) / static_cast<double>(event.rampDown);
+}
+
+double MagnetLobe::valueBefore(int axis, std::int64_t t) const
+{
+    const std::int64_t tau = t - start;
+    const std::int64_t total = event.duration + event.rampDown;
+    const double a = amplitude[static_cast<std::size_t>(axis)];
+    if (tau <= 0 || tau > total)
+        return 0.0;
+    if (tau <= event.rampUp)
+        return a * static_cast<double>(tau) / static_cast<double>(event.rampUp);
+    if (tau <= event.duration)
+        return a;
+    return a * static_cast<double>(total - tau) / static_cast<double>(event.rampDown);
+}
+
+Status MagnetAxisCheck::refuse(Status s, RefusalText& text, const char* format, ...) const
+{
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, refusalTextSize, format, args);
+    va_end(args);
+    return s;
+}
+
+void MagnetAxisCheck::collect(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients,
+                              const sROT_MATRIX& rotation, std::int64_t blockStart)
+{
+    m_lobeCount = m_carried;
+    for (int i = 0; i < gradients.count; ++i)
+    {
+        MagnetLobe& lobe = m_lobes[static_cast<std::size_t>(m_lobeCount++)];
+        lobe.event = gradients[i];
+        lobe.start = blockStart + lobe.event.start;
+        const int column = logicalColumn(lobe.event.axis);
+        for (int axis = 0; axis < magnetAxes; ++axis)
+            lobe.amplitude[static_cast<std::size_t>(axis)] = rotation.dMat[axis][column] * lobe.event.amplitude;
+    }
+}
+
+void MagnetAxisCheck::findBreakpoints(std::int64_t blockStart, std::int64_t blockEnd)
+{
+    m_breakpointCount = 0;
+    const auto add = [&](std::int64_t t) {
+        if (t >= blockStart && t <= blockEnd)
+            m_breakpoints[static_cast<std::size_t>(m_breakpointCount++)] = t;
+    };
+    add(blockStart);
+    add(blockEnd);
+    for (int i = 0; i < m_lobeCount; ++i)
+    {
+        const MagnetLobe& lobe = m_lobes[static_cast<std::size_t>(i)];
+        add(lobe.start);
+        add(lobe.start + lobe.event.rampUp);
+        add(lobe.start + lobe.event.duration);
+        add(lobe.end());
+    }
+    std::int64_t* first = m_breakpoints.data();
+    std::sort(first, first + m_breakpointCount);
+    m_breakpointCount = static_cast<int>(std::unique(first, first + m_breakpointCount) - first);
+}
+
+double MagnetAxisCheck::sumBefore(int axis, std::int64_t t) const
+{
+    double sum = 0.0;
+    for (int i = 0; i < m_lobeCount; ++i)
+        sum += m_lobes[static_cast<std::size_t>(i)].valueBefore(axis, t);
+    return sum;
+}
+
+double MagnetAxisCheck::sumAfter(int axis, std::int64_t t) const
+{
+    double sum = 0.0;
+    for (int i = 0; i < m_lobeCount; ++i)
+        sum += m_lobes[static_cast<std::size_t>(i)].valueAfter(axis, t);
+    return sum;
+}
+
+const MagnetLobe& MagnetAxisCheck::dominantAt(int axis, std::int64_t t) const
+{
+    int best = 0;
+    for (int i = 1; i < m_lobeCount; ++i)
+    {
+        const MagnetLobe& lobe = m_lobes[static_cast<std::size_t>(i)];
+        const MagnetLobe& leader = m_lobes[static_cast<std::size_t>(best)];
+        if (std::fmax(std::fabs(lobe.valueBefore(axis, t)), std::fabs(lobe.valueAfter(axis, t))) >
+            std::fmax(std::fabs(leader.valueBefore(axis, t)), std::fabs(leader.valueAfter(axis, t))))
+            best = i;
+    }
+    return m_lobes[static_cast<std::size_t>(best)];
+}
+
+const MagnetLobe& MagnetAxisCheck::dominantChange(int axis, std::int64_t t1, std::int64_t t2) const
+{
+    const auto change = [&](int i) {
+        const MagnetLobe& lobe = m_lobes[static_cast<std::size_t>(i)];
+        return std::fabs(lobe.valueBefore(axis, t2) - lobe.valueAfter(axis, t1));
+    };
+    int best = 0;
+    for (int i = 1; i < m_lobeCount; ++i)
+    {
+        if (change(i) > change(best))
+            best = i;
+    }
+    return m_lobes[static_cast<std::size_t>(best)];
+}
+
+Status MagnetAxisCheck::checkAmplitudes(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const
+{
+    const double limit = limits.maxAmplitude * (1.0 + amplitudeTolerance);
+    for (int b = 0; b < m_breakpointCount; ++b)
+    {
+        const std::int64_t t = m_breakpoints[static_cast<std::size_t>(b)];
+        for (int axis = 0; axis < magnetAxes; ++axis)
+        {
+            const double value = std::fmax(std::fabs(sumBefore(axis, t)), std::fabs(sumAfter(axis, t)));
+            if (value <= limit)
+                continue;
+            const MagnetLobe& lobe = dominantAt(axis, t);
+            return refuse(status::blockAmplitude, text,
+                          "gradient '%s' (%s, from %ld us): magnet axis %s reaches %.3f mT/m at %lld us, limit %.3f mT/m",
+                          lobe.event.id, events::axisName(lobe.event.axis), static_cast<long>(lobe.start - blockStart),
+                          magnetAxisNames[axis], value, static_cast<long long>(t - blockStart),
+                          limits.maxAmplitude);
+        }
+    }
+    return status::ok;
+}
+
+// Between corners the sum is linear; at a corner a lobe that ramps in no time steps it. A step counts as a ramp of 0.
+Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const
+{
+    for (int b = 0; b < m_breakpointCount; ++b)
+    {
+        const std::int64_t t2 = m_breakpoints[static_cast<std::size_t>(b)];
+        const std::int64_t t1 = b > 0 ? m_breakpoints[static_cast<std::size_t>(b - 1)] : t2;
+        for (int axis = 0; axis < magnetAxes; ++axis)
+        {
+            const double ramp = std::fabs(sumBefore(axis, t2) - (b > 0 ? sumAfter(axis, t1) : sumBefore(axis, t2)));
+            const double step = std::fabs(sumAfter(axis, t2) - sumBefore(axis, t2));
+            const bool rampTooSteep =
+                ramp * limits.minRiseTime > static_cast<double>(t2 - t1 + rampTolerance_us);
+            const bool stepTooHigh = step * limits.minRiseTime > static_cast<double>(rampTolerance_us);
+            if (!rampTooSteep && !stepTooHigh)
+                continue;
+            const std::int64_t from = rampTooSteep ? t1 : t2;
+            const double change = rampTooSteep ? ramp : step;
+            const MagnetLobe& lobe = rampTooSteep ? dominantChange(axis, t1, t2) : dominantAt(axis, t2);
+            return refuse(status::blockSlewRate, text,
+                          "gradient '%s' (%s, from %ld us): magnet axis %s ramps at %.3f us per mT/m at %lld us, "
+                          "limit %.3f us per mT/m",
+                          lobe.event.id, events::axisName(lobe.event.axis), static_cast<long>(lobe.start - blockStart),
+                          magnetAxisNames[axis], static_cast<double>(t2 - from) / change,
+                          static_cast<long long>(from - blockStart),
+                          limits.minRiseTime);
+        }
+    }
+    return status::ok;
+}
+
+void MagnetAxisCheck::keepOutlasting(std::int64_t blockEnd)
+{
+    int kept = 0;
+    for (int i = 0; i < m_lobeCount; ++i)
+    {
+        if (m_lobes[static_cast<std::size_t>(i)].end() > blockEnd)
+            m_lobes[static_cast<std::size_t>(kept++)] = m_lobes[static_cast<std::size_t>(i)];
+    }
+    m_carried = std::min(kept, maxGradientsPerBlock);
+}
+
+Status MagnetAxisCheck::check(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients,
+                              const sROT_MATRIX& rotation, std::int64_t blockStart, std::int64_t blockEnd,
+                              const GradientLimits& limits, RefusalText& text)
+{
+    collect(gradients, rotation, blockStart);
+    // What reaches past the block is checked now with what is known, and again with the next block's lobes.
+    std::int64_t windowEnd = blockEnd;
+    for (int i = 0; i < m_lobeCount; ++i)
+        windowEnd = std::max(windowEnd, m_lobes[static_cast<std::size_t>(i)].end());
+    findBreakpoints(blockStart, windowEnd);
+    Status s = checkAmplitudes(blockStart, limits, text);
+    if (status::isSuccess(s))
+        s = checkSlewRates(blockStart, limits, text);
+    if (status::isSuccess(s))
+        keepOutlasting(blockEnd);
+    return s;
+}

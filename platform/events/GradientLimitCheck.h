@@ -1,0 +1,67 @@
+#pragma once
+// The gradient system's limits hold per magnet axis: each logical lobe of a block is rotated onto the three magnet
+// axes, lobes on one axis add, and the sum must stay within the absolute amplitude and rise time. Lobes that outlast
+// their block are carried into the next one and summed there.
+
+#include "platform/events/BlockStore.h"
+#include "platform/events/RotationMatrix.h"
+
+#include <array>
+#include <cstdint>
+
+constexpr int magnetAxes = 3;
+
+// A lobe on the magnet axes, in absolute time (us since the start of the run).
+struct MagnetLobe
+{
+    events::GradientEvent event;
+    std::int64_t start;
+    std::array<double, magnetAxes> amplitude;
+
+    std::int64_t end() const { return start + event.duration + event.rampDown; }
+    // The lobe's value on a magnet axis just before and just after absolute time t (they differ where a ramp of 0
+    // steps the amplitude).
+    double valueBefore(int axis, std::int64_t t) const;
+    double valueAfter(int axis, std::int64_t t) const;
+};
+
+struct GradientLimits
+{
+    double maxAmplitude; // mT/m
+    double minRiseTime;  // us per mT/m
+};
+
+class MagnetAxisCheck
+{
+public:
+    // Rotates the block's gradients onto the magnet axes and checks them, with the lobes carried from the previous
+    // block, from the block's start to the end of its last lobe. On success the lobes that outlast the block are kept
+    // for the next one.
+    Status check(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients, const sROT_MATRIX& rotation,
+                 std::int64_t blockStart, std::int64_t blockEnd, const GradientLimits& limits, RefusalText& text);
+    // Forgets the carried lobes (a new run).
+    void reset() { m_carried = 0; }
+
+private:
+    static constexpr int maxLobes = 2 * maxGradientsPerBlock;
+    static constexpr int maxBreakpoints = 4 * maxLobes + 2;
+
+    void collect(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients,
+                 const sROT_MATRIX& rotation, std::int64_t blockStart);
+    void findBreakpoints(std::int64_t blockStart, std::int64_t blockEnd);
+    Status checkAmplitudes(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
+    Status checkSlewRates(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
+    double sumBefore(int axis, std::int64_t t) const;
+    double sumAfter(int axis, std::int64_t t) const;
+    // The lobe that contributes most to an axis at t, or to its change between t1 and t2.
+    const MagnetLobe& dominantAt(int axis, std::int64_t t) const;
+    const MagnetLobe& dominantChange(int axis, std::int64_t t1, std::int64_t t2) const;
+    Status refuse(Status s, RefusalText& text, const char* format, ...) const;
+    void keepOutlasting(std::int64_t blockEnd);
+
+    std::array<MagnetLobe, maxLobes> m_lobes{};
+    int m_lobeCount = 0;
+    int m_carried = 0; // the first m_carried lobes came from earlier blocks
+    std::array<std::int64_t, maxBreakpoints> m_breakpoints{};
+    int m_breakpointCount = 0;
+};

@@ -1,0 +1,156 @@
+#pragma once
+// RF pulses. A pulse is a shape of `samples` points over its duration, scaled to its flip angle. Its slice-selection
+// gradient follows from bandwidth-time product, duration and slice thickness; its energy from the shape's power
+// integral, growing with the square of the flip angle and falling with the duration. Shapes are computed, never read
+// from a pulse file: a sinc is a Hanning-windowed sinc of its bandwidth-time product, an external pulse the same shape
+// under its external name, a rectangular pulse a constant (and selects no slice).
+//
+// Times in us, angles in degrees, thickness in mm, slice amplitude in mT/m (unsigned; the polarity is separate).
+
+#include "platform/system/Status.h"
+
+class MrProt;
+class SeqExpo;
+
+// What a pulse does to the magnetisation; the event log names it.
+enum class RFRole
+{
+    Excitation,
+    Inversion,
+    Saturation,
+    Tagging,
+};
+const char* rfRoleName(RFRole role);
+
+class sRF_PULSE
+{
+public:
+    static constexpr int identSize = 32; // 31 characters and the terminating zero
+
+    explicit sRF_PULSE(const char* ident = nullptr);
+    virtual ~sRF_PULSE() = default;
+    sRF_PULSE(const sRF_PULSE&) = default;
+    sRF_PULSE& operator=(const sRF_PULSE&) = default;
+
+    void setIdent(const char* ident);
+    const char* getIdent() const { return m_acIdent; }
+
+    void setTypeExcitation() { setRole(RFRole::Excitation); }
+    void setTypeInversion() { setRole(RFRole::Inversion); }
+    void setTypeSaturation() { setRole(RFRole::Saturation); }
+    void setTypeTagging() { setRole(RFRole::Tagging); }
+    bool isTypeExcitation() const { return m_eRole == RFRole::Excitation; }
+    RFRole getRole() const { return m_eRole; }
+
+    void setDuration(long duration);
+    long getDuration() const { return m_lDuration; }
+    void setSamples(long samples);
+    long getSamples() const { return m_lSamples; }
+    // A negative angle is refused: status 0xEE0A0057, a trace, and the old angle stays. The pulse stays prepared.
+    void setFlipAngle(double flipAngle);
+    double getFlipAngle() const { return m_dFlipAngle; }
+    // The angle the pulse plays (the set one; a refused setting leaves the previous).
+    double getActualFlipAngle() const { return m_dFlipAngle; }
+    void setInitialPhase(double phase) { m_dInitialPhase = phase; }
+    double getInitialPhase() const { return m_dInitialPhase; }
+    void setThickness(double thickness);
+    double getThickness() const { return m_dThickness; }
+    void setBandwidthTimeProduct(double bwt);
+    double getBandwidthTimeProduct() const { return m_dBandwidthTimeProduct; }
+    // The relative position of the pulse's centre in its duration (0.5: symmetric).
+    void setAsymmetry(double asymmetry);
+    double getAsymmetry() const { return m_dAsymmetry; }
+    // The polarity (+1 or -1) the slice gradient must have.
+    void setRequiredGSPolarity(double polarity) { m_dRequiredGSPolarity = polarity < 0.0 ? -1.0 : 1.0; }
+    double getRequiredGSPolarity() const { return m_dRequiredGSPolarity; }
+
+    // The start time in its event block, used when the pulse plays itself.
+    void setStartTime(long t) { m_lStartTime = t; }
+    long getStartTime() const { return m_lStartTime; }
+    // The centre (the effective excitation time) from the pulse's start.
+    long getCenterTime() const;
+
+    // Computes slice amplitude and energy from the protocol's nucleus (the plain pulse has the sinc shape).
+    virtual bool prep(MrProt* prot, SeqExpo* expo);
+    bool isPrepared() const { return m_bPrepared; }
+    Status getNLSStatus() const { return m_lStatus; }
+
+    // The slice-selection amplitude: 1e6 x bandwidth-time product / (duration x gamma x thickness); 0 when rectangular.
+    double getGSAmplitude() const { return m_dGSAmplitude; }
+    // The energy of one application at the present flip angle (Ws).
+    double getEnergy() const { return m_dEnergyPerSquareDegree * m_dFlipAngle * m_dFlipAngle; }
+    // The pulse's B1 amplitude integral relative to a rectangular pulse of the same duration (1 for rectangular).
+    double getAmplitudeIntegral() const { return m_dAmplitudeIntegral; }
+
+    // Plays the pulse into the open event block at t + its start time.
+    bool run(long t = 0);
+
+protected:
+    // Shape of the pulse at relative time x in [0, 1] (unnormalised): the windowed sinc about the centre.
+    virtual double shapeAt(double x) const;
+    // Whether the pulse selects a slice (gives a slice amplitude).
+    virtual bool isSliceSelective() const { return true; }
+    // The common preparation of all kinds.
+    bool prepShape(const MrProt* prot);
+
+private:
+    void setRole(RFRole role) { m_eRole = role; }
+    bool setStatus(Status s);
+    bool checkSettings() const;
+
+    char m_acIdent[identSize] = {};
+    RFRole m_eRole = RFRole::Excitation;
+    long m_lStartTime = 0;
+    long m_lDuration = 0;
+    long m_lSamples = 0;
+    double m_dFlipAngle = 0.0;
+    double m_dInitialPhase = 0.0;
+    double m_dThickness = 0.0;
+    double m_dBandwidthTimeProduct = 0.0;
+    double m_dAsymmetry = 0.5;
+    double m_dRequiredGSPolarity = 1.0;
+    double m_dGSAmplitude = 0.0;
+    double m_dEnergyPerSquareDegree = 0.0;
+    double m_dAmplitudeIntegral = 0.0;
+    bool m_bPrepared = false;
+    Status m_lStatus = status::ok;
+};
+
+// A Hanning-windowed sinc of `bandwidth-time product` zero crossings.
+class sRF_PULSE_SINC : public sRF_PULSE
+{
+public:
+    explicit sRF_PULSE_SINC(const char* ident = nullptr);
+    bool prepSinc(MrProt* prot, SeqExpo* expo);
+    bool prep(MrProt* prot, SeqExpo* expo) override { return prepSinc(prot, expo); }
+};
+
+// A hard pulse: constant amplitude, no slice selection.
+class sRF_PULSE_RECT : public sRF_PULSE
+{
+public:
+    explicit sRF_PULSE_RECT(const char* ident = nullptr);
+    bool prepRect(MrProt* prot, SeqExpo* expo);
+    bool prep(MrProt* prot, SeqExpo* expo) override { return prepRect(prot, expo); }
+
+protected:
+    double shapeAt(double x) const override;
+    bool isSliceSelective() const override { return false; }
+};
+
+// A pulse known by the name of its shape in the site's pulse library ("F3DA.ALPHA_30A2_1"). The library is not read:
+// the shape is the windowed sinc of its bandwidth-time product, centred at its asymmetry.
+class sRF_PULSE_EXT : public sRF_PULSE
+{
+public:
+    static constexpr int nameSize = 64;
+
+    explicit sRF_PULSE_EXT(const char* ident = nullptr);
+    void setExternalName(const char* name);
+    const char* getExternalName() const { return m_acExternalName; }
+    bool prepExternal(MrProt* prot, SeqExpo* expo);
+    bool prep(MrProt* prot, SeqExpo* expo) override { return prepExternal(prot, expo); }
+
+private:
+    char m_acExternalName[nameSize] = {};
+};

@@ -1,0 +1,462 @@
+#include "platform/protocol/SeqLim.h"
+
+#include "platform/protocol/SeqEnums.h"
+#include "platform/system/HardwareProxies.h"
+#include "platform/system/MeasNucleus.h"
+#include "platform/system/TracePath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Values this close to a step of a range count as on it: limits are declared in decimal steps such as 0.01.
+constexpr double stepTolerance = 1e-6;
+
+// Increment codes of the resolution limits.
+struct IncrementCode
+{
+    long code;
+    long step;
+};
+constexpr IncrementCode incrementCodes[] = {
+    {SEQ::INC_NORMAL, 1},
+    {SEQ::INC_BASE2, 64},
+};
+
+long stepOfIncrementCode(long code)
+{
+    for (const IncrementCode& entry : incrementCodes) {
+        if (entry.code == code) {
+            return entry.step;
+        }
+    }
+    return code;
+}
+
+constexpr double microsecondsPerMillisecond = 1000.0;
+
+bool listsSystemType(const std::string& list, const std::string& type)
+{
+    if (type.empty()) {
+        return false;
+    }
+    for (std::size_t at = list.find(type); at != std::string::npos; at = list.find(type, at + 1)) {
+        const bool startsItem = at == 0 || list[at - 1] == ' ' || list[at - 1] == ',';
+        const std::size_t end = at + type.size();
+        const bool endsItem = end == list.size() || list[end] == ' ' || list[end] == ',';
+        if (startsItem && endsItem) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool LimitRange::contains(double value) const
+{
+    const double low = std::min(first, last);
+    const double high = std::max(first, last);
+    if (value < low - stepTolerance || value > high + stepTolerance) {
+        return false;
+    }
+    if (step == 0.0) {
+        return true;
+    }
+    const double steps = (value - first) / step;
+    return std::fabs(steps - std::round(steps)) < stepTolerance * std::max(1.0, std::fabs(steps));
+}
+
+double LimitRange::nearest(double value) const
+{
+    const double low = std::min(first, last);
+    const double high = std::max(first, last);
+    const double clamped = std::clamp(value, low, high);
+    if (step == 0.0) {
+        return clamped;
+    }
+    const double onStep = first + std::round((clamped - first) / step) * step;
+    return std::clamp(onStep, low, high);
+}
+
+bool ParLim::allows(double value) const
+{
+    if (kind == Options) {
+        return std::find(options.begin(), options.end(), static_cast<long>(value)) != options.end();
+    }
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [value](const LimitRange& range) { return range.contains(value); });
+}
+
+double ParLim::minimum() const
+{
+    if (kind == Options) {
+        return options.empty() ? 0.0 : static_cast<double>(*std::min_element(options.begin(), options.end()));
+    }
+    double result = ranges.empty() ? 0.0 : std::min(ranges.front().first, ranges.front().last);
+    for (const LimitRange& range : ranges) {
+        result = std::min(result, std::min(range.first, range.last));
+    }
+    return result;
+}
+
+double ParLim::maximum() const
+{
+    if (kind == Options) {
+        return options.empty() ? 0.0 : static_cast<double>(*std::max_element(options.begin(), options.end()));
+    }
+    double result = ranges.empty() ? 0.0 : std::max(ranges.front().first, ranges.front().last);
+    for (const LimitRange& range : ranges) {
+        result = std::max(result, std::max(range.first, range.last));
+    }
+    return result;
+}
+
+void ParLim::setInc(double increment)
+{
+    for (LimitRange& range : ranges) {
+        range.step = increment;
+    }
+}
+
+Status ParLimArray::checkArrayIndex(long index) const
+{
+    if (index >= 0 && index < size()) {
+        return status::ok;
+    }
+    PLATFORM_TRACE_INFO("%s: %s: Index=%ld > Array Size[0-%ld]", "ParLimArray::checkArrayIndex:",
+                        "ParLimArray::operator []", index, size() - 1);
+    return status::general;
+}
+
+const ParLim& ParLimArray::operator[](long index) const
+{
+    static const ParLim undeclared;
+    if (size() == 0) {
+        return undeclared;
+    }
+    const bool valid = status::isSuccess(checkArrayIndex(index));
+    return (*m_indices)[static_cast<std::size_t>(valid ? index : 0)];
+}
+
+SeqLim::SeqLim() = default;
+
+ParLimArray SeqLim::limitArray(const std::string& tag) const
+{
+    const Entry* found = entry(tag);
+    return ParLimArray(tag, found == nullptr ? nullptr : &found->indices);
+}
+
+SeqLim::Entry* SeqLim::entry(const std::string& tag)
+{
+    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.tag == tag; });
+    return found == m_entries.end() ? nullptr : &*found;
+}
+
+const SeqLim::Entry* SeqLim::entry(const std::string& tag) const
+{
+    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.tag == tag; });
+    return found == m_entries.end() ? nullptr : &*found;
+}
+
+SeqLim::Entry& SeqLim::declare(const std::string& tag, long index)
+{
+    Entry* existing = entry(tag);
+    if (existing == nullptr) {
+        m_entries.push_back({tag, {}});
+        m_tagOrder.push_back(tag);
+        existing = &m_entries.back();
+    }
+    const std::size_t wanted = static_cast<std::size_t>(std::max(0L, index)) + 1;
+    if (existing->indices.size() < wanted) {
+        // Indices skipped over take the limit of the last declared one.
+        const ParLim filler = existing->indices.empty() ? ParLim{} : existing->indices.back();
+        existing->indices.resize(wanted, filler);
+    }
+    return *existing;
+}
+
+const ParLim* SeqLim::find(const std::string& tag, long index) const
+{
+    const Entry* found = entry(tag);
+    if (found == nullptr || found->indices.empty()) {
+        return nullptr;
+    }
+    const std::size_t last = found->indices.size() - 1;
+    return &found->indices[std::min(static_cast<std::size_t>(std::max(0L, index)), last)];
+}
+
+ParLim* SeqLim::find(const std::string& tag, long index)
+{
+    return const_cast<ParLim*>(static_cast<const SeqLim*>(this)->find(tag, index));
+}
+
+long SeqLim::declaredCount(const std::string& tag) const
+{
+    const Entry* found = entry(tag);
+    return found == nullptr ? 0 : static_cast<long>(found->indices.size());
+}
+
+void SeqLim::setRanges(const std::string& tag, long index, std::vector<LimitRange> ranges, double defaultValue)
+{
+    Entry& declared = declare(tag, index);
+    ParLim& limit = declared.indices[static_cast<std::size_t>(std::max(0L, index))];
+    limit.kind = ParLim::Numeric;
+    limit.ranges = std::move(ranges);
+    limit.defaultValue = defaultValue;
+    limit.options.clear();
+}
+
+void SeqLim::setNumeric(const std::string& tag, long index, double minimum, double maximum, double increment,
+                        double defaultValue)
+{
+    setRanges(tag, index, {LimitRange{minimum, maximum, increment}}, defaultValue);
+}
+
+void SeqLim::setOptions(const std::string& tag, long index, const std::vector<long>& options)
+{
+    Entry& declared = declare(tag, index);
+    ParLim& limit = declared.indices[static_cast<std::size_t>(std::max(0L, index))];
+    limit.kind = ParLim::Options;
+    limit.ranges.clear();
+    limit.options.clear();
+    for (long option : options) {
+        if (option != 0) {
+            limit.options.push_back(option);
+        }
+    }
+    limit.defaultValue = static_cast<double>(limit.defaultOption());
+}
+
+void SeqLim::setOptions(const std::string& tag, long index, std::initializer_list<long> options)
+{
+    setOptions(tag, index, std::vector<long>(options));
+}
+
+void SeqLim::setDisplayMode(const std::string& tag, long mode)
+{
+    if (Entry* found = entry(tag)) {
+        for (ParLim& limit : found->indices) {
+            limit.displayMode = mode;
+        }
+    }
+}
+
+void SeqLim::setSearchMode(const std::string& tag, long mode)
+{
+    if (Entry* found = entry(tag)) {
+        for (ParLim& limit : found->indices) {
+            limit.searchMode = mode;
+        }
+    }
+}
+
+void SeqLim::setBaseResolution(long minimum, long maximum, long incrementCode, long defaultValue)
+{
+    setNumeric(tags::baseResolution, 0, minimum, maximum, stepOfIncrementCode(incrementCode), defaultValue);
+}
+
+void SeqLim::setPELines(long minimum, long maximum, long incrementCode, long defaultValue)
+{
+    setNumeric(tags::peLines, 0, minimum, maximum, stepOfIncrementCode(incrementCode), defaultValue);
+}
+
+void SeqLim::setSegments(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::segments, 0, mn, mx, inc, def);
+}
+void SeqLim::setPartition(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::partitions, 0, mn, mx, inc, def);
+}
+void SeqLim::setImagesPerSlab(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::imagesPerSlab, 0, mn, mx, inc, def);
+}
+void SeqLim::setContrasts(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::contrasts, 0, mn, mx, inc, def);
+}
+void SeqLim::setPhaseOversampling(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::phaseOversampling, 0, mn, mx, inc, def);
+}
+void SeqLim::setSliceOversampling(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::sliceOversampling, 0, mn, mx, inc, def);
+}
+void SeqLim::setBandWidthPerPixel(long index, double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::bandwidth, index, mn, mx, inc, def);
+}
+void SeqLim::setTE(long index, long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::te, index, mn, mx, inc, def);
+}
+void SeqLim::setTR(long index, long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::tr, index, mn, mx, inc, def);
+}
+void SeqLim::setTI(long index, long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::ti, index, mn, mx, inc, def);
+}
+void SeqLim::setTD(long index, long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::td, index, mn, mx, inc, def);
+}
+
+void SeqLim::setSlices(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::slices, 0, mn, mx, inc, def);
+}
+void SeqLim::setConcatenations(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::concatenations, 0, mn, mx, inc, def);
+}
+void SeqLim::setSliceThickness(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::sliceThickness, 0, mn, mx, inc, def);
+}
+void SeqLim::setSlabThickness(double mn, double mx)
+{
+    setNumeric(tags::slabThickness, 0, mn, mx, 0.0, mn);
+}
+void SeqLim::setSliceDistanceFactor(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::distanceFactor, 0, mn, mx, inc, def);
+}
+void SeqLim::set3DPartThickness(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::partitionThickness, 0, mn, mx, inc, def);
+}
+void SeqLim::setReadoutFOV(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::readoutFOV, 0, mn, mx, inc, def);
+}
+void SeqLim::setPhaseFOV(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::phaseFOV, 0, mn, mx, inc, def);
+}
+
+void SeqLim::setFlipAngle(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::flipAngle, 0, mn, mx, inc, def);
+}
+void SeqLim::setMeasPause(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::measPause, 0, mn, mx, inc, def);
+}
+void SeqLim::setRSats(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::rsats, 0, mn, mx, inc, def);
+}
+void SeqLim::setRSatThickness(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::rsatThickness, 0, mn, mx, inc, def);
+}
+void SeqLim::setTSats(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::tsats, 0, mn, mx, inc, def);
+}
+void SeqLim::setTSatThickness(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::tsatThickness, 0, mn, mx, inc, def);
+}
+void SeqLim::setTSatGapToSlice(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::tsatGap, 0, mn, mx, inc, def);
+}
+void SeqLim::setPSatThickness(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::psatThickness, 0, mn, mx, inc, def);
+}
+void SeqLim::setPSatGapToSlice(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::psatGap, 0, mn, mx, inc, def);
+}
+void SeqLim::setGridTagDistance(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::gridTagDistance, 0, mn, mx, inc, def);
+}
+void SeqLim::setLineTagDistance(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::lineTagDistance, 0, mn, mx, inc, def);
+}
+void SeqLim::setAverages(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::averages, 0, mn, mx, inc, def);
+}
+void SeqLim::setRepetitions(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::repetitions, 0, mn, mx, inc, def);
+}
+void SeqLim::setRepetitionsDelayTime(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::repetitionsDelay, 0, mn, mx, inc, def);
+}
+void SeqLim::setPhases(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::phases, 0, mn, mx, inc, def);
+}
+void SeqLim::setAccelFactorPE(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::accelFactorPE, 0, mn, mx, inc, def);
+}
+void SeqLim::setAccelFactor3D(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::accelFactor3D, 0, mn, mx, inc, def);
+}
+void SeqLim::setRefLinesPE(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::refLinesPE, 0, mn, mx, inc, def);
+}
+void SeqLim::setRefLines3D(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::refLines3D, 0, mn, mx, inc, def);
+}
+void SeqLim::setVelocity(double mn, double mx, double inc, double def)
+{
+    setNumeric(tags::velocity, 0, mn, mx, inc, def);
+}
+void SeqLim::setNoOfVelocities(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::noOfVelocities, 0, mn, mx, inc, def);
+}
+void SeqLim::setRetroGatedImages(long mn, long mx, long inc, long def)
+{
+    setNumeric(tags::retroGatedImages, 0, mn, mx, inc, def);
+}
+
+void SeqLim::addPhysioMode(long signalMask, long method, long, long)
+{
+    m_physioModes.push_back({signalMask, method});
+}
+
+bool SeqLim::isPhysioModeAllowed(long signal, long method) const
+{
+    return std::any_of(m_physioModes.begin(), m_physioModes.end(), [&](const PhysioMode& mode) {
+        return (mode.signalMask & signal) != 0 && mode.method == method;
+    });
+}
+
+void SeqLim::setAllowedFrequency(double minimum, double maximum)
+{
+    m_dMinFrequency = minimum;
+    m_dMaxFrequency = maximum;
+}
+
+bool SeqLim::isSystemSupported() const
+{
+    const MSUProxy magnet;
+    const GPAProxy gradients;
+    const double frequency = MeasNucleus("1H").getLarmorConstHz() * magnet.getNominalB0();
+    const bool frequencyAllowed =
+        m_dMaxFrequency <= 0.0 || (frequency >= m_dMinFrequency && frequency <= m_dMaxFrequency);
+    const bool typeAllowed = !listsSystemType(m_notSupportedSystemTypes, magnet.getSystemType());
+    const double slewRate = microsecondsPerMillisecond / gradients.getGradMinRiseTimeAbsolute(); // T/m/s
+    const bool gradientsSuffice =
+        gradients.getGradMaxAmplAbsolute() >= m_dRequiredGradAmpl && slewRate >= m_dRequiredGradSlewRate;
+    return frequencyAllowed && typeAllowed && gradientsSuffice;
+}

@@ -1,0 +1,401 @@
+#include "platform/reordering/ReorderInfo.h"
+
+#include "platform/blocks/BlockTrace.h"
+#include "platform/protocol/KSpaceRules.h"
+#include "platform/protocol/MrProt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Check mode: the four corners of the measured k-space, in this order.
+constexpr long checkCorners = 4;
+
+bool validFraction(double f) { return f >= 0.5 && f <= 1.0; }
+
+long floorDiv(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Lines to measure for a fraction, by the protocol's one rule; an explicit fraction that is no code uses the same rule.
+Status measuredCount(long count, long partialFourierCode, double fraction, long segments, Status tooFew, long& result)
+{
+    if (!validFraction(fraction))
+        return countToMeasure(count, partialFourierCode, segments, tooFew, result);
+    const long fromFraction = static_cast<long>(std::ceil(fraction * static_cast<double>(count) - 1e-9));
+    const long minimum = static_cast<long>(std::ceil(minimumMeasuredFraction * static_cast<double>(count) - 1e-9));
+    long n = std::max(fromFraction, minimum);
+    if (n % segments != 0)
+        n = (n / segments + 1) * segments;
+    if (n > count)
+        n = (count / segments) * segments;
+    result = n;
+    return n < minimum ? tooFew : status::ok;
+}
+
+} // namespace
+
+ReorderInfo::ReorderInfo(long lCapacity, long /*lReserved*/) : m_lCapacity(lCapacity) {}
+
+ReorderInfo::~ReorderInfo() = default;
+
+void ReorderInfo::setReorderMode(long lLoopOrder, long lLineOrder, long lPartitionOrder)
+{
+    m_lLoopOrder = lLoopOrder;
+    m_lLineOrder = lLineOrder;
+    m_lPartitionOrder = lPartitionOrder;
+}
+
+void ReorderInfo::setOmitLowerPartOfKSpaceIfPF(int iLines, int iPartitions)
+{
+    m_bOmitLowerLines = iLines != 0;
+    m_bOmitLowerPartitions = iPartitions != 0;
+}
+
+void ReorderInfo::setPhasePFFactor(double dFactor) { m_dPhasePF = validFraction(dFactor) ? dFactor : -1.0; }
+
+void ReorderInfo::setPartitionPFFactor(double dFactor) { m_dPartitionPF = validFraction(dFactor) ? dFactor : -1.0; }
+
+int ReorderInfo::reorder(MrProt* pProt, SeqLim* /*pLim*/)
+{
+    return compute(pProt, pProt ? std::max(1L, pProt->segments()) : 1, false);
+}
+
+int ReorderInfo::reorder3dE(MrProt* pProt, SeqLim* /*pLim*/)
+{
+    return compute(pProt, 1, pProt && pProt->kSpace().ellipticalScanning);
+}
+
+int ReorderInfoZEB::reorderZEB(MrProt* pProt, SeqLim* /*pLim*/)
+{
+    return compute(pProt, pProt ? std::max(1L, pProt->segments()) : 1, false);
+}
+
+int ReorderInfoCineBelva::reorderCineBelva(MrProt* pProt, SeqLim* pLim) { return reorderZEB(pProt, pLim); }
+
+bool ReorderInfo::fail(Status s)
+{
+    m_NLSStatus = s;
+    m_Entries.clear();
+    return false;
+}
+
+int ReorderInfo::compute(MrProt* pProt, long lSegments, bool bElliptical)
+{
+    if (!pProt)
+        return fail(status::general);
+    const MrProt& prot = *pProt;
+    const MrKSpace& k = prot.kSpace();
+    const MrPat& pat = prot.pat();
+    const bool bPAT = pat.mode != SEQ::PAT_MODE_NONE;
+    m_b3D = prot.is3D();
+    m_lSegments = lSegments;
+    m_NLSStatus = status::ok;
+
+    const long lines = std::max(1L, k.phaseEncodingLines);
+    const long partitions = m_b3D ? std::max(1L, k.partitions) : 1;
+    // With parallel acquisition the measured range is not rounded to segments; the count must be a multiple instead.
+    const long rounding = bPAT ? 1 : lSegments;
+    if (!prepareAxis(m_Lines, lines, k.phasePartialFourier, m_dPhasePF, rounding, m_bOmitLowerLines,
+                     bPAT ? pat.accelFactorPE : 1, bPAT ? pat.refLinesPE : 0, status::tooFewLines))
+        return 0;
+    const bool bPartitionPAT = bPAT && m_b3D;
+    if (!prepareAxis(m_Partitions, partitions, m_b3D ? k.slicePartialFourier : SEQ::PF_OFF,
+                     m_b3D ? m_dPartitionPF : -1.0, 1, m_bOmitLowerPartitions, bPartitionPAT ? pat.accelFactor3D : 1,
+                     bPartitionPAT ? pat.refLines3D : 0, status::tooFewPartitions))
+        return 0;
+    if (static_cast<long>(m_Lines.measured.size()) % lSegments != 0)
+        return fail(status::general);
+    return fillTable(lSegments, bElliptical) ? 1 : 0;
+}
+
+bool ReorderInfo::prepareAxis(Axis& axis, long lCount, long lPartialFourier, double dFactor, long lSegments,
+                              bool bOmitLower, long lAccel, long lRefLines, Status tooFew)
+{
+    long lMeasured = lCount;
+    const Status s = measuredCount(lCount, lPartialFourier, dFactor, lSegments, tooFew, lMeasured);
+    if (status::isFailure(s) || lMeasured < 1)
+        return fail(status::isFailure(s) ? s : tooFew);
+    if (lAccel < 1 || lRefLines < 0)
+        return fail(status::general);
+
+    axis.count = lCount;
+    axis.centre = lCount / 2 - (bOmitLower ? lCount - lMeasured : 0);
+    axis.highest = lMeasured - 1;
+    axis.accel = lAccel;
+    axis.refLines = lAccel > 1 ? lRefLines : 0;
+
+    const long firstRef = axis.centre - axis.refLines / 2;
+    const long lastRef = axis.centre + axis.refLines - axis.refLines / 2 - 1;
+    if (axis.refLines > 0 && (firstRef < 0 || lastRef > axis.highest))
+        return fail(status::patReferenceLines);
+
+    axis.measured.clear();
+    for (long k = 0; k <= axis.highest; ++k) {
+        const bool imaging = floorDiv(k - axis.centre, lAccel) * lAccel == k - axis.centre;
+        const bool reference = axis.refLines > 0 && k >= firstRef && k <= lastRef;
+        if (imaging || reference)
+            axis.measured.push_back(k);
+    }
+    return true;
+}
+
+// The order of the measured lines, as positions in the ascending list. In bands, the shot-th shot measures one line of
+// every band: band i contributes line i x N/S + shot.
+void ReorderInfo::lineSequence(long lSegments, std::vector<long>& order) const
+{
+    const long n = static_cast<long>(m_Lines.measured.size());
+    order.resize(static_cast<std::size_t>(n));
+    const bool bands = m_lLineOrder == reorder::linesInBands || m_lLineOrder == reorder::linesInBandsAlike ||
+                       m_lLineOrder == reorder::linesInBandsCentreFirst;
+    if (!bands || lSegments <= 1) {
+        for (long e = 0; e < n; ++e)
+            order[static_cast<std::size_t>(e)] = e;
+        return;
+    }
+    const long perBand = n / lSegments;
+    // The band that holds the centre line; with "centre first" every shot starts there and moves outward.
+    const auto centreIt = std::lower_bound(m_Lines.measured.begin(), m_Lines.measured.end(), m_Lines.centre);
+    const long centreBand = std::min(lSegments - 1, static_cast<long>(centreIt - m_Lines.measured.begin()) / perBand);
+    std::vector<long> bandOrder(static_cast<std::size_t>(lSegments));
+    for (long i = 0; i < lSegments; ++i)
+        bandOrder[static_cast<std::size_t>(i)] = i;
+    if (m_lLineOrder == reorder::linesInBandsCentreFirst)
+        std::stable_sort(bandOrder.begin(), bandOrder.end(),
+                         [centreBand](long a, long b) { return std::labs(a - centreBand) < std::labs(b - centreBand); });
+    for (long shot = 0; shot < perBand; ++shot)
+        for (long i = 0; i < lSegments; ++i)
+            order[static_cast<std::size_t>(lSegments * shot + i)] = bandOrder[static_cast<std::size_t>(i)] * perBand + shot;
+}
+
+// The order of the measured partitions: ascending, or centric (centre, then alternately below and above).
+void ReorderInfo::partitionSequence(std::vector<long>& order) const
+{
+    const long n = static_cast<long>(m_Partitions.measured.size());
+    order.resize(static_cast<std::size_t>(n));
+    for (long e = 0; e < n; ++e)
+        order[static_cast<std::size_t>(e)] = e;
+    if (m_lPartitionOrder != reorder::partitionsCentric)
+        return;
+    const auto& measured = m_Partitions.measured;
+    const long centre = m_Partitions.centre;
+    std::stable_sort(order.begin(), order.end(), [&](long a, long b) {
+        const long da = measured[static_cast<std::size_t>(a)] - centre;
+        const long db = measured[static_cast<std::size_t>(b)] - centre;
+        if (std::labs(da) != std::labs(db))
+            return std::labs(da) < std::labs(db);
+        return da < db;
+    });
+}
+
+bool ReorderInfo::addEntry(long lLine, long lPartition)
+{
+    if (m_lCapacity >= 0 && static_cast<long>(m_Entries.size()) >= m_lCapacity)
+        return fail(status::general);
+    ReorderEntry e;
+    e.line = lLine;
+    e.partition = lPartition;
+    m_Entries.push_back(e);
+    return true;
+}
+
+bool ReorderInfo::fillTable(long lSegments, bool bElliptical)
+{
+    m_Entries.clear();
+    std::vector<long> lineOrder;
+    std::vector<long> partitionOrder;
+    lineSequence(lSegments, lineOrder);
+    partitionSequence(partitionOrder);
+
+    // Elliptical scanning keeps the entries inside the ellipse that touches the edges of the full k-space.
+    const double halfLines = std::max(1.0, 0.5 * static_cast<double>(m_Lines.count));
+    const double halfPartitions = std::max(1.0, 0.5 * static_cast<double>(m_Partitions.count));
+    auto radius2 = [&](long line, long partition) {
+        const double x = static_cast<double>(line - m_Lines.centre) / halfLines;
+        const double y = static_cast<double>(partition - m_Partitions.centre) / halfPartitions;
+        return x * x + y * y;
+    };
+    constexpr double ellipseTolerance = 1e-9;
+    auto keep = [&](long line, long partition) {
+        return !bElliptical || !m_b3D || radius2(line, partition) <= 1.0 + ellipseTolerance;
+    };
+
+    struct Pair
+    {
+        long line;
+        long partition;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(lineOrder.size() * partitionOrder.size());
+    const auto lineAt = [&](long i) { return m_Lines.measured[static_cast<std::size_t>(i)]; };
+    const auto partitionAt = [&](long i) { return m_Partitions.measured[static_cast<std::size_t>(i)]; };
+    if (m_lLoopOrder == reorder::partitionsInner) {
+        for (long l : lineOrder)
+            for (long p : partitionOrder)
+                pairs.push_back({lineAt(l), partitionAt(p)});
+    } else {
+        for (long p : partitionOrder)
+            for (long l : lineOrder)
+                pairs.push_back({lineAt(l), partitionAt(p)});
+    }
+    if (m_lLoopOrder == reorder::centreOut)
+        std::stable_sort(pairs.begin(), pairs.end(), [&](const Pair& a, const Pair& b) {
+            return radius2(a.line, a.partition) < radius2(b.line, b.partition);
+        });
+    for (const Pair& pair : pairs)
+        if (keep(pair.line, pair.partition) && !addEntry(pair.line, pair.partition))
+            return false;
+    if (m_Entries.empty())
+        return fail(status::tooFewLines);
+    markFourierTransforms();
+    return true;
+}
+
+// The phase transform of a partition may start once its last line is in; the partition transform of a line once its
+// last partition is in (3D only).
+void ReorderInfo::markFourierTransforms()
+{
+    std::vector<bool> partitionSeen(static_cast<std::size_t>(m_Partitions.highest + 1), false);
+    std::vector<bool> lineSeen(static_cast<std::size_t>(m_Lines.highest + 1), false);
+    for (auto it = m_Entries.rbegin(); it != m_Entries.rend(); ++it) {
+        const auto partition = static_cast<std::size_t>(it->partition);
+        it->phaseFFT = !partitionSeen[partition];
+        partitionSeen[partition] = true;
+        if (m_b3D) {
+            const auto line = static_cast<std::size_t>(it->line);
+            it->partitionFFT = !lineSeen[line];
+            lineSeen[line] = true;
+        }
+    }
+}
+
+long ReorderInfo::clampedPosition(long lIndex) const
+{
+    const long n = getNoOfReorderIndices();
+    if (n == 0)
+        return 0;
+    return std::clamp(lIndex + m_lIndexOffset, 0L, n - 1);
+}
+
+long ReorderInfo::getPosition(long lIndex) const { return clampedPosition(lIndex); }
+
+void ReorderInfo::setReorderIndexOffset(long lOffset)
+{
+    const long n = getNoOfReorderIndices();
+    m_lIndexOffset = n == 0 ? 0 : std::clamp(lOffset, 0L, n - 1);
+}
+
+const ReorderEntry& ReorderInfo::entry(long lPosition) const
+{
+    static const ReorderEntry none;
+    if (m_Entries.empty())
+        return none;
+    return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
+}
+
+ReorderEntry& ReorderInfo::entry(long lPosition)
+{
+    static ReorderEntry scratch;
+    if (m_Entries.empty()) {
+        scratch = ReorderEntry{};
+        return scratch;
+    }
+    return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
+}
+
+long ReorderInfo::getLinNo(long lIndex) const
+{
+    if (m_bCheckMode) {
+        const long corner = std::labs(lIndex) % checkCorners;
+        return corner < 2 ? 0 : m_Lines.highest;
+    }
+    return entry(clampedPosition(lIndex)).line;
+}
+
+long ReorderInfo::getParNo(long lIndex) const
+{
+    if (m_bCheckMode) {
+        const long corner = std::labs(lIndex) % checkCorners;
+        return corner % 2 == 0 ? 0 : m_Partitions.highest;
+    }
+    return entry(clampedPosition(lIndex)).partition;
+}
+
+void ReorderInfo::clearPhaseFFTFlags()
+{
+    for (ReorderEntry& e : m_Entries)
+        e.phaseFFT = false;
+}
+
+void ReorderInfo::clearPartitionFFTFlags()
+{
+    for (ReorderEntry& e : m_Entries)
+        e.partitionFFT = false;
+}
+
+bool ReorderInfo::isPhaseFT(long lIndex) const
+{
+    return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).phaseFFT;
+}
+
+bool ReorderInfo::isPartitionFT(long lIndex) const
+{
+    return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).partitionFFT;
+}
+
+long ReorderInfo::getRawLinesToKSpaceCenter(SeqLim* /*pLim*/) const
+{
+    for (long i = 0; i < getNoOfReorderIndices(); ++i) {
+        const ReorderEntry& e = m_Entries[static_cast<std::size_t>(i)];
+        if (e.line == m_Lines.centre && e.partition == m_Partitions.centre)
+            return i;
+    }
+    return 0;
+}
+
+long ReorderInfo::getFirstFourierLine() const { return m_Lines.centre % m_Lines.accel; }
+
+long ReorderInfo::getFirstFourierPartition() const { return m_Partitions.centre % m_Partitions.accel; }
+
+long ReorderInfo::getFirstRefLine() const
+{
+    return m_Lines.refLines > 0 ? m_Lines.centre - m_Lines.refLines / 2 : -1;
+}
+
+long ReorderInfo::getFirstRefPartition() const
+{
+    return m_Partitions.refLines > 0 ? m_Partitions.centre - m_Partitions.refLines / 2 : -1;
+}
+
+bool ReorderInfo::isPATRefScan(long lLine, long lPartition, long lKSCenterLin, long lKSCenterPar) const
+{
+    auto inBlock = [](long k, long centre, long refs) {
+        return refs > 0 && k >= centre - refs / 2 && k <= centre + refs - refs / 2 - 1;
+    };
+    if (!inBlock(lLine, lKSCenterLin, m_Lines.refLines))
+        return false;
+    // In 3D without reference partitions every partition of a reference line is a reference scan.
+    return m_Partitions.refLines == 0 || inBlock(lPartition, lKSCenterPar, m_Partitions.refLines);
+}
+
+bool ReorderInfo::isPATRefAndImaScan(long lIndex) const
+{
+    const ReorderEntry& e = entry(clampedPosition(lIndex));
+    if (!isPATRefScan(e.line, e.partition, m_Lines.centre, m_Partitions.centre))
+        return false;
+    const bool lineOnRaster = (e.line - m_Lines.centre) % m_Lines.accel == 0;
+    const bool partitionOnRaster = (e.partition - m_Partitions.centre) % m_Partitions.accel == 0;
+    return lineOnRaster && partitionOnRaster;
+}
+
+void ReorderInfo::printData(const char* pszTitle) const
+{
+    blockTrace(traceInfo, "%s: %ld indices, centre line %ld, centre partition %ld", pszTitle ? pszTitle : "",
+               getNoOfReorderIndices(), m_Lines.centre, m_Partitions.centre);
+    for (long i = 0; i < getNoOfReorderIndices(); ++i) {
+        const ReorderEntry& e = m_Entries[static_cast<std::size_t>(i)];
+        blockTrace(traceInfo, "%6ld: line %4ld partition %4ld%s%s", i, e.line, e.partition, e.phaseFFT ? " PFT" : "",
+                   e.partitionFFT ? " 3DFT" : "");
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The nuclei the system can measure, by name ("1H", "13C", ...), with their Larmor constants.
+
+#include <cstddef>
+
+class MeasNucleus
+{
+public:
+    static constexpr int count = 10;
+
+    // An unknown name gives an invalid nucleus: index -1, Larmor constant 0.
+    explicit MeasNucleus(const char* name = "1H");
+
+    bool isValid() const { return m_lIndex >= 0; }
+    long getIndex() const { return m_lIndex; }
+    const char* getName() const;
+    double getLarmorConstHz() const; // Hz/T, signed
+    double getLarmorConstMHz() const { return getLarmorConstHz() * 1e-6; }
+
+    // Entry i of the table (0 <= i < count).
+    static const char* nameAt(int i);
+    static double larmorConstHzAt(int i);
+
+private:
+    long m_lIndex;
+};

@@ -1,0 +1,77 @@
+#include "platform/system/SeqUT.h"
+
+namespace {
+
+cSeqUT::Record& mutableRecord()
+{
+    static cSeqUT::Record record;
+    return record;
+}
+
+// A hook is called again on every preparation and kernel call: keep the latest state of each test case, so that the
+// record does not grow with the measurement.
+void switchTestCase(long testCase, long kind, bool enabled, const char* reason)
+{
+    auto& cases = mutableRecord().testCases;
+    for (cSeqUT::TestCaseSwitch& entry : cases) {
+        if (entry.testCase == testCase && entry.kind == kind) {
+            entry.enabled = enabled;
+            entry.reason = reason;
+            return;
+        }
+    }
+    cases.push_back({testCase, kind, enabled, reason});
+}
+
+} // namespace
+
+void cSeqUT::EnableTestCase(long testCase, long kind)
+{
+    switchTestCase(testCase, kind, true, "");
+}
+
+void cSeqUT::DisableTestCase(long testCase, long kind, const char* reason)
+{
+    switchTestCase(testCase, kind, false, reason != nullptr ? reason : "");
+}
+
+void cSeqUT::setExpectedPhysioHalts(long halts)
+{
+    mutableRecord().expectedPhysioHalts = halts;
+}
+
+void cSeqUT::setRFThicknessInfo(const sRF_PULSE* pulse, double thickness)
+{
+    for (RFThickness& entry : mutableRecord().rfThickness) {
+        if (entry.pulse == pulse) {
+            entry.thickness = thickness;
+            return;
+        }
+    }
+    mutableRecord().rfThickness.push_back({pulse, thickness});
+}
+
+void cSeqUT::setSizeOfDimSet(long size)
+{
+    mutableRecord().sizeOfDimSet = size;
+}
+
+void cSeqUT::setVencIndex(long index)
+{
+    mutableRecord().vencIndex = index;
+}
+
+void cSeqUT::setAbsTETolerance(double tolerance_us)
+{
+    mutableRecord().absTETolerance = tolerance_us;
+}
+
+const cSeqUT::Record& cSeqUT::record()
+{
+    return mutableRecord();
+}
+
+void cSeqUT::clear()
+{
+    mutableRecord() = Record{};
+}

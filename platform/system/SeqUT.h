@@ -1,0 +1,47 @@
+#pragma once
+// The host's unit-test hooks. A sequence tells the framework's test bench what to expect of a protocol: which test
+// cases to skip and why, how many physiological halts, the RF thickness of a pulse, ... The hooks only record; the
+// driver and the tests read the record back.
+
+#include <string>
+#include <vector>
+
+class sRF_PULSE;
+
+class cSeqUT
+{
+public:
+    struct TestCaseSwitch
+    {
+        long testCase;
+        long kind;
+        bool enabled;
+        std::string reason;
+    };
+    struct RFThickness
+    {
+        const sRF_PULSE* pulse;
+        double thickness; // mm
+    };
+
+    static void EnableTestCase(long testCase, long kind);
+    static void DisableTestCase(long testCase, long kind, const char* reason);
+    static void setExpectedPhysioHalts(long halts);
+    static void setRFThicknessInfo(const sRF_PULSE* pulse, double thickness);
+    static void setSizeOfDimSet(long size);
+    static void setVencIndex(long index);
+    static void setAbsTETolerance(double tolerance_us);
+
+    // The record: the latest state of each test case and of each pulse's thickness.
+    struct Record
+    {
+        std::vector<TestCaseSwitch> testCases;
+        std::vector<RFThickness> rfThickness;
+        long expectedPhysioHalts = 0;
+        long sizeOfDimSet = 0;
+        long vencIndex = 0;
+        double absTETolerance = 0.0;
+    };
+    static const Record& record();
+    static void clear();
+};

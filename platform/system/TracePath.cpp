@@ -1,0 +1,111 @@
+#include "platform/system/TracePath.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace seqtrace {
+namespace {
+
+Target& platformTargetSetting()
+{
+    static Target target = Target::Host;
+    return target;
+}
+
+constexpr long millisecondsPerSecond = 1000;
+constexpr long nanosecondsPerSecond = 1000000000;
+
+// "Tue Dec 29 05:04:02.123"
+void writeHostLine(const char* text)
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const auto milliseconds =
+        duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % millisecondsPerSecond;
+    char stamp[64] = {};
+    const std::tm* local = std::localtime(&seconds);
+    if (local != nullptr) {
+        std::strftime(stamp, sizeof(stamp), "%a %b %d %H:%M:%S", local);
+    }
+    std::printf("%s.%03d %s\n", stamp, static_cast<int>(milliseconds), text);
+    std::fflush(stdout);
+}
+
+void writeControllerRecord(std::uint16_t severity, const char* text)
+{
+    using namespace std::chrono;
+    const auto sinceEpoch = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    TraceRecord record{};
+    record.seconds = static_cast<std::uint32_t>(sinceEpoch / nanosecondsPerSecond);
+    record.nanoseconds = static_cast<std::uint32_t>(sinceEpoch % nanosecondsPerSecond);
+    record.severity = severity;
+    record.category = traceCategory;
+    std::strncpy(record.text, text, traceTextSize - 1);
+    fTracePut(&record);
+}
+
+void deliver(Target target, std::uint16_t severity, const char* file, long line, const char* function, const char* text)
+{
+    if (target == Target::Host) {
+        writeHostLine(text);
+        MrTrace::put(file, line, function, severity, traceCategory, text);
+    } else {
+        writeControllerRecord(severity, text);
+    }
+}
+
+} // namespace
+
+Target platformTarget()
+{
+    return platformTargetSetting();
+}
+
+void setPlatformTarget(Target target)
+{
+    platformTargetSetting() = target;
+}
+
+const char* formatTraceText(char (&buffer)[traceTextSize], const char* format, std::va_list args)
+{
+    std::va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(buffer, traceTextSize, format, copy);
+    va_end(copy);
+    if (length < 0) {
+        buffer[0] = '\0';
+    } else if (length >= traceTextSize) {
+        // Keep the beginning, which names the function, and say that the rest was lost.
+        std::snprintf(buffer + truncatedPrefixLength, traceTextSize - truncatedPrefixLength, "%s", truncationMark);
+    }
+    return buffer;
+}
+
+void put(Target target, std::uint16_t severity, const char* file, long line, const char* function, const char* format,
+         ...)
+{
+    char buffer[traceTextSize];
+    std::va_list args;
+    va_start(args, format);
+    formatTraceText(buffer, format, args);
+    va_end(args);
+    deliver(target, severity, file, line, function, buffer);
+}
+
+void errorLine(const char* function, const char* what)
+{
+    std::printf("%s Error from %s \n", function, what);
+    std::fflush(stdout);
+}
+
+void blockFailure(Target target, const char* file, long line, const char* operation, const char* text, Status status)
+{
+    put(target, traceInfo, file, line, operation, "%s %s:_NLS_0x%lx", operation, text,
+        static_cast<unsigned long>(status));
+}
+
+} // namespace seqtrace

@@ -1,0 +1,56 @@
+#pragma once
+// The trace path: formatting into the 200-byte buffer and handing the line to the host's or the controller's sinks.
+// A trace line is formatted into a 200-byte buffer; a text that does not fit keeps its first 10 characters followed by
+// " *** TRUNCATED ***". On the host the line goes to standard output behind a time stamp ("Tue Dec 29 05:04:02.123
+// text") and to the framework's trace object MrTrace; on the controller it goes to fTracePut as a record with the
+// real-time clock. Every trace carries its severity (1 error, 2 information) and the category 4.
+//
+// The sequences trace through src/common/Trace.h, which knows their build; the platform's own traces go to the target
+// that the driver sets (the host by default).
+
+#include "platform/system/Status.h"
+#include "platform/system/TraceSink.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+namespace seqtrace {
+
+enum class Target
+{
+    Host,
+    Controller,
+};
+
+// Where the platform's own traces go.
+Target platformTarget();
+void setPlatformTarget(Target target);
+
+constexpr const char* truncationMark = " *** TRUNCATED ***";
+constexpr std::size_t truncatedPrefixLength = 10;
+
+// Formats into the buffer of traceTextSize bytes, truncating as described above. Returns the buffer.
+const char* formatTraceText(char (&buffer)[traceTextSize], const char* format, std::va_list args);
+
+// Writes one formatted trace line to the given build's sinks.
+void put(Target target, std::uint16_t severity, const char* file, long line, const char* function, const char* format,
+         ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 6, 7)))
+#endif
+    ;
+
+// A sequence's error line "%s Error from %s \n" on standard output, without a time stamp: the function's name, then the
+// rule or the failing call.
+void errorLine(const char* function, const char* what);
+
+// A building block's failure: "%s %s:_NLS_0x%lx" with the operation, a text and the status (severity 2).
+void blockFailure(Target target, const char* file, long line, const char* operation, const char* text, Status status);
+
+} // namespace seqtrace
+
+#define PLATFORM_TRACE_ERROR(...)                                                                                      \
+    ::seqtrace::put(::seqtrace::platformTarget(), traceError, __FILE__, __LINE__, __func__, __VA_ARGS__)
+#define PLATFORM_TRACE_INFO(...)                                                                                       \
+    ::seqtrace::put(::seqtrace::platformTarget(), traceInfo, __FILE__, __LINE__, __func__, __VA_ARGS__)

@@ -1,0 +1,80 @@
+#include "scansim/EditorRoad.h"
+
+#include "scansim/Parameters.h"
+#include "scansim/UsageError.h"
+#include "scansim/io/Measurement.h"
+#include "scansim/io/ProtocolFile.h"
+#include "scansim/io/StatusText.h"
+
+namespace scansim {
+namespace {
+
+bool passed(Status result, Stage stage, Report& report, const std::string& what)
+{
+    report.stage = stage;
+    report.status = result;
+    if (status::isSuccess(result))
+        return true;
+    report.messages.push_back(what + " refused: " + describeStatus(result));
+    return false;
+}
+
+bool startProtocol(HostSession& session, const ProtocolStart& start, Report& report)
+{
+    if (start.file.empty())
+        return passed(session.newProtocol(), Stage::Edit, report, "the new protocol");
+    const ProtocolFile saved = readProtocolFile(start.file);
+    if (!start.convert)
+        return passed(session.openProtocol(saved.prot), Stage::Edit, report, start.file);
+    const EntryPointTable& entries = session.entryPoints();
+    if (entries.convProt == nullptr)
+        throw UsageError(session.sequence() + " converts no protocols.");
+    MrProt converted = saved.prot;
+    return passed(entries.convProt(&saved.prot, &converted), Stage::Edit, report, "the conversion of " + start.file) &&
+           passed(session.openProtocol(converted), Stage::Edit, report, "the converted protocol");
+}
+
+bool applyEdit(HostSession& session, const Edit& edit, Report& report, const ChangeListener& listener)
+{
+    const EditOutcome outcome =
+        edit.forced ? session.editor().force(edit.tag, edit.value) : session.editor().apply(edit.tag, edit.value);
+    for (const ::ParameterChange& change : outcome.changes) {
+        const ParameterChange own{change.tag, change.before, change.after};
+        report.changes.push_back(own);
+        if (listener)
+            listener(edit, own);
+    }
+    report.stage = Stage::Edit;
+    report.status = outcome.status;
+    const std::string subject = edit.tag + " = " + edit.value;
+    switch (outcome.result) {
+    case EditResult::Applied:
+    case EditResult::Solved:
+        return true;
+    case EditResult::UnknownTag:
+    case EditResult::UnknownValue:
+        throw UsageError(subject + ": " + outcome.message);
+    case EditResult::Refused:
+        break;
+    }
+    report.messages.push_back(subject + " is refused: " + outcome.message);
+    return false;
+}
+
+} // namespace
+
+bool prepareSession(HostSession& session, const ProtocolStart& start, const std::vector<Edit>& edits, Report& report,
+                    const ChangeListener& listener)
+{
+    if (!passed(session.init(), Stage::Init, report, "fSEQInit") || !startProtocol(session, start, report))
+        return false;
+    for (const Edit& edit : edits)
+        if (!applyEdit(session, edit, report, listener))
+            return false;
+    report.parameters = protocolParameters(session.editor());
+    const bool prepared = passed(session.prepare(), Stage::Prep, report, "the preparation");
+    report.exports = exportsOf(session.expo(), session.limits());
+    return prepared;
+}
+
+} // namespace scansim

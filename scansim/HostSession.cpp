@@ -1,0 +1,59 @@
+#include "scansim/HostSession.h"
+
+#include "scansim/io/StatusText.h"
+
+#include "platform/dialog/Sequence.h"
+#include "platform/protocol/ProtocolDefaults.h"
+#include "platform/system/Registry.h"
+
+#include <stdexcept>
+
+namespace scansim {
+
+HostSession::HostSession(const std::string& sequence, const ScannerConfig& scanner, const BuildPaths& paths)
+    : m_sequence(sequence)
+{
+    // The plug-in's static objects read the scanner and the registry while it loads.
+    setCurrentScanner(scanner);
+    registry::resetRegistry();
+    m_plugin = std::make_unique<Plugin>(paths.plugin(sequence));
+    m_limits = std::make_unique<SeqLim>();
+    m_expo = std::make_unique<SeqExpo>();
+    // The stock handlers are in place before the sequence registers its own in fSEQInit.
+    m_editor = std::make_unique<ProtocolEditor>(*m_limits, *m_expo, m_plugin->entryPoints().prep);
+    m_editor->describeStatusWith(&describeStatus);
+}
+
+HostSession::~HostSession()
+{
+    m_editor.reset();
+    m_expo.reset();
+    m_limits.reset();
+    m_plugin.reset();
+}
+
+Status HostSession::init()
+{
+    return m_plugin->entryPoints().init(m_limits.get());
+}
+
+Status HostSession::newProtocol()
+{
+    m_prot = makeDefaultProtocol(*m_limits);
+    m_editor->edit(m_prot);
+    return m_editor->prepareNew();
+}
+
+Status HostSession::openProtocol(const MrProt& saved)
+{
+    m_prot = saved;
+    m_editor->edit(m_prot);
+    return prepare();
+}
+
+Status HostSession::prepare()
+{
+    return m_editor->sequence().prepare(&m_prot, prep_context::normal);
+}
+
+} // namespace scansim

@@ -1,0 +1,85 @@
+#include "scansim/Summary.h"
+
+#include "scansim/io/StatusText.h"
+
+#include <iomanip>
+#include <sstream>
+
+namespace scansim {
+namespace {
+
+// The parameters that tell a person what the protocol is, in the order a physicist reads them.
+constexpr const char* briefTags[] = {"dim",  "matrix",   "slices",      "concatenations", "segments", "contrasts",
+                                     "flip", "averages", "repetitions", "fat_sat",        "sig_mode1"};
+
+constexpr double microsecondsPerSecond = 1.0e6;
+constexpr int maxContrasts = 16;
+
+std::string valueText(const OrderedJson& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    std::ostringstream out;
+    out << value.get<double>();
+    return out.str();
+}
+
+std::string seconds(double microseconds)
+{
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(3) << microseconds / microsecondsPerSecond << " s";
+    return out.str();
+}
+
+void printProtocol(std::ostream& out, const OrderedJson& parameters)
+{
+    out << "  protocol:";
+    for (const char* tag : briefTags)
+        if (parameters.contains(tag))
+            out << ' ' << tag << ' ' << valueText(parameters.at(tag)) << ',';
+    out << '\n';
+    out << "  TE";
+    for (int contrast = 0; contrast < maxContrasts; ++contrast) {
+        const std::string tag = "te." + std::to_string(contrast);
+        if (!parameters.contains(tag))
+            break;
+        out << (contrast == 0 ? " " : " / ") << valueText(parameters.at(tag));
+    }
+    if (parameters.contains("tr.0"))
+        out << " ms, TR " << valueText(parameters.at("tr.0")) << " ms";
+    if (parameters.contains("ti.0"))
+        out << ", TI " << valueText(parameters.at("ti.0")) << " ms";
+    out << '\n';
+}
+
+void printExports(std::ostream& out, const ExportValues& exports)
+{
+    out << "  measurement time " << seconds(exports.measureTime) << " (total " << seconds(exports.totalTime)
+        << "), RF energy " << exports.rfEnergy << " Ws\n";
+    out << "  sequence string \"" << exports.sequenceString << "\", reconstruction program "
+        << (exports.reconstructionProgram.empty() ? "(none)" : exports.reconstructionProgram) << '\n';
+}
+
+void printPlayed(std::ostream& out, const PlayedCounts& played, bool stopped)
+{
+    out << "  played " << played.blocks << " event blocks, " << played.readouts << " readouts, "
+        << seconds(static_cast<double>(played.duration)) << " without trigger waits ("
+        << seconds(static_cast<double>(played.elapsed)) << " in all), RF energy " << played.rfEnergy << " Ws"
+        << (stopped ? ", stopped by the operator" : "") << '\n';
+}
+
+} // namespace
+
+void printSummary(std::ostream& out, const Report& report, const std::string& scannerName)
+{
+    out << report.sequence << " on " << scannerName << ": " << (report.ok ? "done" : "FAILED") << " at "
+        << stageName(report.stage) << ", " << describeStatus(report.status) << '\n';
+    if (!report.parameters.empty())
+        printProtocol(out, report.parameters);
+    if (report.exports)
+        printExports(out, *report.exports);
+    if (report.played)
+        printPlayed(out, *report.played, report.stopped);
+}
+
+} // namespace scansim

@@ -1,0 +1,45 @@
+#include "scansim/controller/ScannerBeforeStatics.h"
+
+#include "scansim/controller/EmulatorWorkaround.h"
+
+#include "scansim/io/ScannerFile.h"
+
+#include "platform/system/ScannerConfig.h"
+
+#include <cstdlib>
+#include <exception>
+
+namespace scansim {
+
+std::string& setupError()
+{
+    static std::string error;
+    return error;
+}
+
+const std::string& scannerSetupError()
+{
+    return setupError();
+}
+
+namespace {
+
+// Priority 101 is the earliest a program may claim; the sequence's objects have the default priority.
+__attribute__((constructor(101))) void setScannerBeforeStatics()
+{
+    installEmulatorWorkaround();
+    const char* file = std::getenv(scannerFileVariable);
+    if (file == nullptr || *file == '\0')
+        return;
+    try {
+        setCurrentScanner(readScannerFile(file));
+    } catch (const std::exception& error) {
+        setupError() = error.what();
+    }
+}
+
+} // namespace
+
+const std::string& scannerSetupError() { return setupError(); }
+
+} // namespace scansim

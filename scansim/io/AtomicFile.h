@@ -1,0 +1,15 @@
+#pragma once
+// Files that scansim writes are complete or absent: the text goes to a temporary file beside the target, is flushed to
+// the disk and only then renamed over the target, so a failure at any point leaves an existing file as it was.
+
+#include <string>
+
+namespace scansim {
+
+// Writes `text` to `path` atomically. Throws FileError naming the file and the reason when it cannot.
+void writeFileAtomically(const std::string& path, const std::string& text);
+
+// Reads a whole file. Throws FileError when it cannot be opened or is larger than `maxBytes`.
+std::string readWholeFile(const std::string& path, std::size_t maxBytes);
+
+} // namespace scansim

@@ -1,0 +1,222 @@
+#include "src/acquisition/Quorra.h"
+
+#include "platform/protocol/MrProt.h"
+#include "platform/protocol/SeqExpo.h"
+#include "platform/protocol/SeqLim.h"
+#include "platform/reordering/ReorderInfo.h"
+#include "src/common/Trace.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr const char* traceName = "fPATPrepPost";
+constexpr long receiverChannelSlots = 19; // channel numbers 0 to 18
+constexpr long maxRawDataLines = 2048;    // measured lines x 3D factor that the reconstruction can hold
+
+// Reference lines needed per unit of the phase-encoding acceleration factor.
+constexpr long refLinesPerFactorExtraScan = 6;
+constexpr long refLinesPerFactor = 4;
+
+// The coils whose elements the reconstruction may combine.
+struct CombinableCoils
+{
+    bool front = false;
+    bool back = false;
+    bool head = false;
+    bool other = false;
+
+    void add(const std::string& coilName)
+    {
+        static const char* const pszAnte6Obj = "Tarvik_Front"; // anterior body array
+        static const char* const pszPost6Obj = "Tarvik_Back";  // posterior body array
+        static const char* const psz8ChHeadObj = "Holmen";     // head array
+        static const char* const pszSpineObj = "Sprell";       // spine array: never in the way
+        if (coilName == pszAnte6Obj)
+            front = true;
+        else if (coilName == pszPost6Obj)
+            back = true;
+        else if (coilName == psz8ChHeadObj)
+            head = true;
+        else if (coilName != pszSpineObj)
+            other = true;
+    }
+    bool allowed() const { return !other && ((front && back) || head); }
+};
+
+struct CoilCounts
+{
+    long elements = 0; // selected elements
+    long channels = 0; // distinct receiver channels among them
+    bool combinationAllowed = false;
+};
+
+CoilCounts countCoils(const MrProt& prot)
+{
+    CoilCounts counts;
+    std::array<bool, receiverChannelSlots> channelUsed{};
+    CombinableCoils coils;
+    for (const MrCoilElement& element : prot.coilSelect().elements) {
+        if (element.selected == 0)
+            continue;
+        ++counts.elements;
+        if (element.rxChannel >= 0 && element.rxChannel < receiverChannelSlots &&
+            !channelUsed[static_cast<std::size_t>(element.rxChannel)]) {
+            channelUsed[static_cast<std::size_t>(element.rxChannel)] = true;
+            ++counts.channels;
+        }
+        coils.add(element.coilName());
+    }
+    counts.combinationAllowed = coils.allowed();
+    return counts;
+}
+
+long roundHalfAwayFromZero(double value)
+{
+    return static_cast<long>(value >= 0.0 ? value + 0.5 : value - 0.5);
+}
+
+// A refusal that is traced outside a limit search and silent within it.
+Status refuse(const SeqLim& lim, const char* message)
+{
+    if (!lim.isContextPrepForBinarySearch())
+        SEQ_TRACE_INFO("%s: %s", traceName, message);
+    return status::general;
+}
+
+// The rules of a 3D acceleration, in order; the message of the first that fails, or null.
+const char* violated3DRule(const MrProt& prot, const SeqExpo& expo)
+{
+    const MrKSpace& kSpace = prot.kSpace();
+    const long factor3D = prot.pat().accelFactor3D;
+    long fullPartitions = roundHalfAwayFromZero(static_cast<double>(kSpace.partitions) / kSpace.sliceResolution);
+    if (fullPartitions % 2 != 0)
+        ++fullPartitions;
+    if (fullPartitions % (2 * factor3D) != 0)
+        return "fPATPrepPost failed. Number of partitions must be multiple of accel.factor3D";
+    if (kSpace.sliceResolution > 1.0)
+        return "fPATPrepPost failed. Slice resolution > 100% not allowed in combination with Quorra accel.3D";
+    if (expo.getPCAlgorithm() == SEQ::PC_ALGORITHM_MARGOSIAN)
+        return "fPATPrepPost failed. Margosian phase correction not allowd in combination with Quorra accel.3D";
+    if (prot.pat().refLines3D % factor3D != 0)
+        return "fPATPrepPost failed. Number of ref.lines3D must be multiple of accel.factor3D";
+    if (expo.getMeasuredPELines() * factor3D > maxRawDataLines)
+        return "fPATPrepPost failed. pSeqExpo->getMeasuredPELines() * AccelFact3D > 2048";
+    return nullptr;
+}
+
+void exportPatOff(SeqExpo& expo)
+{
+    expo.setCoilElementCombinationAllowed(1);
+    expo.setFirstFourierLine(0);
+    expo.setFirstRefLine(-1);
+    expo.setFirstFourierPartition(0);
+    expo.setFirstRefPartition(-1);
+}
+
+void exportReferenceLines(const MrProt& prot, SeqExpo& expo, const ReorderInfo& reorder)
+{
+    expo.setFirstRefLine(reorder.getKSCenterLin() - reorder.getPATRefLinesPE() / 2);
+    expo.setFirstFourierLine(prot.pat().accelFactorPE > 1 ? reorder.getFirstFourierLine() : 0);
+    if (prot.pat().accelFactor3D > 1) {
+        expo.setFirstFourierPartition(reorder.getFirstFourierPartition());
+        expo.setFirstRefPartition(reorder.getKSCenterPar() - reorder.getPATRefLines3D() / 2);
+    } else {
+        expo.setFirstFourierPartition(0);
+        expo.setFirstRefPartition(-1);
+    }
+}
+
+} // namespace
+
+Status fPATPrepPost(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo* pSeqExpo, ReorderInfo* pReorderInfo)
+{
+    MrProt& prot = *pMrProt;
+    const SeqLim& lim = *pSeqLim;
+    const MrPat& pat = prot.pat();
+    if (pat.accelFactorPE == 0 || pat.accelFactor3D == 0) {
+        SEQ_TRACE_INFO("%s: %s", traceName, "fPATPrepPost() failed: Accel.PE or Accel3D == 0, this must never happen!");
+        return status::general;
+    }
+    if (pat.mode == SEQ::PAT_MODE_NONE) {
+        exportPatOff(*pSeqExpo);
+        return status::okPrepared;
+    }
+
+    const CoilCounts coils = countCoils(prot);
+    pSeqExpo->setCoilElementCombinationAllowed(coils.combinationAllowed ? 1 : 0);
+    if (!coils.combinationAllowed && coils.elements != coils.channels)
+        return status::patElementsNotCombinable;
+    if (prot.is3D() && prot.kSpace().ellipticalScanning)
+        return status::general;
+
+    if (pat.mode == SEQ::PAT_MODE_VELDA) {
+        if (pat.veldaFilter || pat.veldaNormalize || prot.recon().mode != SEQ::RECONMODE_MAGNITUDE)
+            return status::general;
+        if (!pat.veldaFlag) {
+            if (!lim.getSeqBuffContext().mayChangeProtocol())
+                return status::general;
+            prot.pat().veldaFlag = true;
+        }
+    }
+
+    if (pat.refScanMode == SEQ::PAT_REF_SCAN_EXTRA) {
+        if (pat.refLinesPE < refLinesPerFactorExtraScan * pat.accelFactorPE)
+            return refuse(lim, "fPATPrepPost failed. RefLines < Accel * 6");
+    } else if (pat.refLinesPE < refLinesPerFactor * pat.accelFactorPE) {
+        return refuse(lim, "fPATPrepPost failed. RefLines < Accel * 4");
+    }
+    if (pReorderInfo != nullptr && pat.accelFactorPE > 1 && !fPATcheckMaxNoOfReferenceLines(pReorderInfo, pMrProt))
+        return refuse(lim, "fPATPrepPost failed. Number of ref.lines PE does not fit into RAVA rawdata object");
+    if (lim.getSeqBuffContext().word() == 0 &&
+        (coils.channels < pat.accelFactorPE || coils.channels < pat.accelFactor3D))
+        return status::patTooFewChannels;
+    if (pat.accelFactorPE == 1 && pat.accelFactor3D == 1)
+        return refuse(lim, "fPATPrepPost failed. Both accel.factorPE and accel.factor3D are set to 1");
+    if (pat.accelFactor3D > 1) {
+        if (const char* message = violated3DRule(prot, *pSeqExpo))
+            return refuse(lim, message);
+    }
+    if (pReorderInfo == nullptr) {
+        SEQ_TRACE_INFO("%s: %s", traceName, "fPATPrepPost failed: function call without pointer to ReorderInfo class");
+        return status::general;
+    }
+    exportReferenceLines(prot, *pSeqExpo, *pReorderInfo);
+    return status::okPrepared;
+}
+
+bool fPATcheckMaxNoOfReferenceLines(ReorderInfo* pReorderInfo, MrProt* pMrProt)
+{
+    const MrProt& prot = *pMrProt;
+    const MrKSpace& kSpace = prot.kSpace();
+    const MrProtSliceGroup& geometry = prot.sliceGroup();
+
+    // The even number of image lines next to the phase field of view's share of the (doubled) base resolution.
+    const long base = kSpace.baseResolution * (prot.recon().interpolation2D ? 2 : 1);
+    const double imageLines = geometry.phaseFOV / geometry.readoutFOV * static_cast<double>(base);
+    long evenLines = static_cast<long>(imageLines + 0.5);
+    if (evenLines % 2 != 0)
+        evenLines += imageLines < static_cast<double>(evenLines) ? -1 : 1;
+
+    double oversampling = 0.0;
+    if (kSpace.baseResolution != 0 && kSpace.phaseResolution >= DBL_MIN && geometry.phaseFOV >= DBL_MIN)
+        oversampling = static_cast<double>(kSpace.phaseEncodingLines) / static_cast<double>(kSpace.baseResolution) *
+                           (geometry.readoutFOV / geometry.phaseFOV) / kSpace.phaseResolution -
+                       1.0;
+    long rawLines = roundHalfAwayFromZero((oversampling + 1.0) * static_cast<double>(evenLines));
+    if (rawLines % 2 != 0)
+        ++rawLines;
+    const long halfWindow = rawLines / 2;
+
+    // The reordering's lines that lie within half the window of the centre.
+    const long lines = pReorderInfo->getHighestLinNo() + 1;
+    const long centre = pReorderInfo->getKSCenterLin();
+    const long below = std::max(0L, centre - halfWindow);
+    const long above = std::max(0L, lines - centre - halfWindow);
+    const long window = lines - below - above;
+    return prot.pat().refLinesPE <= window - window / pReorderInfo->getPATAccelFactorPE();
+}

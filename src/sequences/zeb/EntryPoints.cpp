@@ -1,0 +1,160 @@
+// The entry points that the measurement software calls: preparation, check, run and the feedback of a running
+// measurement. fSEQInit lives with the limits.
+
+#include "src/sequences/zeb/Globals.h"
+#include "src/sequences/zeb/KernelCallback.h"
+#include "src/sequences/zeb/Preparation.h"
+
+#include "platform/loops/RealTimeSlice.h"
+#include "platform/protocol/MrProt.h"
+#include "platform/protocol/SEQData.h"
+#include "platform/protocol/SeqLim.h"
+#include "platform/system/EntryPoints.h"
+#include "platform/system/HardwareProxies.h"
+#include "src/common/Trace.h"
+
+namespace {
+
+// Debug-mask bits of the run traces.
+constexpr unsigned long runTraceBit = 0x2000;
+constexpr unsigned long startTraceBit = 0x1;
+constexpr unsigned long finishTraceBit = 0x2;
+
+// The extreme orientations of the real-time check: doubly oblique, so that the gradients of every axis add up on
+// the magnet axes as far as an operator can turn the slice.
+constexpr double extremeRotationA[3][3] = {
+    {0.22291, -0.811064, -0.54082}, {-0.924546, 0, -0.38107}, {0.309072, 0.584958, -0.749866}};
+constexpr double extremeRotationB[3][3] = {
+    {0.981365, -0.1185, 0.151261}, {0.192151, 0.605209, -0.772528}, {0, 0.787197, 0.616701}};
+constexpr int freeInteractionMode = 3;
+
+bool hasBits(unsigned long mask, unsigned long bits) { return (mask & bits) == bits; }
+
+bool runLoop(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    if constexpr (zebTraits.breathHoldLoop)
+        return RunLoop.run_new(fSEQRunKernel, prot, lim, expo, asSLC, ZEBKernel.ADC());
+    else
+        return RunLoop.run(fSEQRunKernel, prot, lim, expo, asSLC, ZEBKernel.ADC());
+}
+
+Status checkLoop(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    return RunLoop.check(fSEQRunKernel, prot, lim, expo, asSLC, ZEBKernel.ADC()) ? status::ok : RunLoop.getNLSStatus();
+}
+
+void namePairs(const long (*pairs)[2], int count, int times)
+{
+    for (int t = 0; t < times; ++t)
+        for (int i = 0; i < count; ++i)
+            RunLoop.setPairsOfLinesPartitionToCheck(pairs[i][0], pairs[i][1]);
+}
+
+// The lines and partitions that the check plays: the corners of k-space, or, for the positioning variant with
+// elliptical scanning, the ends of both encodings through the centre.
+bool nameCheckPairs(const MrProt& prot)
+{
+    const long lastLine = reorderResults.lines - 1;
+    const long lastPartition = reorderResults.partitions - 1;
+    const long cl = reorderResults.centreLine;
+    const long cp = reorderResults.centrePartition;
+    const bool elliptical = prot.kSpace().ellipticalScanning;
+    if (zebVariant == ZebVariant::positioning && elliptical) {
+        const long ends[4][2] = {{0, cp}, {lastLine, cp}, {cl, 0}, {cl, lastPartition}};
+        namePairs(ends, 4, 2);
+        return true;
+    }
+    const long corners[4][2] = {{0, 0}, {0, lastPartition}, {lastLine, 0}, {lastLine, lastPartition}};
+    if (elliptical && zebVariant != ZebVariant::positioning) {
+        namePairs(corners, 4, 2);
+        return true;
+    }
+    switch (prot.kSpace().dimension) {
+    case SEQ::DIM_2: {
+        const long ends[2][2] = {{0, 0}, {lastLine, 0}};
+        namePairs(ends, 2, 4);
+        return true;
+    }
+    case SEQ::DIM_3:
+        namePairs(corners, 4, 2);
+        return true;
+    default:
+        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSEQCheck",
+                        static_cast<int>(prot.kSpace().dimension));
+        return false;
+    }
+}
+
+// The real-time build checks the protocol once more in an orientation the operator may turn the slice to.
+Status checkExtremeSlice(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    const sSLICE_POS planned = asSLC[0];
+    GradientPeRoSlVec gradient;
+    gradient.dPE = 0.0;
+    gradient.dRO = 0.0;
+    gradient.dSL = 0.0;
+    sRTSlice_Pos extreme;
+    double matrix[3][3];
+    const double (&chosen)[3][3] =
+        RTControl.m_iInteractionMode >= freeInteractionMode ? extremeRotationA : extremeRotationB;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            matrix[r][c] = chosen[r][c];
+    ZEBKernel.updateRotationMatrix();
+    extreme.prep(gradient, matrix, prot);
+    asSLC[0] = extreme;
+    const Status s = checkLoop(prot, lim, expo);
+    asSLC[0] = planned;
+    ZEBKernel.updateRotationMatrix();
+    if (status::isFailure(s))
+        SEQ_TRACE_INFO("%s : SeqLoop.check of extreme slice returned an error : NLS_CODE : 0x%lx", "fSEQCheck",
+                       static_cast<unsigned long>(s));
+    return s;
+}
+
+} // namespace
+
+extern "C" SEQ_EXPORT Status fSEQPrep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    static const MSUProxy magnet;
+    (void)magnet;
+    return prepareSequence(*prot, *lim, *expo);
+}
+
+extern "C" SEQ_EXPORT Status fSEQRun(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    const unsigned long mask = lim->getSeqDebugMode();
+    const char* name = lim->getMyOrigFilename().c_str();
+    if (hasBits(mask, runTraceBit | startTraceBit))
+        SEQ_TRACE_INFO("%s: () <%s> started", "fSEQRun", name);
+    if (!runLoop(prot, lim, expo))
+        return RunLoop.getNLSStatus();
+    if (hasBits(mask, runTraceBit) && (mask & (startTraceBit | finishTraceBit)) != 0)
+        SEQ_TRACE_INFO("%s: () <%s> finished", "fSEQRun", name);
+    return status::ok;
+}
+
+extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo, SEQCheckMode*)
+{
+    if (!nameCheckPairs(*prot))
+        return status::general;
+    const Status planned = checkLoop(prot, lim, expo);
+    if (zebVariant != ZebVariant::realTime || status::isFailure(planned))
+        return planned;
+    return checkExtremeSlice(prot, lim, expo);
+}
+
+extern "C" SEQ_EXPORT Status fSEQReceive(SeqLim* lim, SeqExpo* expo, SEQData* data)
+{
+    if constexpr (zebTraits.breathHoldLoop) {
+        if (!RunLoop.receive(lim, expo, data)) {
+            SEQ_TRACE_ERROR("%s: SeqLoopBH::receive failed.", "fSEQReceive:");
+            return RunLoop.getNLSStatus();
+        }
+    }
+    if (!RTControl.receiveMouseData(data)) {
+        SEQ_TRACE_ERROR("%s: RTControl.receiveMouseData failed.", "fSEQReceive:");
+        return status::general;
+    }
+    return status::ok;
+}

@@ -1,0 +1,385 @@
+#include "src/sequences/zeb/KernelSetup.h"
+
+#include "src/sequences/zeb/Globals.h"
+#include "src/sequences/zeb/Reordering.h"
+#include "src/common/Trace.h"
+
+#include "platform/protocol/MrProt.h"
+#include "platform/protocol/CoilContext.h"
+#include "platform/protocol/SeqLim.h"
+#include "platform/system/HardwareProxies.h"
+#include "platform/system/SeqUT.h"
+#include "src/acquisition/ZEBTiming.h"
+#include "src/common/BuildTarget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+// A sinc pulse by RF pulse type: duration and bandwidth-time product, in 2D and for a 3D slab.
+struct SincShape
+{
+    long type;
+    long duration_us;
+    double bandwidthTimeProduct2D;
+    double bandwidthTimeProduct3D;
+};
+constexpr SincShape sincShapes[] = {
+    {SEQ::RF_FAST, 1000, 2.0, 5.12},
+    {SEQ::RF_NORMAL, 2000, 2.7, 10.16},
+    {SEQ::RF_LOW_SAR, 4000, 2.0, 20.32},
+};
+constexpr long sincSamples = 500;
+// The 3D sinc excites the central part of the slab, so that its edges stay out of the aliasing partitions.
+constexpr double slabExcitedFraction = 0.8;
+
+constexpr long rectDuration_us = 100;
+constexpr long rectSamples = 50;
+constexpr double nonSelectiveThickness_mm = 10000.0;
+
+constexpr double lowFieldLimit_T = 0.5;
+constexpr double gswdAmplitudeThreshold_T = 0.3;
+constexpr double fieldTolerance_T = 0.1;
+constexpr double field15_T = 1.5;
+
+// Gradient system A: 1.5 T on an amplifier of at most 20 mT/m that ramps no faster than 40 us per mT/m.
+constexpr double systemAMaxAmplitude = 20.0;
+constexpr double systemAMinRiseTime = 40.0;
+// The slower gradient systems at 1.5 T get a narrower first echo with two contrasts.
+constexpr double slowSystemRiseTime = 10.1;
+
+// Water excitation: the kernel's binomial trains. At low field the fat and water peaks lie closer, so the trains
+// need a longer spacing than the high-field phase evolution of 180 degrees.
+using WEMode = SeqBuildBlockZEBKernel::WEMode;
+constexpr WEMode weMode121 = SeqBuildBlockZEBKernel::WE_121_180; // the constructor's mode
+constexpr WEMode weMode11 = SeqBuildBlockZEBKernel::WE_11_180;
+constexpr WEMode weModeLow2D = SeqBuildBlockZEBKernel::WE_121_90;
+constexpr WEMode weModeLow3D = SeqBuildBlockZEBKernel::WE_11_MEDIUM;
+constexpr double weBandwidthTimeProduct = 2.0;
+constexpr double weBandwidthTimeProductLowField = 2.9;
+constexpr double weBandwidthTimeProduct3D = 10.0;
+constexpr double lowFieldWEAmplitude = 4.0;
+constexpr double lowFieldWEAmplitudeMode1 = 7.8;
+
+constexpr long wakeUpStart_us = 300;
+constexpr double readDephasingNonSelective = 1.0;
+constexpr double readDephasingSelective = 0.5;
+constexpr double sliceDephasingBreast = 4.0;
+constexpr double sliceDephasingDefault = 0.0;
+
+// Field-of-view steps of gradient system A (mm).
+constexpr double systemAFovSteps[] = {60, 120, 180, 280, 350, 0, 0, 0, 0, 0};
+
+// Real time: the fraction of each mode's amplitude that each gradient role may use, by the amplifier's class.
+struct RoleFractions
+{
+    double absoluteAmplitude; // mT/m, 0 for "any other"
+    double fractions[3][3];   // [roles 0, 1, 3 | role 2 | roles 4, 5, 6][mode 1, 2, 4]
+};
+constexpr RoleFractions realTimeAmplitudeTable[] = {
+    {20.0, {{0.625, 0.625, 1.0}, {0.625, 0.625, 1.0}, {0.875, 0.875, 1.0}}},
+    {30.0, {{0.727, 1.0, 1.0}, {0.727, 1.0, 1.0}, {0.863, 1.0, 1.0}}},
+    {40.0, {{0.571, 0.571, 0.571}, {0.714, 0.786, 0.571}, {0.892, 0.786, 0.571}}},
+    {0.0, {{0.577, 0.577, 0.577}, {0.577, 0.577, 0.577}, {0.577, 0.577, 0.577}}},
+};
+constexpr int roleGroupOf[gradientRoles] = {0, 0, 1, 0, 2, 2, 2};
+
+// The readout windows of the retry with an asymmetric echo: width, asymmetry, centre.
+struct ReadoutWindow
+{
+    double width;
+    double asymmetry;
+    double centre;
+};
+constexpr ReadoutWindow symmetricWindow{1.0, 0.5, 0.5};
+constexpr ReadoutWindow asymmetricWindow{0.854, 0.414, 0.5};
+constexpr ReadoutWindow narrowAsymmetricWindow{0.762, 0.441, 0.5};
+
+constexpr const char* breastProperty = "BREAST";
+
+bool within(double value, double target, double tolerance) { return std::fabs(value - target) <= tolerance; }
+
+const GPAProxy& gradientAmplifier()
+{
+    static const GPAProxy proxy;
+    return proxy;
+}
+
+const MSUProxy& magnet()
+{
+    static const MSUProxy proxy;
+    return proxy;
+}
+
+const SincShape* sincShapeFor(long type)
+{
+    for (const SincShape& shape : sincShapes)
+        if (shape.type == type)
+            return &shape;
+    return nullptr;
+}
+
+Status prepareSinc(MrProt& prot, SeqExpo& expo, double thickness, bool slab)
+{
+    const SincShape* shape = sincShapeFor(prot.txSpec().rfPulseType);
+    if (shape == nullptr) {
+        SEQ_TRACE_ERROR("%s: Unknown rf-pulse type = %d  ", "fSelectAndPrepRFPulse",
+                   static_cast<int>(prot.txSpec().rfPulseType));
+        return status::general;
+    }
+    sSRF01.setTypeExcitation();
+    sSRF01.setSamples(sincSamples);
+    sSRF01.setFlipAngle(prot.txSpec().flipAngle);
+    sSRF01.setInitialPhase(0.0);
+    sSRF01.setThickness(thickness);
+    sSRF01.setDuration(shape->duration_us);
+    sSRF01.setBandwidthTimeProduct(slab ? shape->bandwidthTimeProduct3D : shape->bandwidthTimeProduct2D);
+    if constexpr (build::isHost) {
+        if (slab)
+            cSeqUT::setRFThicknessInfo(&sSRF01, thickness);
+    }
+    if (!sSRF01.prepSinc(&prot, &expo))
+        return sSRF01.getNLSStatus();
+    return status::ok;
+}
+
+Status prepareRect(MrProt& prot, SeqExpo& expo)
+{
+    sSRF02.setTypeExcitation();
+    sSRF02.setDuration(rectDuration_us);
+    sSRF02.setSamples(rectSamples);
+    sSRF02.setInitialPhase(0.0);
+    sSRF02.setFlipAngle(prot.txSpec().flipAngle);
+    sSRF02.setThickness(nonSelectiveThickness_mm);
+    if (!sSRF02.prepRect(&prot, &expo))
+        return sSRF02.getNLSStatus();
+    if constexpr (build::isHost)
+        cSeqUT::setRFThicknessInfo(&sSRF02, nonSelectiveThickness_mm);
+    return status::ok;
+}
+
+bool isSystemA()
+{
+    return within(magnet().getNominalB0(), field15_T, fieldTolerance_T) &&
+           gradientAmplifier().getGradMaxAmplAbsolute() <= systemAMaxAmplitude &&
+           gradientAmplifier().getGradMinRiseTimeAbsolute() >= systemAMinRiseTime;
+}
+
+bool isLowField() { return magnet().getNominalB0() < lowFieldLimit_T; }
+
+void setRealTimeAmplitudes()
+{
+    const GPAProxy& gpa = gradientAmplifier();
+    const double modeAmplitude[3] = {gpa.getGradMaxAmpl(SEQ::GRAD_FAST), gpa.getGradMaxAmpl(SEQ::GRAD_NORMAL),
+                                     gpa.getGradMaxAmpl(SEQ::GRAD_WHISPER)};
+    const double absolute = gpa.getGradMaxAmplAbsolute();
+    const RoleFractions* row = &realTimeAmplitudeTable[std::size(realTimeAmplitudeTable) - 1];
+    for (const RoleFractions& candidate : realTimeAmplitudeTable)
+        if (candidate.absoluteAmplitude > 0.0 && within(absolute, candidate.absoluteAmplitude, fieldTolerance_T)) {
+            row = &candidate;
+            break;
+        }
+    for (long role = 0; role < gradientRoles; ++role) {
+        const double* fraction = row->fractions[roleGroupOf[role]];
+        const double amplitudes[3] = {fraction[0] * modeAmplitude[0], fraction[1] * modeAmplitude[1],
+                                      fraction[2] * modeAmplitude[2]};
+        ZEBKernel.setMaxMagnitudes(amplitudes, role);
+    }
+}
+
+void setLowFieldWaterExcitationAmplitudes(const MrProt& prot)
+{
+    if (!isLowField() || prot.preparations().fatSuppression != SEQ::WATER_EXCITATION)
+        return;
+    double amplitudes[3] = {lowFieldWEAmplitude, lowFieldWEAmplitude, lowFieldWEAmplitude};
+    ZEBKernel.setMaxMagnitudes(amplitudes, 2);
+    ZEBKernel.setMaxMagnitudes(amplitudes, 3);
+    if (zebTraits.raisesLowFieldGradient && magnet().getNominalB0() > gswdAmplitudeThreshold_T)
+        amplitudes[0] = lowFieldWEAmplitudeMode1;
+    ZEBKernel.setMaxMagnitudes(amplitudes, 1);
+}
+
+void setGradientPerformance(MrProt& prot, SeqLim& lim)
+{
+    const GPAProxy& gpa = gradientAmplifier();
+    const double riseTimes[3] = {gpa.getGradMinRiseTime(SEQ::GRAD_FAST), gpa.getGradMinRiseTime(SEQ::GRAD_NORMAL),
+                                 gpa.getGradMinRiseTime(SEQ::GRAD_WHISPER)};
+    ZEBKernel.setDefaultGradientPerformance();
+    if (isSystemA())
+        for (long role = 2; role <= 5; ++role)
+            ZEBKernel.setMinRiseTimes(riseTimes, role);
+    setLowFieldWaterExcitationAmplitudes(prot);
+    if (eSequence == 1)
+        setRealTimeAmplitudes();
+    ZEBKernel.setGSWDGradientPerformance(&prot, &lim);
+}
+
+bool setCalculationLimits()
+{
+    CalcLimits.setDefaultLimits();
+    if (isSystemA()) {
+        const double* s = systemAFovSteps;
+        CalcLimits.setLimitsForReadFOV(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9]);
+        CalcLimits.setLimitsForPhaseFOV(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9]);
+    }
+    return ZEBKernel.setPointerToCalculationLimits(&CalcLimits) != 0;
+}
+
+// The water-excitation mode follows the fat suppression in every preparation, so that no trial leaves its mode behind.
+Status setWaterExcitation(const MrProt& prot)
+{
+    if (!isLowField()) {
+        ZEBKernel.seteWEMode(prot.preparations().fatSuppression == SEQ::WATER_EXCITATION_FAST ? weMode11 : weMode121);
+        ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProduct);
+        ZEBKernel.useWEOffsetFrequency(false, 0.0);
+    } else {
+        switch (prot.kSpace().dimension) {
+        case SEQ::DIM_2:
+            ZEBKernel.seteWEMode(weModeLow2D);
+            break;
+        case SEQ::DIM_3:
+            ZEBKernel.seteWEMode(weModeLow3D);
+            break;
+        default:
+            SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSetKernelParameter",
+                       static_cast<int>(prot.kSpace().dimension));
+            return status::general;
+        }
+        ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProductLowField);
+        ZEBKernel.useWEOffsetFrequency(true, prot.preparations().waterExcitationOffset_Hz);
+    }
+    if (prot.is3D())
+        ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProduct3D);
+    return status::ok;
+}
+
+void setEncodingRange(long lines, long centreLine, long partitions, long centrePartition)
+{
+    ZEBKernel.setlKSpaceCenterLine(centreLine);
+    ZEBKernel.setlLastLineToMeasure(lines - centreLine - 1);
+    ZEBKernel.setlFirstLineToMeasure(-centreLine);
+    ZEBKernel.setlFirstPartToMeasure(-centrePartition);
+    ZEBKernel.setlLastPartToMeasure(partitions - centrePartition - 1);
+    ZEBKernel.setlKSpaceCenterPartition(centrePartition);
+}
+
+void setReadoutWindow(long contrast, const ReadoutWindow& window)
+{
+    ZEBKernel.setadRelWinWidthCol(contrast, window.width);
+    ZEBKernel.setadRelWinAsymCol(contrast, window.asymmetry);
+    ZEBKernel.setadRelCenterCol(contrast, window.centre);
+}
+
+bool isSlowSystemAt15T()
+{
+    return within(magnet().getNominalB0(), field15_T, fieldTolerance_T) &&
+           (gradientAmplifier().getGradMaxAmplAbsolute() <= systemAMaxAmplitude ||
+            gradientAmplifier().getGradMinRiseTimeAbsolute() > slowSystemRiseTime);
+}
+
+bool calculateTimingAsymmetric(MrProt& prot, SeqLim& lim, SeqExpo& expo)
+{
+    const bool twoContrasts = prot.contrasts == 2;
+    setReadoutWindow(0, twoContrasts && isSlowSystemAt15T() ? narrowAsymmetricWindow : asymmetricWindow);
+    if (twoContrasts)
+        setReadoutWindow(1, asymmetricWindow);
+    return ZEBKernel.calculateTiming(&prot, &lim, &expo);
+}
+
+// The standard gradient echo's own timing step: traces are suppressed while it runs.
+Status calculateZebTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    setReadoutWindow(0, symmetricWindow);
+    if (prot->contrasts == 2)
+        setReadoutWindow(1, symmetricWindow);
+    ZEBKernel.setbSuppressTraces(true);
+    bool ok = ZEBKernel.calculateTiming(prot, lim, expo);
+    if (!ok && ZEBKernel.getNLSStatus() == status::negativeTEFill && prot->kSpace().asymmetricEcho)
+        ok = calculateTimingAsymmetric(*prot, *lim, *expo);
+    ZEBKernel.setbSuppressTraces(false);
+    return ok ? status::ok : ZEBKernel.getNLSStatus();
+}
+
+} // namespace
+
+Status fSelectAndPrepRFPulse(MrProt* prot, SeqExpo* expo, sRF_PULSE** ppExcitation)
+{
+    Status result = status::ok;
+    switch (prot->kSpace().dimension) {
+    case SEQ::DIM_2:
+        result = prepareSinc(*prot, *expo, prot->sliceGroup().thickness, false);
+        *ppExcitation = &sSRF01;
+        break;
+    case SEQ::DIM_3:
+        if (prot->txSpec().excitation == SEQ::EXCITATION_SLICE_SELECTIVE) {
+            result = prepareSinc(*prot, *expo, prot->sliceGroup().thickness * slabExcitedFraction, true);
+            *ppExcitation = &sSRF01;
+        } else {
+            result = prepareRect(*prot, *expo);
+            *ppExcitation = &sSRF02;
+        }
+        break;
+    default:
+        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSelectAndPrepRFPulse",
+                   static_cast<int>(prot->kSpace().dimension));
+        return status::general;
+    }
+    return result;
+}
+
+Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterLine, long lPartitions,
+                           long lCenterPartition)
+{
+    setGradientPerformance(*prot, *lim);
+    if (!setCalculationLimits())
+        return ZEBKernel.getNLSStatus();
+
+    ZEBKernel.setbUseRewinder(true);
+    ZEBKernel.setbSendOscBit(true);
+    ZEBKernel.seteReadOutGradType(SeqBuildBlockZEBKernel::Spoiler);
+    ZEBKernel.setbRampsOutsideOfEventBlock(false);
+    if (eSequence == 0)
+        ZEBKernel.setlStartTimeWakeUp(wakeUpStart_us);
+
+    const Status we = setWaterExcitation(*prot);
+    if (we != status::ok)
+        return we;
+    setEncodingRange(lLines, lCenterLine, lPartitions, lCenterPartition);
+
+    const bool nonSelective = prot->txSpec().excitation == SEQ::EXCITATION_VOLUME_SELECTIVE;
+    ZEBKernel.setdRelRODephasingMoment(nonSelective ? readDephasingNonSelective : readDephasingSelective);
+    const SelectedCoilElements coils(*prot, lim->getCoilContext());
+    ZEBKernel.setdRelSSDephasingMoment(coils.isOneApplProp(breastProperty) ? sliceDephasingBreast
+                                                                                    : sliceDephasingDefault);
+    return status::ok;
+}
+
+Status fCalculateKernelTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    if constexpr (zebVariant == ZebVariant::positioning)
+        return fCalculateZEBTiming(ZEBKernel, prot, lim, expo);
+    else
+        return calculateZebTiming(prot, lim, expo);
+}
+
+Status fCalculateTEMin(MrProt* prot, SeqLim* lim, SeqExpo* expo, long* alTEMin)
+{
+    Status s = fCalculateReordering(prot, lim);
+    if (s != status::ok)
+        return s;
+    s = fSelectAndPrepRFPulse(prot, expo, &pExcitationPulse);
+    if (s != status::ok)
+        return s;
+    if (!ZEBKernel.setRFPulseForExcitation(pExcitationPulse))
+        return ZEBKernel.getNLSStatus();
+    const ReorderingResults& r = reorderResults;
+    (void)fSetKernelParameter(prot, lim, r.lines, r.centreLine, r.partitions, r.centrePartition);
+    const Status timing = fCalculateKernelTiming(prot, lim, expo);
+
+    alTEMin[0] = ZEBKernel.getalTEMin()[0];
+    if (prot->contrasts == 2)
+        alTEMin[1] = ZEBKernel.getalTEMin()[1] + std::max(0L, 2 * ZEBKernel.getalTEFill()[0]);
+    return timing;
+}

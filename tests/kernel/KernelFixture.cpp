@@ -1,0 +1,72 @@
+#include "tests/kernel/KernelFixture.h"
+
+#include "platform/events/Gamma.h"
+#include "tests/fixture/Playback.h"
+
+namespace kernel_test {
+
+KernelSetup::KernelSetup()
+{
+    prot.te()[0] = 10000;
+    prot.tr()[0] = 100000;
+    prot.rxSpec().dwellTime_ns[0] = dwell_ns;
+    prot.rxSpec().dwellTime_ns[1] = dwell_ns;
+    pulse.setTypeExcitation();
+    pulse.setDuration(2000);
+    pulse.setSamples(500);
+    pulse.setBandwidthTimeProduct(2.7);
+    pulse.setFlipAngle(15.0);
+    pulse.setThickness(prot.sliceGroup().thickness);
+    slice.prep(&prot, &lim, Slice{}, 0);
+    events::resetRun();
+}
+
+bool KernelSetup::prepare()
+{
+    pulse.setThickness(prot.sliceGroup().thickness);
+    if (!pulse.prep(&prot, &expo) || !kernel.setRFPulseForExcitation(&pulse))
+        return false;
+    kernel.setPointerToCalculationLimits(&limits);
+    kernel.setlKSpaceCenterLine(centreLine);
+    kernel.setlFirstLineToMeasure(-centreLine);
+    kernel.setlLastLineToMeasure(lines - centreLine - 1);
+    const long partitions = prot.kSpace().partitions;
+    const long centrePartition = prot.is3D() ? partitions / 2 : 0;
+    kernel.setlKSpaceCenterPartition(centrePartition);
+    kernel.setlFirstPartToMeasure(-centrePartition);
+    kernel.setlLastPartToMeasure(prot.is3D() ? partitions - centrePartition - 1 : 0);
+    for (long c = 0; c < 2; ++c) {
+        kernel.setadRelWinWidthCol(c, 1.0);
+        kernel.setadRelWinAsymCol(c, 0.5);
+        kernel.setadRelCenterCol(c, 0.5);
+    }
+    return kernel.calculateTiming(&prot, &lim, &expo) && kernel.prep(&prot, &lim, &expo);
+}
+
+bool KernelSetup::play(const std::vector<long>& linesToPlay, long partition)
+{
+    for (long line : linesToPlay) {
+        kernel.setlLineNumber(line);
+        kernel.setlPartNumber(partition);
+        if (!kernel.run(&prot, &lim, &expo, &slice))
+            return false;
+    }
+    return true;
+}
+
+std::vector<physics::Readout> KernelSetup::readouts() const
+{
+    return physics::integrateReadouts(caught.blocks, physics::encodingSteps(prot, protocolGamma(&prot)));
+}
+
+double totalMoment(const physics::PlayedBlock& block, physics::Axis axis)
+{
+    double moment = 0.0;
+    for (const physics::PlayedGradient& g : block.gradients)
+        if (g.axis == axis)
+            moment += g.amplitude * (static_cast<double>(g.duration) - 0.5 * static_cast<double>(g.rampUp) +
+                                     0.5 * static_cast<double>(g.rampDown));
+    return moment;
+}
+
+} // namespace kernel_test

@@ -1,0 +1,235 @@
+// The kernel's event block, integrated: the echo at TE on the centre column, each line where its header says, the
+// encodings rewound, and the timing figures that the sequence reads equal to what is played.
+
+#include "tests/kernel/KernelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using kernel_test::KernelSetup;
+using kernel_test::totalMoment;
+using physics::Axis;
+
+constexpr double kTolerance = 1e-3;    // encoding steps
+constexpr double echoTolerance = 0.01; // us: the integration finds the zero crossing by interpolation
+constexpr long gradientRaster = 10;    // us
+// mT/m us^2: an echo without compensation carries about 1e7.
+constexpr double firstMomentTolerance = 1e3;
+
+// The echo falls where the protocol wants it; the minimum TE is taken up to the raster before the fill, so it may come
+// at most one raster step early, never late.
+void expectEchoAt(const physics::Readout& readout, long te)
+{
+    EXPECT_LE(readout.echoTime, static_cast<double>(te) + echoTolerance) << readout;
+    EXPECT_GT(readout.echoTime, static_cast<double>(te - gradientRaster)) << readout;
+}
+
+TEST(KernelEcho, FallsOnTheCentreColumnAtTE)
+{
+    for (long te : {5000L, 6001L, 10000L}) {
+        KernelSetup setup;
+        setup.prot.te()[0] = te;
+        ASSERT_TRUE(setup.prepare()) << std::hex << setup.kernel.getNLSStatus();
+        ASSERT_TRUE(setup.play({kernel_test::centreLine})) << std::hex << setup.kernel.getNLSStatus();
+        const auto readouts = setup.readouts();
+        ASSERT_EQ(readouts.size(), 1u);
+        EXPECT_NEAR(readouts[0].k(Axis::Read), 0.0, kTolerance) << readouts[0];
+        EXPECT_NEAR(readouts[0].k(Axis::Slice), 0.0, kTolerance) << readouts[0];
+        expectEchoAt(readouts[0], te);
+        EXPECT_EQ(readouts[0].header().centreColumn, 64);
+    }
+}
+
+TEST(KernelEcho, MinimumTEIsReachableAndOneMicrosecondLessIsNot)
+{
+    KernelSetup setup;
+    setup.kernel.setbPerformNegativeTEFillCheck(false);
+    ASSERT_TRUE(setup.prepare());
+    const long teMin = setup.kernel.getalTEMin()[0];
+
+    KernelSetup atMinimum;
+    atMinimum.prot.te()[0] = teMin;
+    ASSERT_TRUE(atMinimum.prepare());
+    EXPECT_EQ(atMinimum.kernel.getalTEFill()[0], 0);
+    ASSERT_TRUE(atMinimum.play({0}));
+    expectEchoAt(atMinimum.readouts()[0], teMin);
+
+    KernelSetup below;
+    below.prot.te()[0] = teMin - 1;
+    EXPECT_FALSE(below.prepare());
+    EXPECT_EQ(below.kernel.getNLSStatus(), status::negativeTEFill);
+}
+
+TEST(KernelEncoding, PutsEachLineWhereItsHeaderSaysAndRewindsIt)
+{
+    KernelSetup setup;
+    ASSERT_TRUE(setup.prepare());
+    ASSERT_TRUE(setup.play({0, 1, 63, 64, 65, 127}));
+    for (const physics::Readout& readout : setup.readouts()) {
+        EXPECT_NEAR(readout.k(Axis::Phase), static_cast<double>(readout.header().line - kernel_test::centreLine),
+                    kTolerance)
+            << readout;
+        EXPECT_EQ(readout.header().centreLine, kernel_test::centreLine);
+    }
+    for (const physics::PlayedBlock& block : setup.blocks())
+        EXPECT_NEAR(totalMoment(block, Axis::Phase), 0.0, 1e-6);
+}
+
+TEST(KernelEncoding, EncodesPartitionsIn3D)
+{
+    KernelSetup setup;
+    setup.prot.kSpace().dimension = SEQ::DIM_3;
+    setup.prot.kSpace().partitions = 32;
+    setup.prot.sliceGroup().thickness = 64.0;
+    ASSERT_TRUE(setup.prepare()) << std::hex << setup.kernel.getNLSStatus();
+    for (long partition : {0L, 15L, 16L, 31L})
+        ASSERT_TRUE(setup.play({kernel_test::centreLine}, partition));
+    for (const physics::Readout& readout : setup.readouts())
+        EXPECT_NEAR(readout.k(Axis::Slice), static_cast<double>(readout.header().partition - 16), kTolerance)
+            << readout;
+}
+
+TEST(KernelTiming, PlaysOneBlockOfTheMinimumTRAndTheFills)
+{
+    KernelSetup setup;
+    setup.kernel.setlTRFill(1230);
+    setup.kernel.setlTRFillEnd(500);
+    ASSERT_TRUE(setup.prepare());
+    ASSERT_TRUE(setup.play({10, 20}));
+    ASSERT_EQ(setup.blocks().size(), 2u);
+    for (const physics::PlayedBlock& block : setup.blocks())
+        EXPECT_EQ(block.duration, setup.kernel.getlTRMin() + 1230 + 500);
+    EXPECT_EQ(setup.kernel.getDurationPerRequest(), setup.kernel.getlTRMin() + 1230 + 500);
+}
+
+TEST(KernelReadout, RewinderCancelsTheReadMomentAfterTwoEchoesOfDifferentBandwidth)
+{
+    KernelSetup setup;
+    setup.prot.contrasts = 2;
+    setup.prot.te()[0] = 5000;
+    setup.prot.te()[1] = 12000;
+    // The second echo at twice the bandwidth: its readout is the stronger one and ramps down longer than the first.
+    setup.prot.rxSpec().dwellTime_ns[1] = kernel_test::dwell_ns / 2;
+    setup.kernel.seteReadOutGradType(SeqBuildBlockZEBKernel::Rewinder);
+    ASSERT_TRUE(setup.prepare()) << std::hex << setup.kernel.getNLSStatus();
+    ASSERT_TRUE(setup.play({kernel_test::centreLine})) << std::hex << setup.kernel.getNLSStatus();
+
+    const auto readouts = setup.readouts();
+    ASSERT_EQ(readouts.size(), 2u);
+    for (std::size_t c = 0; c < 2; ++c) {
+        EXPECT_NEAR(readouts[c].k(Axis::Read), 0.0, kTolerance) << readouts[c];
+        expectEchoAt(readouts[c], setup.prot.te()[c]);
+        EXPECT_EQ(readouts[c].header().echo, static_cast<long>(c));
+    }
+    EXPECT_FALSE(readouts[0].has(MDH_REFLECT));
+    EXPECT_TRUE(readouts[1].has(MDH_REFLECT));
+    EXPECT_NEAR(totalMoment(setup.blocks()[0], Axis::Read), 0.0, 1e-6);
+
+    // The rewinder starts only when the last readout has ramped down.
+    const physics::PlayedGradient* lastReadout = nullptr;
+    const physics::PlayedGradient* rewinder = nullptr;
+    for (const physics::PlayedGradient& g : setup.blocks()[0].gradients) {
+        if (g.id == "PulRO" && (lastReadout == nullptr || g.start > lastReadout->start))
+            lastReadout = &g;
+        if (g.id == "Read out dephasing gradient")
+            rewinder = &g;
+    }
+    ASSERT_TRUE(lastReadout != nullptr && rewinder != nullptr);
+    EXPECT_GE(rewinder->start, lastReadout->start + lastReadout->duration + lastReadout->rampDown);
+}
+
+TEST(KernelReadout, MovesTheClosingFlagsToTheSecondEcho)
+{
+    KernelSetup setup;
+    setup.prot.contrasts = 2;
+    setup.prot.te()[0] = 5000;
+    setup.prot.te()[1] = 10000;
+    ASSERT_TRUE(setup.prepare());
+    setup.kernel.ADC()[0].getMDH().addToEvalInfoMask(MDH_LASTSCANINMEAS | MDH_LASTSCANINCONCAT);
+    ASSERT_TRUE(setup.play({0}));
+    const auto readouts = setup.readouts();
+    ASSERT_EQ(readouts.size(), 2u);
+    EXPECT_FALSE(readouts[0].has(MDH_LASTSCANINMEAS) || readouts[0].has(MDH_LASTSCANINCONCAT));
+    EXPECT_TRUE(readouts[1].has(MDH_LASTSCANINMEAS) && readouts[1].has(MDH_LASTSCANINCONCAT));
+}
+
+} // namespace
+
+namespace {
+
+struct KernelVariant
+{
+    const char* name;
+    SeqBuildBlockZEBKernel::ROGradientType readoutType;
+    long flowCompensation;
+    bool phaseStabilisation;
+    long contrasts;
+};
+
+std::ostream& operator<<(std::ostream& os, const KernelVariant& v)
+{
+    return os << v.name;
+}
+
+class KernelVariants : public ::testing::TestWithParam<KernelVariant>
+{
+};
+
+// Every readout type, with and without flow compensation and phase stabilisation, plays a block that the hardware
+// accepts, with the echo on the centre column at TE, the line encoded and, where asked, the first moment nulled.
+TEST_P(KernelVariants, PlayTheEchoAtTEOnTheCentreColumn)
+{
+    const KernelVariant& v = GetParam();
+    KernelSetup setup;
+    setup.prot.contrasts = v.contrasts;
+    setup.prot.te()[0] = 8000;
+    setup.prot.te()[1] = 16000;
+    setup.prot.flowCompensation()[0] = v.flowCompensation;
+    setup.prot.phaseStabilisation = v.phaseStabilisation;
+    setup.kernel.seteReadOutGradType(v.readoutType);
+    ASSERT_TRUE(setup.prepare()) << v << std::hex << " " << setup.kernel.getNLSStatus();
+    ASSERT_TRUE(setup.play({0, 40, 127})) << v << std::hex << " " << setup.kernel.getNLSStatus();
+
+    for (const physics::Readout& readout : setup.readouts()) {
+        if (readout.header().has(MDH_PHASESTABSCAN))
+            continue;
+        const long echo = readout.header().echo;
+        EXPECT_NEAR(readout.k(Axis::Read), 0.0, kTolerance) << v << " " << readout;
+        EXPECT_NEAR(readout.k(Axis::Slice), 0.0, kTolerance) << v << " " << readout;
+        EXPECT_NEAR(readout.k(Axis::Phase), static_cast<double>(readout.header().line - kernel_test::centreLine),
+                    kTolerance)
+            << v << " " << readout;
+        expectEchoAt(readout, setup.prot.te()[static_cast<std::size_t>(echo)]);
+        const bool readCompensated = v.flowCompensation == SEQ::FLOW_COMPENSATION_READ ||
+                                     v.flowCompensation == SEQ::FLOW_COMPENSATION_READ_SLICE;
+        if (readCompensated && echo == 0) {
+            EXPECT_NEAR(readout.firstMoment(Axis::Read), 0.0, firstMomentTolerance) << v << " " << readout;
+        }
+        if (v.flowCompensation == SEQ::FLOW_COMPENSATION_READ_SLICE) {
+            EXPECT_NEAR(readout.firstMoment(Axis::Slice), 0.0, firstMomentTolerance) << v << " " << readout;
+        }
+    }
+    for (const physics::PlayedBlock& block : setup.blocks())
+        EXPECT_NEAR(totalMoment(block, Axis::Phase), 0.0, 1e-6) << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, KernelVariants,
+    ::testing::Values(
+        KernelVariant{"spoiler", SeqBuildBlockZEBKernel::Spoiler, SEQ::FLOW_COMPENSATION_NO, false, 1},
+        KernelVariant{"constant", SeqBuildBlockZEBKernel::Constant, SEQ::FLOW_COMPENSATION_NO, false, 1},
+        KernelVariant{"rewinder", SeqBuildBlockZEBKernel::Rewinder, SEQ::FLOW_COMPENSATION_NO, false, 1},
+        KernelVariant{"symmetric rewinder", SeqBuildBlockZEBKernel::Symmetric_Rewinder, SEQ::FLOW_COMPENSATION_NO,
+                      false, 1},
+        KernelVariant{"read flow compensation", SeqBuildBlockZEBKernel::Spoiler, SEQ::FLOW_COMPENSATION_READ, false, 1},
+        KernelVariant{"read and slice flow compensation", SeqBuildBlockZEBKernel::Spoiler,
+                      SEQ::FLOW_COMPENSATION_READ_SLICE, false, 1},
+        KernelVariant{"two contrasts", SeqBuildBlockZEBKernel::Spoiler, SEQ::FLOW_COMPENSATION_NO, false, 2},
+        KernelVariant{"phase stabilisation", SeqBuildBlockZEBKernel::Spoiler, SEQ::FLOW_COMPENSATION_NO, true, 1},
+        KernelVariant{"phase stabilisation, two contrasts", SeqBuildBlockZEBKernel::Spoiler, SEQ::FLOW_COMPENSATION_NO,
+                      true, 2}));
+
+} // namespace

@@ -1,0 +1,225 @@
+// The operator's edits: through the handlers, the solver on a conflict, the protocol restored on a refusal, and the
+// values the limit searches offer.
+
+#include "FakeSequence.h"
+
+#include "platform/dialog/Solvers.h"
+#include "platform/dialog/UILink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const ParameterChange* changeOf(const EditOutcome& outcome, const std::string& tag)
+{
+    for (const ParameterChange& change : outcome.changes)
+        if (change.tag == tag)
+            return &change;
+    return nullptr;
+}
+
+TEST(Edit, AnAcceptedEditPreparesWithMayChangeThenPlain)
+{
+    fake::Sequence seq;
+    fake::contextsSeen().clear();
+    const EditOutcome outcome = seq.editor.apply("matrix", "256");
+    ASSERT_EQ(outcome.result, EditResult::Applied) << outcome.message;
+    EXPECT_EQ(seq.prot.kSpace().baseResolution, 256);
+    EXPECT_EQ(fake::contextsSeen(), (std::vector<long>{prep_context::mayChangeProt, prep_context::normal}));
+    EXPECT_EQ(seq.limits.getSeqBuffContext().word(), 0) << "the context word is put back";
+    ASSERT_NE(changeOf(outcome, "lines"), nullptr) << "the lines followed";
+    EXPECT_EQ(changeOf(outcome, "lines")->after, "256");
+}
+
+TEST(Edit, AConflictIsSolvedByRaisingTheEchoAndRepetitionTimes)
+{
+    fake::Sequence seq;
+    ASSERT_EQ(seq.editor.apply("te", "3").result, EditResult::Applied);
+    ASSERT_EQ(seq.editor.apply("tr", "5").result, EditResult::Applied);
+
+    const EditOutcome outcome = seq.editor.apply("matrix", "512"); // needs TE 10.24 ms and TR 12.24 ms
+    ASSERT_EQ(outcome.result, EditResult::Solved) << outcome.message;
+    EXPECT_EQ(seq.prot.te()[0], fake::teMin(seq.prot)) << "the shortest TE on the 10 µs raster";
+    EXPECT_EQ(seq.prot.tr()[0], 12300) << "the shortest TR on its 100 µs raster";
+    ASSERT_NE(changeOf(outcome, "te.0"), nullptr);
+    EXPECT_EQ(changeOf(outcome, "te.0")->before, "3");
+    EXPECT_EQ(changeOf(outcome, "te.0")->after, "10.24");
+    EXPECT_EQ(changeOf(outcome, "matrix"), nullptr) << "the edited parameter is not listed as a further change";
+}
+
+unsigned refuseEverything(MrUILinkLimited<long>*, char**, const void*, const MrProt*, long)
+{
+    return 0;
+}
+
+TEST(Edit, AnUnsolvedConflictRestoresTheProtocol)
+{
+    fake::Sequence seq;
+    _search<MrUILinkLimited<long>>(&seq.limits, "matrix")->registerSolveHandler(refuseEverything);
+    const MrProt before = seq.prot;
+    const EditOutcome outcome = seq.editor.apply("matrix", "512");
+    EXPECT_EQ(outcome.result, EditResult::Refused);
+    EXPECT_EQ(outcome.status, status::negativeTEFill);
+    EXPECT_NE(outcome.message.find("0xEE14000B"), std::string::npos) << outcome.message;
+    EXPECT_TRUE(seq.prot == before) << "nothing of the refused edit stays";
+}
+
+TEST(Edit, AValueOutsideTheLimitsIsRefusedWithWhatIsAllowed)
+{
+    fake::Sequence seq;
+    const MrProt before = seq.prot;
+    const EditOutcome outcome = seq.editor.apply("te.0", "1.2");
+    EXPECT_EQ(outcome.result, EditResult::Refused);
+    EXPECT_TRUE(seq.prot == before);
+    // 1.2 ms lies within the declared 0.5..60 ms, but the shortest TE that prepares is 2.56 ms.
+    EXPECT_NE(outcome.message.find("Allowed now: 2.56 to 60 ms in steps of 0.01"), std::string::npos) << outcome.message;
+
+    const EditOutcome offGrid = seq.editor.apply("matrix", "100");
+    EXPECT_EQ(offGrid.result, EditResult::Refused);
+    EXPECT_NE(offGrid.message.find("outside its limits"), std::string::npos) << offGrid.message;
+}
+
+TEST(Edit, SelectionsTakeTheirNameOrTheProtocolsNumber)
+{
+    fake::Sequence seq;
+    ASSERT_TRUE(seq.editor.apply("dim", "3D").accepted());
+    EXPECT_EQ(seq.prot.kSpace().dimension, SEQ::DIM_3);
+    ASSERT_TRUE(seq.editor.apply("dim", "2").accepted());
+    EXPECT_EQ(seq.prot.kSpace().dimension, SEQ::DIM_2);
+    std::string text;
+    ASSERT_TRUE(seq.editor.read("dim", text));
+    EXPECT_EQ(text, "2D");
+    ASSERT_TRUE(seq.editor.apply("rf_spoiling", "off").accepted());
+    EXPECT_FALSE(seq.prot.fastImaging().rfSpoiling);
+}
+
+struct BadInput
+{
+    const char* tag;
+    const char* value;
+    EditResult result;
+    const char* mentioned;
+};
+
+class EditRefusal : public testing::TestWithParam<BadInput>
+{
+};
+
+TEST_P(EditRefusal, NamesTheNearTagsOrTheAllowedValues)
+{
+    fake::Sequence seq;
+    const MrProt before = seq.prot;
+    const EditOutcome outcome = seq.editor.apply(GetParam().tag, GetParam().value);
+    EXPECT_EQ(outcome.result, GetParam().result);
+    EXPECT_NE(outcome.message.find(GetParam().mentioned), std::string::npos) << outcome.message;
+    EXPECT_TRUE(seq.prot == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditRefusal,
+                         testing::Values(BadInput{"matirx", "256", EditResult::UnknownTag, "matrix"},
+                                         BadInput{"te.99", "5", EditResult::UnknownTag, "te.0"},
+                                         BadInput{"dim", "4D", EditResult::UnknownValue, "2D, 3D"},
+                                         BadInput{"dim", "1D", EditResult::Refused, "2D, 3D"},
+                                         BadInput{"te", "nan", EditResult::UnknownValue, "Allowed"},
+                                         BadInput{"matrix", "12.5", EditResult::UnknownValue,
+                                                  "64 to 448 in steps of 64"},
+                                         BadInput{"rf_spoiling", "maybe", EditResult::UnknownValue, "on, off"},
+                                         BadInput{"averages", "2", EditResult::Refused, "cannot be changed"},
+                                         BadInput{"normal", "0,0,0", EditResult::UnknownValue, "not all 0"}));
+
+TEST(Edit, ForceWritesPastHandlersAndCorrectsNothing)
+{
+    fake::Sequence seq;
+    fake::contextsSeen().clear();
+    ASSERT_TRUE(seq.editor.force("te", "1").accepted());
+    EXPECT_EQ(seq.prot.te()[0], 1000);
+    ASSERT_TRUE(seq.editor.force("matrix", "256").accepted());
+    EXPECT_EQ(seq.prot.kSpace().phaseEncodingLines, 128) << "the lines are not corrected";
+    EXPECT_TRUE(fake::contextsSeen().empty()) << "nothing was prepared";
+    EXPECT_TRUE(status::isFailure(seq.editor.prepareAfterEdit())) << "the sequence's own rule refuses it";
+}
+
+TEST(Edit, PositionAndNormalTakeThreeNumbers)
+{
+    fake::Sequence seq;
+    ASSERT_TRUE(seq.editor.apply("position", "10,-5.5,20").accepted());
+    EXPECT_EQ(seq.prot.sliceGroup().position, (Vector3{10.0, -5.5, 20.0}));
+    std::string text;
+    seq.editor.read("position", text);
+    EXPECT_EQ(text, "10,-5.5,20");
+}
+
+TEST(Tags, ListsWhatTheSequenceOffers)
+{
+    fake::Sequence seq;
+    const std::vector<std::string> tags = seq.editor.tags();
+    auto has = [&tags](const char* tag) { return std::find(tags.begin(), tags.end(), tag) != tags.end(); };
+    EXPECT_TRUE(has("te.0"));
+    EXPECT_FALSE(has("te.1")) << "one contrast";
+    EXPECT_TRUE(has("matrix"));
+    EXPECT_TRUE(has("dim"));
+    EXPECT_FALSE(has("averages")) << "not declared";
+    EXPECT_TRUE(has("position"));
+}
+
+bool everyTR(MrUILinkLimited<double>*, mrstd::vector<MrLimit<double>>& limits, unsigned long& searchMode, long)
+{
+    limits.assign(1, MrLimit<double>{});
+    limits[0].setEqualSpaced(1.0, 10.0, 1.0);
+    searchMode = search_mode::tryEvery;
+    return true;
+}
+
+bool trustedTR(MrUILinkLimited<double>*, mrstd::vector<MrLimit<double>>& limits, unsigned long& searchMode, long)
+{
+    everyTR(nullptr, limits, searchMode, 0);
+    searchMode = search_mode::trustLimits;
+    return true;
+}
+
+TEST(LimitSearch, EachModeOffersWhatItPromises)
+{
+    fake::Sequence seq; // TE 10 ms: TR from 12 ms prepares
+    OfferedValues bisected;
+    ASSERT_TRUE(seq.editor.offered("tr.0", bisected));
+    ASSERT_EQ(bisected.intervals.size(), 1u);
+    EXPECT_DOUBLE_EQ(bisected.intervals[0].first, 12.0);
+    EXPECT_DOUBLE_EQ(bisected.intervals[0].last, 200.0);
+
+    ASSERT_EQ(seq.editor.apply("te", "5").result, EditResult::Applied); // TR from 7 ms
+    auto* tr = _search<MrUILinkLimited<double>>(&seq.limits, "tr.0");
+    tr->registerGetLimitsHandler(everyTR);
+    OfferedValues tried;
+    ASSERT_TRUE(seq.editor.offered("tr.0", tried));
+    ASSERT_EQ(tried.intervals.size(), 1u);
+    EXPECT_DOUBLE_EQ(tried.intervals[0].first, 7.0);
+    EXPECT_DOUBLE_EQ(tried.intervals[0].last, 10.0);
+
+    tr->registerGetLimitsHandler(trustedTR);
+    OfferedValues trusted;
+    ASSERT_TRUE(seq.editor.offered("tr.0", trusted));
+    EXPECT_DOUBLE_EQ(trusted.intervals[0].first, 1.0) << "trusted limits are not searched";
+    EXPECT_EQ(trusted.text(), "1 to 10 ms in steps of 1");
+}
+
+TEST(LimitSearch, LeavesTheProtocolAsItWas)
+{
+    fake::Sequence seq;
+    const MrProt before = seq.prot;
+    OfferedValues values;
+    seq.editor.offered("te.0", values);
+    seq.editor.offered("dim", values);
+    EXPECT_TRUE(seq.prot == before);
+    EXPECT_EQ(seq.limits.getSeqBuffContext().word(), 0);
+}
+
+TEST(NewProtocol, RaisesTheTimesUntilItPrepares)
+{
+    fake::Sequence seq;
+    seq.prot.kSpace().baseResolution = 512; // TE 10 ms is too short now
+    EXPECT_EQ(seq.editor.prepareNew(), status::ok);
+    EXPECT_EQ(seq.prot.te()[0], fake::teMin(seq.prot));
+    EXPECT_GE(seq.prot.tr()[0], fake::trMin(seq.prot));
+}
+
+} // namespace

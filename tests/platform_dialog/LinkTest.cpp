@@ -1,0 +1,190 @@
+// Links: finding them by tag, handler chains, and the stock binding to the protocol.
+
+#include "FakeSequence.h"
+
+#include "platform/dialog/ParameterBinding.h"
+#include "platform/dialog/UILink.h"
+#include "platform/protocol/ProtocolBinding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using LongLink = MrUILinkLimited<long>;
+using DoubleLink = MrUILinkLimited<double>;
+using OptionLink = MrUILinkSelection<unsigned>;
+using SwitchLink = MrUILinkSelection<bool>;
+
+TEST(LinkSearch, AnArrayIsOneLinkForEveryElementAndEveryWayOfAsking)
+{
+    fake::Sequence seq;
+    DoubleLink* byElement = _search<DoubleLink>(&seq.limits, "tr.0");
+    ASSERT_NE(byElement, nullptr);
+    EXPECT_EQ(_search<DoubleLink>(&seq.limits, "tr.3"), byElement);
+    EXPECT_EQ(_searchElm<DoubleLink>(&seq.limits, "tr"), byElement);
+    EXPECT_EQ(_search<DoubleLink>(byElement, "tr.0"), byElement);
+}
+
+TEST(LinkSearch, AnswersNullForWhatDoesNotExist)
+{
+    fake::Sequence seq;
+    EXPECT_EQ(_search<LongLink>(&seq.limits, "matrix.1"), nullptr) << "a plain parameter has no elements";
+    EXPECT_EQ(_search<DoubleLink>(&seq.limits, "te.16"), nullptr) << "past the end of the array";
+    EXPECT_EQ(_search<LongLink>(&seq.limits, "no_such_tag"), nullptr);
+    EXPECT_EQ(_search<DoubleLink>(&seq.limits, "matrix"), nullptr) << "matrix is an integer parameter";
+    SeqLim unknownLimits;
+    EXPECT_EQ(_search<LongLink>(&unknownLimits, "matrix"), nullptr) << "limits no editor serves";
+}
+
+TEST(LinkSearch, CreatesASequenceParameterOnce)
+{
+    fake::Sequence seq;
+    DoubleLink* created = _create<DoubleLink>(&seq.limits, "seq_res5", 0);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->position(), 0);
+    EXPECT_EQ(_search<DoubleLink>(&seq.limits, "seq_res5"), created);
+    EXPECT_EQ(_create<DoubleLink>(&seq.limits, "seq_res5", 0), nullptr);
+    EXPECT_EQ(_create<LongLink>(&seq.limits, "matrix", 1), nullptr) << "a stock parameter cannot be created again";
+    EXPECT_FALSE(created->isAvailable(0)) << "without handlers it offers nothing";
+}
+
+// A chain of set-value handlers: each new one calls the one it replaced first.
+LongLink::PFctSetValue replacedMatrixSetter = nullptr;
+long segmentsWhenMatrixSet = 0;
+
+long matrixSetter(LongLink* link, long value, long index)
+{
+    const long set = replacedMatrixSetter(link, value, index);
+    segmentsWhenMatrixSet = link->prot().segments();
+    link->prot().fastImaging().segments = 2;
+    return set;
+}
+
+TEST(HandlerChain, ANewHandlerGetsTheOneItReplacedAndCallsIt)
+{
+    fake::Sequence seq;
+    LongLink* matrix = _search<LongLink>(&seq.limits, "matrix");
+    replacedMatrixSetter = matrix->registerSetValueHandler(matrixSetter);
+    ASSERT_NE(replacedMatrixSetter, nullptr) << "the stock setter was installed before the sequence's";
+
+    EXPECT_EQ(matrix->value(256, 0), 256);
+    EXPECT_EQ(seq.prot.kSpace().baseResolution, 256) << "the stock setter wrote the field";
+    EXPECT_EQ(segmentsWhenMatrixSet, 1);
+    EXPECT_EQ(seq.prot.segments(), 2) << "the new handler adjusted what depends on the value";
+    EXPECT_EQ(matrix->registerSetValueHandler(replacedMatrixSetter), &matrixSetter);
+}
+
+TEST(HandlerChain, RemovingTheSetterMakesTheParameterReadOnly)
+{
+    fake::Sequence seq;
+    LongLink* matrix = _search<LongLink>(&seq.limits, "matrix");
+    ASSERT_TRUE(matrix->isEditable(0));
+    matrix->registerSetValueHandler(nullptr);
+    EXPECT_FALSE(matrix->isEditable(0));
+    EXPECT_EQ(matrix->value(256, 0), 128) << "a write without a setter changes nothing";
+    EXPECT_EQ(seq.prot.kSpace().baseResolution, 128);
+}
+
+bool noLimits(LongLink*, mrstd::vector<MrLimit<long>>&, unsigned long&, long)
+{
+    return false;
+}
+
+TEST(HandlerChain, AnEmptyLimitListMakesTheParameterReadOnly)
+{
+    fake::Sequence seq;
+    LongLink* segments = _search<LongLink>(&seq.limits, "segments");
+    segments->registerGetLimitsHandler(noLimits);
+    EXPECT_FALSE(segments->isEditable(0));
+}
+
+TEST(StockBinding, TimesAreShownInMillisecondsAndStoredInMicroseconds)
+{
+    fake::Sequence seq;
+    DoubleLink* te = _search<DoubleLink>(&seq.limits, "te.0");
+    EXPECT_DOUBLE_EQ(te->value(0), 10.0);
+    te->value(12.5, 0);
+    EXPECT_EQ(seq.prot.te()[0], 12500);
+}
+
+TEST(StockBinding, DeclaredLimitsBecomeIntervals)
+{
+    fake::Sequence seq;
+    mrstd::vector<MrLimit<double>> limits;
+    unsigned long searchMode = 0;
+    ASSERT_TRUE(_search<DoubleLink>(&seq.limits, "te.0")->getLimits(limits, searchMode, 0));
+    ASSERT_EQ(limits.size(), 1u);
+    EXPECT_DOUBLE_EQ(limits[0].lower(), 0.5);
+    EXPECT_NEAR(limits[0].increment(), 0.01, 1e-12);
+    EXPECT_NEAR(limits[0].last(), 60.0, 1e-9);
+    EXPECT_EQ(limits[0].flags(), limit_flags::rangeOfValues);
+
+    mrstd::vector<MrLimit<long>> matrix;
+    ASSERT_TRUE(_search<LongLink>(&seq.limits, "matrix")->getLimits(matrix, searchMode, 0));
+    EXPECT_EQ(matrix[0].lower(), 64);
+    EXPECT_EQ(matrix[0].increment(), 64) << "increment code 11: multiples of 64";
+    EXPECT_EQ(matrix[0].last(), 512);
+}
+
+TEST(StockBinding, SelectionsSpeakOptionIds)
+{
+    fake::Sequence seq;
+    OptionLink* dim = _search<OptionLink>(&seq.limits, "dim");
+    EXPECT_EQ(dim->value(0), 67u) << "2D";
+    mrstd::vector<unsigned> options;
+    unsigned long searchMode = 0;
+    ASSERT_TRUE(dim->getOptions(options, searchMode, 0));
+    EXPECT_EQ(options, (mrstd::vector<unsigned>{67, 68})) << "the declared options, default first";
+    EXPECT_EQ(dim->value(68, 0), 68u);
+    EXPECT_EQ(seq.prot.kSpace().dimension, SEQ::DIM_3);
+    EXPECT_EQ(dim->value(66, 0), 66u) << "the stock setter writes any known option; the editor checks the list";
+}
+
+TEST(StockBinding, SwitchesAreBoolsOverTheProtocolsOnOff)
+{
+    fake::Sequence seq;
+    SwitchLink* spoiling = _search<SwitchLink>(&seq.limits, "rf_spoiling");
+    ASSERT_NE(spoiling, nullptr);
+    EXPECT_TRUE(spoiling->value(0)) << "declared default on";
+    EXPECT_FALSE(spoiling->value(false, 0));
+    EXPECT_FALSE(seq.prot.fastImaging().rfSpoiling);
+}
+
+TEST(StockBinding, TheBandwidthStaysWhenTheBaseResolutionChanges)
+{
+    fake::Sequence seq;
+    DoubleLink* bw = _search<DoubleLink>(&seq.limits, "bw.0");
+    const double before = bw->value(0);
+    _search<LongLink>(&seq.limits, "matrix")->value(256, 0);
+    // The dwell time is kept on its 100 ns raster, so the bandwidth may move by that much.
+    EXPECT_NEAR(bw->value(0), before, 0.05 * before);
+    EXPECT_EQ(seq.prot.kSpace().phaseEncodingLines, 256) << "the lines follow the base resolution";
+}
+
+TEST(StockBinding, UndeclaredParametersAreNotAvailable)
+{
+    fake::Sequence seq;
+    EXPECT_FALSE(_search<LongLink>(&seq.limits, "averages")->isAvailable(0));
+    EXPECT_FALSE(_search<DoubleLink>(&seq.limits, "te")->isAvailable(1)) << "one contrast";
+    seq.prot.contrasts = 2;
+    EXPECT_TRUE(_search<DoubleLink>(&seq.limits, "te")->isAvailable(1)) << "te follows the contrasts";
+}
+
+} // namespace
+
+namespace {
+
+TEST(StockBinding, EveryParameterTheProtocolBindsHasADialogTag)
+{
+    std::vector<std::string> unbound;
+    for (const ProtocolBinding& field : protocolBindings()) {
+        bool found = false;
+        for (const ParameterBinding& parameter : parameterBindings())
+            found = found || (parameter.limitTag && std::string(parameter.limitTag) == field.tag);
+        if (!found)
+            unbound.push_back(field.tag);
+    }
+    EXPECT_TRUE(unbound.empty()) << "first unbound: " << (unbound.empty() ? "" : unbound.front());
+}
+
+} // namespace

@@ -1,0 +1,450 @@
+#include "platform/events/EventBlock.h"
+#include "platform/events/EventSink.h"
+#include "platform/events/EventStatus.h"
+#include "platform/events/FrequencyPhase.h"
+#include "platform/events/GradientPulse.h"
+#include "platform/events/PhysioUnit.h"
+#include "platform/events/RFPulse.h"
+#include "platform/events/Readout.h"
+#include "platform/events/Sync.h"
+#include "platform/protocol/MrProt.h"
+#include "platform/protocol/SlicePos.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double gamma1H = 42.5774785; // MHz/T = Hz per (mT/m mm)
+constexpr double pi = 3.14159265358979323846;
+
+// Keeps a copy of every played block.
+struct PlayedBlock
+{
+    std::int64_t start;
+    long duration;
+    long triggerWait;
+    std::vector<events::GradientEvent> gradients;
+    std::vector<events::RFEvent> rf;
+    std::vector<events::ReadoutEvent> readouts;
+    std::vector<events::FrequencyPhaseEvent> frequencyPhases;
+    std::vector<events::SyncEvent> syncs;
+};
+
+class Recorder : public events::EventSink
+{
+public:
+    Status blockPlayed(const events::BlockView& view) override
+    {
+        PlayedBlock b{view.start, view.duration, view.triggerWait, {}, {}, {}, {}, {}};
+        b.gradients.assign(view.gradients.begin(), view.gradients.end());
+        b.rf.assign(view.rfPulses.begin(), view.rfPulses.end());
+        b.readouts.assign(view.readouts.begin(), view.readouts.end());
+        b.frequencyPhases.assign(view.frequencyPhases.begin(), view.frequencyPhases.end());
+        b.syncs.assign(view.syncs.begin(), view.syncs.end());
+        blocks.push_back(b);
+        return status::ok;
+    }
+    std::vector<PlayedBlock> blocks;
+};
+
+sROT_MATRIX rotationAboutSlice(double degrees)
+{
+    const double c = std::cos(degrees * pi / 180.0);
+    const double s = std::sin(degrees * pi / 180.0);
+    sROT_MATRIX r;
+    r.dMat[0][0] = c;
+    r.dMat[0][1] = -s;
+    r.dMat[1][0] = s;
+    r.dMat[1][1] = c;
+    return r;
+}
+
+sGRAD_PULSE_TRAP trap(const char* id, long ramp, long flat, double amplitude)
+{
+    sGRAD_PULSE_TRAP g(id);
+    g.prepAmplitude(ramp, ramp + flat, ramp, amplitude);
+    return g;
+}
+
+sREADOUT readout(const char* id, long columns, long dwell_ns)
+{
+    sREADOUT adc(id);
+    adc.setColumns(columns);
+    adc.setDwellTime(dwell_ns);
+    return adc;
+}
+
+sRF_PULSE_RECT hardPulse(const char* id, long duration, double flip)
+{
+    sRF_PULSE_RECT rf(id);
+    rf.setDuration(duration);
+    rf.setSamples(duration / 5);
+    rf.setFlipAngle(flip);
+    rf.prepRect(nullptr, nullptr);
+    return rf;
+}
+
+class EventBlocks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        events::resetRun();
+        physio::resetPhysiology();
+        m_previous = events::setEventSink(&recorder);
+    }
+    void TearDown() override { events::setEventSink(m_previous); }
+
+    static Status fill(long duration)
+    {
+        fRTEBInit(&sROT_MATRIXUnity, 0);
+        fRTEI(duration);
+        return fRTEBFinish();
+    }
+
+    Recorder recorder;
+
+private:
+    events::EventSink* m_previous = nullptr;
+};
+
+TEST_F(EventBlocks, LastUntilTheLatestEntryOrEventEndAndAdvanceTheClock)
+{
+    sGRAD_PULSE_TRAP g = trap("gs", 100, 300, 5.0);
+    sRF_PULSE_RECT rf = hardPulse("rf", 1000, 10.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(800);
+    fRTEI(100, nullptr, &rf);
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, nullptr, &g);
+    ASSERT_EQ(fRTEBFinish(), status::ok);
+    ASSERT_EQ(fill(5000), status::ok);
+    ASSERT_EQ(fill(0), status::ok);
+    ASSERT_EQ(recorder.blocks.size(), 3u);
+    EXPECT_EQ(recorder.blocks[0].duration, 1100);
+    EXPECT_EQ(recorder.blocks[1].start, 1100);
+    EXPECT_EQ(recorder.blocks[1].duration, 5000);
+    EXPECT_EQ(recorder.blocks[2].duration, 0);
+    EXPECT_DOUBLE_EQ(sRT.getTime(), 6.1);
+}
+
+TEST_F(EventBlocks, TakeEventsInAnyOrderAsInsertedAndHeadersAsFinished)
+{
+    sGRAD_PULSE_RO ro = sGRAD_PULSE_RO("ro");
+    ro.prepAmplitude(200, 1500, 200, 6.0);
+    sGRAD_PULSE_TRAP prephaser = trap("rop", 200, 300, -6.0);
+    sREADOUT adc = readout("adc", 64, 20000);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(1000, nullptr, nullptr, nullptr, nullptr, &ro);
+    fRTEI(1200, nullptr, nullptr, &adc);
+    fRTEI(300, nullptr, nullptr, nullptr, nullptr, &prephaser);
+    ro.setAmplitude(30.0);           // the played copy keeps 6 mT/m
+    MdhProxy header;
+    header.setSamplesInScan(999);    // a copied header's size never reaches the data
+    header.setClin(17);
+    header.addToEvalInfoMask(MDH_ONLINE | MDH_LASTSCANINMEAS);
+    adc.getMDH() = header;           // written after the insertion, read at the finish
+    adc.setRelevantForMeasTime(true);
+    ASSERT_EQ(fRTEBFinish(), status::ok);
+
+    const PlayedBlock& b = recorder.blocks.at(0);
+    ASSERT_EQ(b.gradients.size(), 2u);
+    EXPECT_STREQ(b.gradients[0].id, "rop");
+    EXPECT_EQ(b.gradients[1].amplitude, 6.0);
+    EXPECT_EQ(b.gradients[1].axis, events::LogicalAxis::Read);
+    ASSERT_EQ(b.readouts.size(), 1u);
+    EXPECT_EQ(b.readouts[0].header.getClin(), 17);
+    EXPECT_EQ(b.readouts[0].header.getSamplesInScan(), 64);
+    EXPECT_TRUE(b.readouts[0].header.isInEvalInfoMask(MDH_LASTSCANINMEAS));
+    EXPECT_FALSE(adc.isRelevantForMeasTime());
+}
+
+// A block that the hardware refuses, the status and what the message must name.
+struct Refusal
+{
+    const char* what;
+    std::function<void()> build;
+    Status expected;
+    std::vector<std::string> named;
+};
+
+class HardwareRefusal : public EventBlocks, public ::testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P(HardwareRefusal, NamesTheEventTheValueAndTheLimit)
+{
+    const Refusal& r = GetParam();
+    r.build();
+    EXPECT_EQ(fRTEBFinish(), r.expected) << r.what;
+    const std::string message = events::lastRefusal();
+    for (const std::string& part : r.named)
+        EXPECT_NE(message.find(part), std::string::npos) << r.what << ": " << message << " lacks " << part;
+}
+
+// Two lobes of 30 mT/m on phase and read: 42.4 mT/m on one magnet axis once rotated by 45 degrees.
+void obliqueStrongLobes()
+{
+    static sGRAD_PULSE_TRAP phase = trap("gp30", 300, 500, 30.0);
+    static sGRAD_PULSE_TRAP read = trap("gr30", 300, 500, 30.0);
+    static const sROT_MATRIX r = rotationAboutSlice(45.0);
+    fRTEBInit(&r, 1);
+    fRTEI(0, nullptr, nullptr, nullptr, &phase, &read);
+}
+
+// Two ramps of 20 mT/m in 100 us (each at the limit of 5 us per mT/m): 28.3 mT/m in 100 us once rotated.
+void obliqueSteepRamps()
+{
+    static sGRAD_PULSE_TRAP phase = trap("gpSteep", 100, 200, 20.0);
+    static sGRAD_PULSE_TRAP read = trap("grSteep", 100, 200, 20.0);
+    static const sROT_MATRIX r = rotationAboutSlice(45.0);
+    fRTEBInit(&r, 1);
+    fRTEI(0, nullptr, nullptr, nullptr, &phase, &read);
+}
+
+// A slice lobe that outlasts its block, and one in the next block on top of it.
+void lobeIntoTheNextBlock()
+{
+    static sGRAD_PULSE_TRAP spill = trap("spill", 200, 600, 25.0);
+    static sGRAD_PULSE_TRAP next = trap("next", 200, 600, 25.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(800, nullptr, nullptr, nullptr, nullptr, nullptr, &spill);
+    fRTEI(1000);
+    fRTEBFinish();
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, nullptr, &next);
+}
+
+void offRaster()
+{
+    static sGRAD_PULSE_TRAP g("late");
+    g.setRampUpTime(15);
+    g.setDuration(515);
+    g.setRampDownTime(15);
+    g.setAmplitude(1.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, nullptr, &g);
+}
+
+void rfDuringReadout()
+{
+    static sRF_PULSE_RECT rf = hardPulse("rfx", 1000, 20.0);
+    static sREADOUT adc = readout("adcx", 128, 10000);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, &rf);
+    fRTEI(500, nullptr, nullptr, &adc);
+}
+
+// A readout of 128 columns of 10 us (sample dwell 5 us) ends at 1280; the receiver needs 50 us before an RF pulse.
+void rfTooSoonAfterReadout()
+{
+    static sRF_PULSE_RECT rf = hardPulse("rfNext", 100, 20.0);
+    static sREADOUT adc = readout("adcLast", 128, 10000);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, &adc);
+    fRTEI(1310, nullptr, &rf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HardwareRefusal,
+    ::testing::Values(
+        Refusal{"off the raster", offRaster, status::blockRaster, {"'late'", "15", "10 us"}},
+        Refusal{"too strong after rotation", obliqueStrongLobes, status::blockAmplitude, {"30'", "42.426", "40.000"}},
+        Refusal{"too steep after rotation", obliqueSteepRamps, status::blockSlewRate, {"Steep", "3.536", "5.000"}},
+        Refusal{"lobe reaching into the next block", lobeIntoTheNextBlock, status::blockAmplitude,
+                {"50.000", "40.000"}},
+        Refusal{"RF during a readout", rfDuringReadout, status::blockRFDuringADC, {"'rfx'", "'adcx'", "500"}},
+        Refusal{"RF too soon after a readout", rfTooSoonAfterReadout, status::blockReceiverGap,
+                {"'rfNext'", "'adcLast'", "30.0", "50.0"}}));
+
+TEST_F(EventBlocks, AcceptLobesThatOnlyTogetherWouldBeTooStrong)
+{
+    sGRAD_PULSE_TRAP phase = trap("gp", 300, 500, 30.0);
+    sGRAD_PULSE_TRAP read = trap("gr", 300, 500, 30.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0); // unrotated each stays on its own magnet axis
+    fRTEI(0, nullptr, nullptr, nullptr, &phase, &read);
+    EXPECT_EQ(fRTEBFinish(), status::ok) << events::lastRefusal();
+    sGRAD_PULSE_TRAP steep = trap("gs", 100, 200, 20.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, nullptr, &steep);
+    EXPECT_EQ(fRTEBFinish(), status::ok) << events::lastRefusal();
+}
+
+TEST_F(EventBlocks, DropOnlyTheRecordOfReadoutsSwitchedOff)
+{
+    sREADOUT adc = readout("adc", 64, 10000);
+    sGRAD_PULSE_RO ro("ro");
+    ro.prepAmplitude(100, 800, 100, 3.0);
+    fRTSetReadoutEnable(0);
+    EXPECT_FALSE(fRTIsReadoutEnabled());
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(100, nullptr, nullptr, &adc, nullptr, &ro);
+    ASSERT_EQ(fRTEBFinish(), status::ok);
+    ASSERT_EQ(recorder.blocks.size(), 1u);
+    EXPECT_TRUE(recorder.blocks[0].readouts.empty());
+    EXPECT_EQ(recorder.blocks[0].gradients.size(), 1u);
+    EXPECT_EQ(recorder.blocks[0].duration, 740); // the readout still occupies the block
+    events::resetRun();
+    EXPECT_TRUE(fRTIsReadoutEnabled());
+}
+
+TEST_F(EventBlocks, FailTheFinishAfterAReadoutAskedToAbort)
+{
+    sREADOUT adc = readout("adc", 64, 10000);
+    adc.getMDH().addToEvalInfoMask(MDH_ABORTSCANNOW);
+    fRTSetReadoutEnable(0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, &adc);
+    ASSERT_EQ(fRTEBFinish(), status::ok);
+    const Status next = fill(100);
+    EXPECT_GE(next, 0xC0000000u);
+    EXPECT_EQ(next, status::blockAbortScan);
+}
+
+TEST_F(EventBlocks, WakeUpIsImmediateAndFinishNeedsAnOpenBlock)
+{
+    EXPECT_EQ(fRTWaitForWakeup(), 0x280A0001u);
+    EXPECT_EQ(fRTEI(0), status::blockNotOpen);
+    EXPECT_EQ(fRTEBFinish(), status::blockNotOpen);
+}
+
+TEST_F(EventBlocks, HaltWaitsForTheNextHeartbeat)
+{
+    ASSERT_EQ(fill(300000), status::ok);
+    sSYNC_HALT halt;
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &halt);
+    fRTEI(20);
+    ASSERT_EQ(fRTEBFinish(), status::ok) << events::lastRefusal();
+    const PlayedBlock& b = recorder.blocks.at(1);
+    EXPECT_EQ(b.triggerWait, 700000);
+    EXPECT_EQ(b.duration, 700020);
+    EXPECT_DOUBLE_EQ(sRT.getTime(), 1000.02);
+
+    physio::setCardiacFlatLine();
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &halt);
+    EXPECT_EQ(fRTEBFinish(), status::blockNoTrigger);
+}
+
+// The slice of the frequency tests: transverse, 20 mm off-centre along read and 15 mm along phase, 10 mm up.
+sSLICE_POS offCentreSlice()
+{
+    Slice geometry;
+    sSLICE_POS probe;
+    probe.prep(nullptr, nullptr, geometry, 0);
+    const sROT_MATRIX& r = probe.getROTMatrix();
+    for (int row = 0; row < 3; ++row)
+        geometry.position[static_cast<std::size_t>(row)] =
+            15.0 * r.dMat[row][0] + 20.0 * r.dMat[row][1] + 10.0 * r.dMat[row][2];
+    sSLICE_POS slice;
+    slice.prep(nullptr, nullptr, geometry, 0);
+    slice.setEncodedExtent(250.0, 40.0);
+    return slice;
+}
+
+double phaseDifference(double a, double b)
+{
+    return std::remainder(a - b, 360.0);
+}
+
+TEST_F(EventBlocks, DemodulateAnOffCentreReadoutAndUndoItsPhase)
+{
+    const sSLICE_POS slice = offCentreSlice();
+    ASSERT_NEAR(slice.getReadOffCenter(), 20.0, 1e-9);
+    sGRAD_PULSE_RO ro("ro");
+    ro.prepAmplitude(200, 200 + 1280, 200, 5.0);
+    sREADOUT adc = readout("adc", 128, 10000);
+    adc.getMDH().setKSpaceCentreColumn(64);
+    sFREQ_PHASE set("set");
+    sFREQ_PHASE neg("neg");
+    const long line = 3;
+    set.prepSet(slice, adc, ro, line);
+    neg.prepNeg(slice, adc, ro, line);
+    set.increasePhase(50.0); // the spoil phase of this repetition
+    neg.decreasePhase(50.0);
+    sREADOUT later = readout("later", 16, 10000);
+
+    fRTEBInit(slice.getROT_MATRIX(), 1);
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, &ro);
+    fRTEI(200, &set, nullptr, &adc);
+    fRTEI(200 + 1280, &neg);
+    fRTEI(3000, nullptr, nullptr, &later);
+    ASSERT_EQ(fRTEBFinish(), status::ok) << events::lastRefusal();
+
+    const events::ReadoutEvent& played = recorder.blocks.at(0).readouts.at(0);
+    const double frequency = gamma1H * 5.0 * 20.0;
+    EXPECT_NEAR(played.frequency, frequency, 1e-9);
+    // At the centre column the read off-centre's phase is gone: what is left is the line's and the spoil phase.
+    const double atCentre = played.phase + 360.0 * frequency * 64 * 10e-6;
+    EXPECT_NEAR(phaseDifference(atCentre, 360.0 * line * 15.0 / 250.0 + 50.0), 0.0, 0.002);
+    const events::ReadoutEvent& after = recorder.blocks.at(0).readouts.at(1);
+    EXPECT_EQ(after.frequency, 0.0);
+    EXPECT_NEAR(phaseDifference(after.phase, 0.0), 0.0, 0.002);
+}
+
+TEST_F(EventBlocks, GiveRFAndReadoutTheSameSpoilPhase)
+{
+    sSLICE_POS centre;
+    centre.prep(nullptr, nullptr, Slice{}, 0);
+    sRF_PULSE_RECT rf = hardPulse("rf", 500, 25.0);
+    sFREQ_PHASE rfSet;
+    sFREQ_PHASE rfNeg;
+    rfSet.prepSet(centre, rf);
+    rfNeg.prepNeg(centre, rf);
+    rfSet.increasePhase(410.0); // wraps to 50 degrees
+    rfNeg.decreasePhase(410.0);
+    sREADOUT adc = readout("adc", 64, 10000);
+    sGRAD_PULSE_RO ro;
+    sFREQ_PHASE adcSet;
+    sFREQ_PHASE adcNeg;
+    adcSet.prepSet(centre, adc, ro);
+    adcNeg.prepNeg(centre, adc, ro);
+    adcSet.increasePhase(410.0);
+    adcNeg.decreasePhase(410.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, &rfSet, &rf);
+    fRTEI(500, &rfNeg);
+    fRTEI(2000, &adcSet, nullptr, &adc);
+    fRTEI(2640, &adcNeg);
+    ASSERT_EQ(fRTEBFinish(), status::ok) << events::lastRefusal();
+    const PlayedBlock& b = recorder.blocks.at(0);
+    EXPECT_DOUBLE_EQ(b.rf.at(0).phase, 50.0);
+    EXPECT_DOUBLE_EQ(b.readouts.at(0).phase, 50.0);
+    EXPECT_DOUBLE_EQ(wrapPhase(-30.0), 330.0);
+    EXPECT_DOUBLE_EQ(wrapPhase(720.25), 0.25);
+    EXPECT_DOUBLE_EQ(wrapPhase(359.9999), 0.0); // the register wraps at 360000 thousandths
+}
+
+TEST_F(EventBlocks, RFEnergyGrowsWithTheSquareOfTheFlipAngle)
+{
+    sRF_PULSE_SINC sinc("SRFExcit");
+    sinc.setDuration(2000);
+    sinc.setSamples(500);
+    sinc.setBandwidthTimeProduct(2.7);
+    sinc.setThickness(5.0);
+    sinc.setFlipAngle(10.0);
+    MrProt prot;
+    ASSERT_TRUE(sinc.prepSinc(&prot, nullptr));
+    EXPECT_NEAR(sinc.getGSAmplitude(), 1e6 * 2.7 / (2000.0 * gamma1H * 5.0), 1e-12);
+    const double energy10 = sinc.getEnergy();
+    sinc.setFlipAngle(30.0);
+    EXPECT_TRUE(sinc.isPrepared());
+    EXPECT_NEAR(sinc.getEnergy(), 9.0 * energy10, 1e-12 * energy10);
+    sinc.setFlipAngle(-5.0);
+    EXPECT_EQ(sinc.getFlipAngle(), 30.0);
+    EXPECT_EQ(sinc.getNLSStatus(), status::rfInvalidFlipAngle);
+
+    sRF_PULSE_RECT rect = hardPulse("rect", 1000, 90.0);
+    EXPECT_EQ(rect.getGSAmplitude(), 0.0);
+    sRF_PULSE_RECT longer = hardPulse("rect2", 2000, 90.0);
+    EXPECT_NEAR(longer.getEnergy(), 0.5 * rect.getEnergy(), 1e-12); // the same flip in twice the time: half the power
+    sRF_PULSE_SINC copy = sinc;
+    EXPECT_EQ(copy.getEnergy(), sinc.getEnergy());
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// scansim on the command line: exit status, the errors a person reads, and the files it writes.
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    std::string output; // standard output and error together
+};
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CommandLine : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/scansim-cli.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override
+    {
+        for (const std::string& name : m_files)
+            std::remove(file(name.c_str()).c_str());
+        std::remove(file("output").c_str());
+        ::rmdir(m_folder.c_str());
+    }
+
+    std::string file(const char* name)
+    {
+        m_files.push_back(name);
+        return m_folder + "/" + name;
+    }
+
+    Outcome scansim(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv = {SCANSIM_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> pointers;
+        for (std::string& argument : argv)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        const std::string output = m_folder + "/output";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        pid_t pid = 0;
+        Outcome outcome;
+        if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
+            int state = 0;
+            ::waitpid(pid, &state, 0);
+            outcome.exitCode = WIFEXITED(state) ? WEXITSTATUS(state) : 128 + WTERMSIG(state);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        outcome.output = contents(output);
+        return outcome;
+    }
+
+    static bool zebIsBuilt()
+    {
+        struct stat info
+        {
+        };
+        const std::string program = SCANSIM_PROGRAM;
+        const std::string plugin = program.substr(0, program.rfind('/')) + "/sequences/zeb.so";
+        return ::stat(plugin.c_str(), &info) == 0;
+    }
+
+    std::string m_folder;
+    std::vector<std::string> m_files;
+};
+
+struct UsageCase
+{
+    std::vector<std::string> arguments;
+    const char* expectedInOutput;
+};
+
+TEST_F(CommandLine, RefusesBadUsageWithExitStatusTwoAndSaysWhy)
+{
+    const UsageCase cases[] = {
+        {{}, "subcommand"},
+        {{"frobnicate"}, "frobnicate"},
+        {{"prep"}, "SEQUENCE"},
+        {{"prep", "zbe"}, "Did you mean: zeb"},
+        {{"prep", "../../etc/passwd"}, "unknown sequence"},
+        {{"prep", "zeb", "--scanner", "3tt"}, "Did you mean: 3t"},
+        {{"prep", "zeb", "--protocol", "/nonexistent/old.json"}, "/nonexistent/old.json"},
+        {{"prep", "zeb", "--set", "te"}, "TAG=VALUE"},
+        {{"run", "zeb", "--build", "mainframe"}, "mainframe"},
+        {{"run", "zeb", "--stop-after", "-1"}, "stop-after"},
+        {{"convert", "zeb", "--save", "x.json"}, "--protocol"},
+    };
+    for (const UsageCase& usage : cases) {
+        const Outcome outcome = scansim(usage.arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << outcome.output;
+        EXPECT_NE(outcome.output.find(usage.expectedInOutput), std::string::npos)
+            << "expected \"" << usage.expectedInOutput << "\" in: " << outcome.output;
+    }
+}
+
+TEST_F(CommandLine, ListsTheSequencesAndHelpsWithExamples)
+{
+    const Outcome list = scansim({"list"});
+    EXPECT_EQ(list.exitCode, 0);
+    for (const char* name : {"zeb ", "zeb_vask", "ustrel", "kad_orm"})
+        EXPECT_NE(list.output.find(name), std::string::npos) << name;
+    const Outcome help = scansim({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("Examples:"), std::string::npos);
+}
+
+TEST_F(CommandLine, ABadFileGivesTheFileAndTheFieldAndTouchesNoOutput)
+{
+    if (!zebIsBuilt())
+        GTEST_SKIP() << "zeb is not built";
+    const std::string bad = file("bad.json");
+    std::ofstream(bad) << R"({"format": "scansim protocol", "version": 1, "sequence": "zeb", "fields": {"te": 5}})";
+    const std::string save = file("kept.json");
+    std::ofstream(save) << "keep me";
+    const Outcome outcome = scansim({"prep", "zeb", "--protocol", bad, "--save", save});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.output.find(bad + ": /fields/te"), std::string::npos) << outcome.output;
+    EXPECT_EQ(contents(save), "keep me");
+}
+
+TEST_F(CommandLine, AProtocolSurvivesSaveAndLoad)
+{
+    if (!zebIsBuilt())
+        GTEST_SKIP() << "zeb is not built";
+    const std::string first = file("first.json"), second = file("second.json");
+    const Outcome saved = scansim({"prep", "zeb", "--save", first});
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    const Outcome again = scansim({"prep", "zeb", "--protocol", first, "--save", second});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(contents(first), contents(second));
+}
+
+TEST_F(CommandLine, AnUnknownTagNamesTheNearOnes)
+{
+    if (!zebIsBuilt())
+        GTEST_SKIP() << "zeb is not built";
+    const Outcome outcome = scansim({"prep", "zeb", "--set", "matrx=256"});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.output.find("matrix"), std::string::npos) << outcome.output;
+}
+
+TEST_F(CommandLine, ARunReportsWhatWasPlayedOnEveryBuild)
+{
+    if (!zebIsBuilt())
+        GTEST_SKIP() << "zeb is not built";
+    for (const char* build : {"host", "controller"}) {
+        SCOPED_TRACE(build);
+        const std::string report = file("run.json"), events = file("events.jsonl");
+        const Outcome outcome = scansim({"run", "zeb", "--build", build, "--report", report, "--events", events});
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        const nlohmann::json result = nlohmann::json::parse(contents(report));
+        EXPECT_EQ(result.at("stage"), "run");
+        EXPECT_TRUE(result.at("ok").get<bool>());
+        EXPECT_GT(result.at("played").at("readouts").get<long>(), 0);
+        std::ifstream log(events);
+        std::string line;
+        long blocks = 0;
+        std::getline(log, line);
+        EXPECT_EQ(nlohmann::json::parse(line).at("sequence"), "zeb");
+        while (std::getline(log, line))
+            ++blocks;
+        EXPECT_EQ(blocks, result.at("played").at("blocks").get<long>());
+    }
+}
+
+} // namespace

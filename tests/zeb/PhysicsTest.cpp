@@ -1,0 +1,214 @@
+// The played events of the zeb family, integrated: the echo at TE on the centre column, every line where its header
+// says and measured once, the encodings rewound, every slice RF spoiled, the closing flags on the last readout, and the
+// exported time and energy equal to what was played.
+
+#include "tests/fixture/Playback.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using physics::Axis;
+using physics::Playback;
+using physics::Readout;
+using physics::set;
+
+constexpr double kTolerance = 1e-3;        // encoding steps
+constexpr double echoTolerance_us = 1.0;   // the ADC raster
+constexpr double momentTolerance = 1e-3;   // mT/m us
+constexpr double timeTolerance = 1e-6;     // relative
+constexpr double energyTolerance = 1e-6;   // relative
+constexpr double rfSpoilIncrement = 50.0;  // degrees
+
+struct Case
+{
+    const char* name;
+    std::string sequence;
+    std::vector<scansim::Edit> edits;
+    std::string scanner = "3t";
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        {"zeb_2D", "zeb", {}},
+        {"zeb_3D", "zeb", {set("sl_thick", "64"), set("dim", "3D")}},
+        {"zeb_slices", "zeb", {set("slices", "3")}},
+        {"zeb_concatenations", "zeb", {set("slices", "4"), set("concatenations", "2")}},
+        {"zeb_oblique", "zeb", {set("normal", "0.3,0.5,0.81"), set("position", "10,-20,15")}},
+        {"zeb_two_contrasts", "zeb", {set("contrasts", "2")}},
+        {"zeb_partial_fourier", "zeb", {set("ppff", "6/8")}},
+        {"zeb_segments_inversion",
+         "zeb",
+         {set("tr", "2000"), set("msm", "sequential"), set("segments", "3"), set("inv", "inversion-nonselective")}},
+        {"zeb_fat_saturation", "zeb", {set("fat_sat", "saturation")}},
+        {"zeb_quick_fat_saturation", "zeb", {set("tr", "300"), set("slices", "6"), set("fat_sat", "quick")}},
+        {"zeb_ecg_trigger", "zeb", {set("sig_mode1", "ecg-trigger")}},
+        {"zeb_1.5t", "zeb", {}, "1.5t"},
+        {"zeb_vask", "zeb_vask", {}},
+        {"zeb_parvo", "zeb_parvo", {}, "3t"},
+    };
+    return all;
+}
+
+class Played : public ::testing::TestWithParam<Case>
+{
+protected:
+    static std::map<std::string, Playback>& played()
+    {
+        static std::map<std::string, Playback> cache;
+        return cache;
+    }
+    const Playback& playback()
+    {
+        const Case& c = GetParam();
+        auto found = played().find(c.name);
+        if (found == played().end()) {
+            physics::PlayOptions options;
+            options.scanner = c.scanner;
+            options.edits = c.edits;
+            if (c.sequence == "zeb_vask")
+                options.stopAfter = 2.0;
+            found = played().emplace(c.name, physics::play(c.sequence, options)).first;
+        }
+        return found->second;
+    }
+    bool preparedAndRun()
+    {
+        const Playback& p = playback();
+        EXPECT_TRUE(p.ok()) << GetParam() << ": status " << std::hex << p.status();
+        for (const std::string& m : p.messages())
+            ADD_FAILURE() << m;
+        return p.ok() && !p.readouts().empty();
+    }
+    std::vector<const Readout*> imaging()
+    {
+        std::vector<const Readout*> readouts;
+        for (const Readout& r : playback().readouts())
+            if (r.excited && !r.has(MDH_PHASCOR) && !r.has(MDH_PHASESTABSCAN) && !r.has(MDH_REFPHASESTABSCAN))
+                readouts.push_back(&r);
+        return readouts;
+    }
+};
+
+TEST_P(Played, EchoFallsOnTheCentreColumnAtTE)
+{
+    if (!preparedAndRun())
+        return;
+    const MrProt& prot = playback().protocol();
+    for (const Readout* r : imaging()) {
+        const long echo = r->header().echo;
+        EXPECT_NEAR(r->k(Axis::Read), 0.0, kTolerance) << *r;
+        EXPECT_NEAR(r->echoTime, static_cast<double>(prot.te()[static_cast<std::size_t>(echo)]), echoTolerance_us)
+            << *r;
+    }
+}
+
+TEST_P(Played, EachLineIsWhereItsHeaderSaysAndMeasuredOnce)
+{
+    if (!preparedAndRun())
+        return;
+    std::set<std::tuple<long, long, long, long, long, long>> seen;
+    for (const Readout* r : imaging()) {
+        const auto& h = r->header();
+        EXPECT_NEAR(r->k(Axis::Phase), static_cast<double>(h.line - h.centreLine), kTolerance) << *r;
+        if (playback().protocol().is3D()) {
+            EXPECT_NEAR(r->k(Axis::Slice), static_cast<double>(h.partition - h.centrePartition), kTolerance) << *r;
+        }
+        EXPECT_TRUE(seen.emplace(h.line, h.partition, h.slice, h.echo, h.average, h.repetition).second)
+            << "measured twice: " << *r;
+    }
+}
+
+// Every kernel block ends with its phase and partition encodings undone.
+TEST_P(Played, EncodingsAreRewoundWithinTheKernel)
+{
+    if (!preparedAndRun())
+        return;
+    for (const physics::PlayedBlock& block : playback().blocks()) {
+        if (block.readouts.empty())
+            continue;
+        double phase = 0.0;
+        for (const physics::PlayedGradient& g : block.gradients)
+            if (g.axis == Axis::Phase)
+                phase += g.amplitude * (static_cast<double>(g.duration) - 0.5 * static_cast<double>(g.rampUp) +
+                                        0.5 * static_cast<double>(g.rampDown));
+        EXPECT_NEAR(phase, 0.0, momentTolerance) << "block at " << block.start;
+    }
+}
+
+TEST_P(Played, EverySliceIsRFSpoiledQuadratically)
+{
+    if (!preparedAndRun())
+        return;
+    if (!playback().protocol().fastImaging().rfSpoiling)
+        return;
+    // The phases of the excitations that precede the readouts of one slice advance by 50, 100, 150, ... degrees.
+    std::map<long, std::vector<double>> phases;
+    long lastBlock = -1;
+    for (const Readout* r : imaging()) {
+        if (static_cast<long>(r->block) == lastBlock)
+            continue;
+        lastBlock = static_cast<long>(r->block);
+        const physics::PlayedBlock& block = playback().blocks()[r->block];
+        for (const physics::PlayedRF& rf : block.rfPulses)
+            if (rf.role == "excitation") {
+                phases[r->header().slice].push_back(rf.phase);
+                break;
+            }
+    }
+    for (const auto& [slice, series] : phases)
+        for (std::size_t i = 2; i < series.size(); ++i) {
+            const double second = std::fmod(series[i] - 2.0 * series[i - 1] + series[i - 2] + 7200.0, 360.0);
+            EXPECT_NEAR(std::min(second, 360.0 - second), std::fmod(rfSpoilIncrement, 360.0), 1e-6)
+                << "slice " << slice << ", excitation " << i;
+        }
+}
+
+TEST_P(Played, OnlyTheLastReadoutClosesTheMeasurement)
+{
+    if (!preparedAndRun())
+        return;
+    const auto& readouts = playback().readouts();
+    for (std::size_t i = 0; i + 1 < readouts.size(); ++i)
+        EXPECT_FALSE(readouts[i].has(MDH_LASTSCANINMEAS)) << readouts[i];
+    if (GetParam().sequence != "zeb_vask") {
+        EXPECT_TRUE(readouts.back().has(MDH_LASTSCANINMEAS)) << readouts.back();
+    }
+    long closingConcatenations = 0;
+    for (const Readout& r : readouts)
+        closingConcatenations += r.has(MDH_LASTSCANINCONCAT) ? 1 : 0;
+    if (GetParam().sequence != "zeb_vask") {
+        EXPECT_EQ(closingConcatenations,
+                  playback().protocol().concatenations() * (playback().protocol().repetitions + 1));
+    }
+}
+
+TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
+{
+    if (!preparedAndRun() || GetParam().sequence == "zeb_vask")
+        return;
+    const Playback& p = playback();
+    EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), timeTolerance * p.playedDuration());
+    EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Zeb, Played, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             std::string name = param.param.name;
+                             for (char& ch : name)
+                                 if (ch == '.')
+                                     ch = '_';
+                             return name;
+                         });
+
+} // namespace

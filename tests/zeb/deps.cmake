@@ -1,0 +1,18 @@
+# The rules of the zeb family are tested on their own sources; the physics tests play the built deliverables.
+set(ZEB_DIR ${PROJECT_SOURCE_DIR}/src/sequences/zeb)
+target_sources(${TEST_TARGET} PRIVATE
+    ${ZEB_DIR}/KSpaceCounts.cpp
+    ${ZEB_DIR}/LimitValues.cpp
+    ${ZEB_DIR}/PreparationRules.cpp
+    ${ZEB_DIR}/QuickSaturation.cpp
+    ${ZEB_DIR}/SpoilerSweep.cpp
+    ${PROJECT_SOURCE_DIR}/src/dialog/GradientEchoDialogRules.cpp)
+target_compile_definitions(${TEST_TARGET} PRIVATE SEQ_BUILD_HOST=1 SEQ_NAME="zeb_test")
+if(TARGET physics_fixture)
+    target_link_libraries(${TEST_TARGET} PRIVATE physics_fixture)
+endif()
+foreach(sequence zeb zeb_vask zeb_parvo)
+    if(TARGET ${sequence})
+        add_dependencies(${TEST_TARGET} ${sequence})
+    endif()
+endforeach()
