@@ -46,18 +46,19 @@ bool applyEdit(HostSession& session, const Edit& edit, Report& report, const Cha
     }
     report.stage = Stage::Edit;
     report.status = outcome.status;
-    const std::string subject = edit.tag + " = " + edit.value;
+    // The editor's message names the tag and the value itself.
+    const std::string message = outcome.message.empty() ? edit.tag + " = " + edit.value + " is refused" : outcome.message;
     switch (outcome.result) {
     case EditResult::Applied:
     case EditResult::Solved:
         return true;
     case EditResult::UnknownTag:
     case EditResult::UnknownValue:
-        throw UsageError(subject + ": " + outcome.message);
+        throw UsageError(message);
     case EditResult::Refused:
         break;
     }
-    report.messages.push_back(subject + " is refused: " + outcome.message);
+    report.messages.push_back(message);
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "scansim/ChildProcess.h"
 #include "scansim/ExitCode.h"
+#include "scansim/UsageError.h"
 #include "scansim/Parameters.h"
 #include "scansim/controller/ScannerBeforeStatics.h"
 #include "scansim/io/FeedbackFile.h"
@@ -63,7 +64,7 @@ std::vector<std::string> controllerCommand(const HostSession& session, const Run
 {
     const std::string program = paths.controller(session.sequence(), request.build);
     if (!fileExists(program))
-        throw std::runtime_error("the controller build of " + session.sequence() + " is missing: " + program);
+        throw UsageError("the controller build of " + session.sequence() + " is missing: " + program);
     std::vector<std::string> command;
     if (request.build == Build::PowerPC)
         command = {powerpcEmulator, "-L", powerpcSysroot};

@@ -2,6 +2,7 @@
 
 #include "scansim/io/StatusText.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 
@@ -34,19 +35,26 @@ std::string seconds(double microseconds)
 void printProtocol(std::ostream& out, const OrderedJson& parameters)
 {
     out << "  protocol:";
+    const char* separator = " ";
     for (const char* tag : briefTags)
-        if (parameters.contains(tag))
-            out << ' ' << tag << ' ' << valueText(parameters.at(tag)) << ',';
+        if (parameters.contains(tag)) {
+            out << separator << tag << ' ' << valueText(parameters.at(tag));
+            separator = ", ";
+        }
     out << '\n';
+    // One TE per contrast.
+    const int contrasts = parameters.contains("contrasts") && parameters.at("contrasts").is_number()
+                              ? static_cast<int>(parameters.at("contrasts").get<double>())
+                              : 1;
     out << "  TE";
-    for (int contrast = 0; contrast < maxContrasts; ++contrast) {
+    for (int contrast = 0; contrast < std::min(contrasts, maxContrasts); ++contrast) {
         const std::string tag = "te." + std::to_string(contrast);
-        if (!parameters.contains(tag))
-            break;
-        out << (contrast == 0 ? " " : " / ") << valueText(parameters.at(tag));
+        if (parameters.contains(tag))
+            out << (contrast == 0 ? " " : " / ") << valueText(parameters.at(tag));
     }
+    out << " ms";
     if (parameters.contains("tr.0"))
-        out << " ms, TR " << valueText(parameters.at("tr.0")) << " ms";
+        out << ", TR " << valueText(parameters.at("tr.0")) << " ms";
     if (parameters.contains("ti.0"))
         out << ", TI " << valueText(parameters.at("ti.0")) << " ms";
     out << '\n';

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     app.footer(examples);
     app.require_subcommand(1);
     Options options;
-    EditOptions edits;
+    std::map<const CLI::App*, EditOptions> edits;
 
     CLI::App* list = app.add_subcommand("list", "the sequences, a line each with what it is for");
     CLI::App* limits = app.add_subcommand("limits", "each parameter's value and the values the editor would offer");
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     CLI::App* convert = app.add_subcommand("convert", "convert an older protocol: --protocol OLD --save NEW");
     addSequence(*convert, options);
     for (CLI::App* command : {limits, prep, run, convert})
-        addProtocolOptions(*command, options, edits);
+        addProtocolOptions(*command, options, edits[command]);
     addRunOptions(*run, options);
 
     const std::map<const CLI::App*, Command> commands = {{list, Command::List},
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
         const CLI::App* chosen = app.get_subcommands().front();
         options.command = commands.at(chosen);
         if (chosen != list)
-            collectEdits(*chosen, edits, options);
+            collectEdits(*chosen, edits.at(chosen), options);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {

@@ -221,28 +221,24 @@ bool PreparationPulseBlock::insertEvents(const sSLICE_POS& where)
 
 bool PreparationPulseBlock::run(MrProt* prot, SeqLim*, SeqExpo*, sSLICE_POS* slice)
 {
-    char operation[identSize + 16];
-    std::snprintf(operation, sizeof operation, "%s::run", m_pIdent);
     if (!prot || !isActive(*prot))
         return true;
-    if (!isPrepared()) {
-        setNLSStatus(status::isFailure(m_NLSStatus) ? m_NLSStatus : status::general, operation, "not prepared");
+    const auto failRun = [this](Status s, const char* text) {
+        char operation[identSize + 16];
+        std::snprintf(operation, sizeof operation, "%s::run", m_pIdent);
+        setNLSStatus(s, operation, text);
         return false;
-    }
-    if (!slice) {
-        setNLSStatus(status::general, operation, "no slice position");
-        return false;
-    }
+    };
+    if (!isPrepared())
+        return failRun(status::isFailure(m_NLSStatus) ? m_NLSStatus : status::general, "not prepared");
+    if (!slice)
+        return failRun(status::general, "no slice position");
     const sSLICE_POS& where = geometry(*prot, *slice);
     fRTEBInit(&where.getROTMatrix());
-    if (!insertEvents(where)) {
-        setNLSStatus(status::general, operation, "event insertion");
-        return false;
-    }
+    if (!insertEvents(where))
+        return failRun(status::general, "event insertion");
     const Status s = fRTEBFinish();
-    if (status::isFailure(s)) {
-        setNLSStatus(s, operation, "fRTEBFinish");
-        return false;
-    }
+    if (status::isFailure(s))
+        return failRun(s, "fRTEBFinish");
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/KernelCalculationLimits.h"
-#include "platform/blocks/TrapezoidIntegrals.h"
 #include "platform/events/EventBlock.h"
 #include "platform/events/EventStatus.h"
 #include "platform/protocol/MrProt.h"
@@ -278,10 +277,8 @@ void SeqBuildBlockExcitationRFPulse::recordSliceAxis()
     m_lRFCenterTime = m_lRFStartTime + m_pRF->getCenterTime();
     m_lTotalRFTime = m_pRF->getDuration();
 
-    const TrapezoidShape lobe{static_cast<double>(ramp), static_cast<double>(m_GS.getDuration()),
-                              static_cast<double>(m_GS.getRampDownTime()), m_GS.getAmplitude()};
-    const double centre = static_cast<double>(m_lRFCenterTime + m_lRequiredLeadTime); // in the lobe's own time
-    const double end = lobe.totalTime();
+    const long centre = m_lRFCenterTime + m_lRequiredLeadTime; // in the lobe's own time
+    const long end = m_GS.getTotalTime();
 
     GradAxisDataForSBBExcitation& data = m_GSData;
     data.reset();
@@ -289,9 +286,9 @@ void SeqBuildBlockExcitationRFPulse::recordSliceAxis()
     data.setlTimeToLastFlatTopEnd(m_lRFLockTime);
     data.setlBusyTime(m_lRFLockTime + m_GS.getRampDownTime());
     data.setdHalfMomentOfFirstLobe(0.5 * m_GS.getMomentumTOT());
-    data.setdRequiredRefocusingMoment(-lobe.moment(centre, end));
-    data.setdFirstMoment(-lobe.firstMoment(centre, centre, end));
-    data.setdMaxwellIntegral(lobe.maxwellIntegral(centre, end));
+    data.setdRequiredRefocusingMoment(-m_GS.getMomentum(centre, end));
+    data.setdFirstMoment(-m_GS.getFirstMomentum(-centre, centre, end));
+    data.setdMaxwellIntegral(m_GS.getMaxwellIntegral(centre, end));
     data.setdFirstAmplitude(m_GS.getAmplitude());
     data.setdLastAmplitude(m_GS.getAmplitude());
     data.setlFirstRampUpTime(ramp);

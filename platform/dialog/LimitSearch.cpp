@@ -103,7 +103,7 @@ template <class T> bool searchNumbers(MrUILinkLimited<T>& link, long index, Offe
 {
     mrstd::vector<MrLimit<T>> limits;
     unsigned long searchMode = search_mode::trustLimits;
-    if (!link.getLimits(limits, searchMode, index))
+    if (!link.offeredLimits(limits, searchMode, index))
         return false;
     if (searchMode == search_mode::trustLimits) {
         for (const MrLimit<T>& limit : limits)

@@ -45,7 +45,7 @@ void keepBandwidths(MrProt& prot, const SeqLim& limits, long oldBase)
     }
 }
 
-// ---- option tables --------------------------------------------------------------------------------------------------
+// ---- option tables ----------------------------------------------------------------------------------------------
 constexpr OptionName dimensionOptions[] = {{66, SEQ::DIM_1, "1D"}, {67, SEQ::DIM_2, "2D"}, {68, SEQ::DIM_3, "3D"}};
 constexpr OptionName multiSliceOptions[] = {{189, SEQ::MSM_SEQUENTIAL, "sequential"},
                                             {188, SEQ::MSM_INTERLEAVED, "interleaved"},
@@ -148,7 +148,7 @@ constexpr OptionName reconModeOptions[] = {{830, SEQ::RECONMODE_MAGNITUDE, "magn
                                            {833, SEQ::RECONMODE_MAGN_PHASE, "magnitude-phase"},
                                            {834, SEQ::RECONMODE_REAL_PHASE, "real-phase"}};
 
-// ---- declared options that are not one plain list --------------------------------------------------------------
+// ---- declared options that are not one plain list ---------------------------------------------------------------
 void inversionDeclared(const SeqLim& limits, long, std::vector<long>& values)
 {
     if (const ParLim* inversion = limits.find(tags::inversion))
@@ -170,7 +170,7 @@ void physioDeclared(const SeqLim& limits, long, std::vector<long>& values)
                 values.push_back(physio(signal, mode.method));
 }
 
-// ---- accessors ------------------------------------------------------------------------------------------------------
+// ---- accessors --------------------------------------------------------------------------------------------------
 double getInversion(const MrProt& p, const SeqLim&, long)
 {
     if (p.preparations().inversion != SEQ::INVERSION_OFF)
@@ -272,7 +272,7 @@ void setContrasts(MrProt& p, const SeqLim& l, long, double value)
     p.contrasts = wanted;
 }
 
-// ---- rows -----------------------------------------------------------------------------------------------------------
+// ---- rows -------------------------------------------------------------------------------------------------------
 using Get = double (*)(const MrProt&, const SeqLim&, long);
 using Set = void (*)(MrProt&, const SeqLim&, long, double);
 
@@ -286,6 +286,11 @@ ParameterBinding selection(const char* tag, const char* limitTag, Get get, Set s
 ParameterBinding identitySelection(const char* tag, const char* limitTag, const char* label)
 {
     return {tag, LinkKind::Selection, limitTag, 0, noScale, nullptr, nullptr, nullptr, 0, nullptr, 0, 0, 0, label, ""};
+}
+// A text the editor shows: the measurement time.
+ParameterBinding text(const char* tag, const char* label)
+{
+    return {tag, LinkKind::Text, nullptr, 0, noScale, nullptr, nullptr, nullptr, 0, nullptr, 0, 0, 0, label, ""};
 }
 ParameterBinding toggle(const char* tag, const char* limitTag, Get get, Set set, const char* label)
 {
@@ -412,6 +417,8 @@ std::vector<ParameterBinding> makeBindings()
                     "Acquisition window", "ms"),
         fixedNumber("trig_delay1", K::Long, LONG_FIELD(physiology().signal(p.physiology().signal1).triggerDelay_us), 0,
                     30000000, 1000, "Trigger delay", "ms", microsecondsToMs),
+        fixedNumber("trig_win", K::Long, LONG_FIELD(physiology().signal(p.physiology().signal1).triggerWindow), 1,
+                    10000, 1, "Trigger window", ""),
         toggle("capture_rr", nullptr, BOOL_FIELD(physiology().captureCycle), "Capture cycle"),
         toggle("cardiac_scan_window", tags::cardiacScanWindow, nullptr, nullptr, "Scan window"),
         selection("arrhythmia", tags::arrhythmia, nullptr, nullptr, arrhythmiaOptions, "Arrhythmia detection"),
@@ -435,6 +442,7 @@ std::vector<ParameterBinding> makeBindings()
         selection("pcangio_dir", tags::flowDir, nullptr, nullptr, flowDirectionOptions, "Flow direction"),
         identitySelection("flow_sensitivity", tags::flowSensitivity, "Flow sensitivity"),
         identitySelection("pcangio_mode", tags::pcFlowMode, "Flow mode"),
+        text("time", "Measurement time"),
         // Parallel acquisition.
         selection("pat", tags::patMode, nullptr, nullptr, patOptions, "PAT mode"),
         selection("pat_ref_scan", tags::refScanMode, nullptr, nullptr, refScanOptions, "Reference scan mode"),

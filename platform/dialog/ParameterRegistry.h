@@ -68,6 +68,10 @@ private:
 // The stock handlers of a link bound to its protocol field.
 void installStockHandlers(MrUILinkBase& link);
 
+// The limits the sequence declared for a link (SeqLim's, or the fixed range of its binding), whatever handler the
+// link carries now; false for a link without a binding or a declared limit.
+template <class T> bool declaredLimits(MrUILinkLimited<T>& link, mrstd::vector<MrLimit<T>>& limits, long index);
+
 // The framework's solve handler of each kind of link, with the trial callbacks handed to fStdImagingInitPost.
 MrUILinkLimited<long>::PFctSolve standardSolveFor(MrUILinkLimited<long>*);
 MrUILinkLimited<double>::PFctSolve standardSolveFor(MrUILinkLimited<double>*);

@@ -200,6 +200,11 @@ EditOutcome ProtocolEditor::apply(const std::string& tag, const std::string& val
     }
     MrUILinkBase& link = *target.link;
     double value = 0.0;
+    if (link.kind() == LinkKind::Text) {
+        outcome.result = EditResult::Refused;
+        outcome.message = tag + " is shown, not set.";
+        return outcome;
+    }
     if (!parseValue(link, valueText, value)) {
         OfferedValues allowed;
         offered(tag, allowed);
@@ -293,12 +298,12 @@ bool ProtocolEditor::numberWithinLimits(MrUILinkBase& link, long index, double v
     unsigned long searchMode = search_mode::trustLimits;
     if (link.kind() == LinkKind::Long) {
         mrstd::vector<MrLimit<long>> longs;
-        static_cast<MrUILinkLimited<long>&>(link).getLimits(longs, searchMode, index);
+        static_cast<MrUILinkLimited<long>&>(link).offeredLimits(longs, searchMode, index);
         for (const MrLimit<long>& limit : longs)
             limits.emplace_back(static_cast<double>(limit.lower()), static_cast<double>(limit.increment()),
                                 limit.count(), limit.flags());
     } else {
-        static_cast<MrUILinkLimited<double>&>(link).getLimits(limits, searchMode, index);
+        static_cast<MrUILinkLimited<double>&>(link).offeredLimits(limits, searchMode, index);
     }
     for (const MrLimit<double>& limit : limits) {
         for (unsigned long n = 0; limit.isDoubling() && n < limit.size(); ++n)

@@ -17,7 +17,7 @@ namespace {
 
 constexpr double msPerUs = 0.001;
 
-// ---- the record ---------------------------------------------------------------------------------------------------
+// ---- the record -------------------------------------------------------------------------------------------------
 void writeValue(char** message, long entry, long kindSlot, long valueSlot, double value)
 {
     setSolveNumber(message, entry, kindSlot, solve_record::numberKind);
@@ -48,7 +48,7 @@ void closeLastEntry(char** message)
         setSolveNumber(message, fUICCountEntries(message) - 1, solve_record::marker, solve_record::closedProposal);
 }
 
-// ---- timing ---------------------------------------------------------------------------------------------------------
+// ---- timing -----------------------------------------------------------------------------------------------------
 struct Solve
 {
     ParameterRegistry& registry;
@@ -67,45 +67,74 @@ struct Solve
     }
 };
 
-// The allowed values of a time element, ascending; empty when it cannot be edited.
-std::vector<double> allowedValues(MrUILinkLimited<double>* link, long index)
+// The allowed values of a time element, in the order of its intervals (ascending), addressed by their number n
+// without listing them.
+class AllowedValues
 {
-    std::vector<double> values;
-    mrstd::vector<MrLimit<double>> limits;
-    unsigned long searchMode = search_mode::trustLimits;
-    if (!link || !link->isEditable(index) || !link->getLimits(limits, searchMode, index))
-        return values;
-    for (const MrLimit<double>& limit : limits)
-        for (unsigned long n = 0; n < limit.size(); ++n)
-            values.push_back(limit.at(n));
-    std::sort(values.begin(), values.end());
-    return values;
-}
+public:
+    AllowedValues(MrUILinkLimited<double>* link, long index)
+    {
+        unsigned long searchMode = search_mode::trustLimits;
+        if (link && link->isEditable(index))
+            link->offeredLimits(m_limits, searchMode, index);
+        for (const MrLimit<double>& limit : m_limits)
+            m_count += limit.size();
+    }
+
+    bool empty() const { return m_count == 0; }
+    unsigned long count() const { return m_count; }
+    double at(unsigned long n) const
+    {
+        for (const MrLimit<double>& limit : m_limits) {
+            if (n < limit.size())
+                return limit.at(n);
+            n -= limit.size();
+        }
+        return m_limits.back().last();
+    }
+    // The number of the first value not below value (count() when there is none).
+    unsigned long firstNotBelow(double value) const
+    {
+        unsigned long lo = 0;
+        unsigned long hi = m_count;
+        while (lo < hi) {
+            const unsigned long mid = lo + (hi - lo) / 2;
+            if (at(mid) < value)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+
+private:
+    mrstd::vector<MrLimit<double>> m_limits;
+    unsigned long m_count = 0;
+};
 
 // The smallest allowed value from the present one upwards with which the protocol prepares; the element is left at
 // it, or at the largest value when none prepares.
 bool bisectUp(Solve& solve, MrUILinkLimited<double>* link, long index)
 {
-    const std::vector<double> values = allowedValues(link, index);
+    const AllowedValues values(link, index);
     if (values.empty())
         return false;
-    const double present = link->value(index);
-    std::size_t lo = static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), present) - values.begin());
-    std::size_t hi = values.size() - 1;
+    unsigned long lo = values.firstNotBelow(link->value(index));
+    unsigned long hi = values.count() - 1;
     if (lo > hi)
         return false;
-    link->value(values[lo], index);
+    link->value(values.at(lo), index);
     if (solve.passes())
         return true;
-    link->value(values[hi], index);
+    link->value(values.at(hi), index);
     if (!solve.passes())
         return false;
-    while (hi - lo > 1) { // values[lo] fails, values[hi] prepares
-        const std::size_t mid = lo + (hi - lo) / 2;
-        link->value(values[mid], index);
+    while (hi - lo > 1) { // values.at(lo) fails, values.at(hi) prepares
+        const unsigned long mid = lo + (hi - lo) / 2;
+        link->value(values.at(mid), index);
         (solve.passes() ? hi : lo) = mid;
     }
-    link->value(values[hi], index);
+    link->value(values.at(hi), index);
     return true;
 }
 
@@ -153,25 +182,41 @@ bool hasPreparationPulse(const MrProt& prot)
            prot.preparations().saturationRecovery != SEQ::SATREC_NONE;
 }
 
-// With TR at its largest, the TEs (and TI) rise to the smallest that prepare; then TR falls back to the smallest
-// from the operator's value up that still prepares.
+// The TEs, and TI while a preparation pulse is on, rise to the smallest values that prepare. While an echo is
+// searched the later ones wait at their largest value, so that only the echo searched can hold the protocol back.
+void raiseEchoesAndInversion(Solve& solve)
+{
+    if (MrUILinkLimited<double>* te = solve.time("te")) {
+        const long echoes = std::min(solve.prot.contrasts, maxContrastsInTrial);
+        std::vector<double> operatorTEs;
+        for (long c = 0; c < echoes; ++c) {
+            operatorTEs.push_back(te->value(c));
+            const AllowedValues values(te, c);
+            if (c > 0 && !values.empty())
+                te->value(values.at(values.count() - 1), c);
+        }
+        for (long c = 0; c < echoes; ++c) {
+            te->value(operatorTEs[static_cast<std::size_t>(c)], c);
+            bisectUp(solve, te, c);
+        }
+    }
+    if (hasPreparationPulse(solve.prot))
+        bisectUp(solve, solve.time("ti"), 0);
+}
+
+// With TR at its largest the echoes and TI are raised; then TR falls back to the smallest value from the operator's
+// up that still prepares. A TR the solver may not move stays as it is.
 bool searchTimes(Solve& solve)
 {
     MrUILinkLimited<double>* tr = solve.time("tr");
-    const std::vector<double> trValues = allowedValues(tr, 0);
-    if (trValues.empty()) { // TR stays: the echoes (and TI) alone may still be raised
-        MrUILinkLimited<double>* te = solve.time("te");
-        for (long c = 0; te && c < std::min(solve.prot.contrasts, maxContrastsInTrial); ++c)
-            bisectUp(solve, te, c);
+    const AllowedValues trValues(tr, 0);
+    if (trValues.empty()) {
+        raiseEchoesAndInversion(solve);
         return solve.passes();
     }
     const double operatorTR = tr->value(0);
-    tr->value(trValues.back(), 0);
-    MrUILinkLimited<double>* te = solve.time("te");
-    for (long c = 0; te && c < std::min(solve.prot.contrasts, maxContrastsInTrial); ++c)
-        bisectUp(solve, te, c);
-    if (hasPreparationPulse(solve.prot))
-        bisectUp(solve, solve.time("ti"), 0);
+    tr->value(trValues.at(trValues.count() - 1), 0);
+    raiseEchoesAndInversion(solve);
     if (!solve.passes())
         return false;
     tr->value(operatorTR, 0);
@@ -189,7 +234,7 @@ bool raiseTimes(Solve& solve)
     return solve.passes() || searchTimes(solve);
 }
 
-// ---- the changes listed ---------------------------------------------------------------------------------------------
+// ---- the changes listed -----------------------------------------------------------------------------------------
 long appendTimeChange(MrUILinkBase* link, char** message, long entry, long index, long before, long after)
 {
     if (before == after || entry >= solve_record::entries)
@@ -214,7 +259,7 @@ unsigned solveKind(KindLink* link, char** message, const void* memory, const MrP
     return fUICStandardSolveHandler(link, message, orig, tryProt, calcTEMin, fillTimes, 0, nullptr);
 }
 
-// The standard solve handlers that fStdImagingInitPost installs, with the sequence's callbacks.
+// The standard solve handler that every stock link carries, with the callbacks handed to fStdImagingInitPost.
 template <class KindLink, unsigned (*Solver)(KindLink*, char**, const void*, const MrProt*, long, TryProtFunction,
                                              CalcTEMinFunction, FillTimesFunction)>
 unsigned standardSolve(KindLink* link, char** message, const void* memory, const MrProt* orig, long index)

@@ -4,9 +4,11 @@
 #include "platform/dialog/ParameterBinding.h"
 #include "platform/dialog/ParameterRegistry.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -98,7 +100,7 @@ template <class Link> void installCommon(Link& link)
     link.registerSolveHandler(standardSolveFor(&link));
 }
 
-// ---- numbers ------------------------------------------------------------------------------------------------------
+// ---- numbers ----------------------------------------------------------------------------------------------------
 template <class T> T toLinkValue(double protocolValue, double scale)
 {
     const double shown = protocolValue * scale;
@@ -197,7 +199,7 @@ int stockFormatOption(MrUILinkSelection<unsigned>* link, unsigned id, char* arg[
     return option ? static_cast<int>(text_id::plain) : static_cast<int>(text_id::none);
 }
 
-// ---- switches -----------------------------------------------------------------------------------------------------
+// ---- switches ---------------------------------------------------------------------------------------------------
 bool stockGetSwitch(MrUILinkSelection<bool>* link, long index)
 {
     return std::lround(link->binding()->read(link->prot(), link->seqLimits(), index)) == SEQ::SWITCH_ON;
@@ -228,6 +230,19 @@ int stockFormatSwitch(MrUILinkSelection<bool>*, bool on, char* arg[], long)
     return static_cast<int>(text_id::plain);
 }
 
+// ---- the measurement time ---------------------------------------------------------------------------------------
+constexpr double usPerSecond = 1e6;
+constexpr long secondsPerMinute = 60;
+
+// The total time of the last preparation, as minutes and seconds.
+std::string stockMeasurementTime(MrUILinkString* link, long)
+{
+    const long seconds = std::lround(link->sequence().expo().getTotalMeasureTimeUsec() / usPerSecond);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", seconds / secondsPerMinute, seconds % secondsPerMinute);
+    return text;
+}
+
 template <class T, class Get, class Set, class Options, class Format>
 void installSelection(MrUILinkSelection<T>& link, Get get, Set set, Options options, Format format)
 {
@@ -239,6 +254,16 @@ void installSelection(MrUILinkSelection<T>& link, Get get, Set set, Options opti
 }
 
 } // namespace
+
+template <class T> bool declaredLimits(MrUILinkLimited<T>& link, mrstd::vector<MrLimit<T>>& limits, long index)
+{
+    unsigned long searchMode = search_mode::trustLimits;
+    limits.clear();
+    return link.binding() && stockGetLimits(&link, limits, searchMode, index);
+}
+
+template bool declaredLimits<long>(MrUILinkLimited<long>&, mrstd::vector<MrLimit<long>>&, long);
+template bool declaredLimits<double>(MrUILinkLimited<double>&, mrstd::vector<MrLimit<double>>&, long);
 
 void installStockHandlers(MrUILinkBase& link)
 {
@@ -259,7 +284,11 @@ void installStockHandlers(MrUILinkBase& link)
         installSelection(static_cast<MrUILinkSelection<bool>&>(link), stockGetSwitch, stockSetSwitch,
                          stockGetSwitchOptions, stockFormatSwitch);
         break;
-    case LinkKind::Text:
+    case LinkKind::Text: {
+        auto& text = static_cast<MrUILinkString&>(link);
+        text.registerGetValueHandler(stockMeasurementTime);
+        installCommon(text);
         break;
+    }
     }
 }

@@ -73,13 +73,20 @@ bool MrUILinkBase::tryProt(const void*, const MrProt*, long)
     return sequence().prepareForBinarySearch(&prot()) != 0;
 }
 
-// ---- limited
-// ----------------------------------------------------------------------------------------------------------
+// ---- limited ----------------------------------------------------------------------------------------------------
 template <class T>
 MrUILinkLimited<T>::MrUILinkLimited(ParameterRegistry& registry, std::string tag, long elements, long position,
                                     const ParameterBinding* binding)
     : MrUILinkHandlers<MrUILinkLimited<T>>(registry, std::move(tag), elements, position, binding)
 {
+}
+
+template <class T>
+bool MrUILinkLimited<T>::offeredLimits(mrstd::vector<MrLimit<T>>& limits, unsigned long& searchMode, long index)
+{
+    if (getLimits(limits, searchMode, index))
+        return !limits.empty();
+    return declaredLimits(*this, limits, index);
 }
 
 template <class T> bool MrUILinkLimited<T>::isEditable(long index)
@@ -88,7 +95,7 @@ template <class T> bool MrUILinkLimited<T>::isEditable(long index)
         return false;
     mrstd::vector<MrLimit<T>> limits;
     unsigned long searchMode = search_mode::trustLimits;
-    return getLimits(limits, searchMode, index) && !limits.empty();
+    return offeredLimits(limits, searchMode, index);
 }
 
 template <class T> LinkKind MrUILinkLimited<T>::kind() const
@@ -102,8 +109,7 @@ template <class T> double MrUILinkLimited<T>::setNumericValue(double newValue, l
     return static_cast<double>(value(typed, index));
 }
 
-// ---- selection
-// --------------------------------------------------------------------------------------------------------
+// ---- selection --------------------------------------------------------------------------------------------------
 template <class T>
 MrUILinkSelection<T>::MrUILinkSelection(ParameterRegistry& registry, std::string tag, long elements, long position,
                                         const ParameterBinding* binding)
@@ -141,8 +147,7 @@ template class MrUILinkLimited<double>;
 template class MrUILinkSelection<unsigned>;
 template class MrUILinkSelection<bool>;
 
-// ---- finders
-// ----------------------------------------------------------------------------------------------------------
+// ---- finders ----------------------------------------------------------------------------------------------------
 MrUILinkBase* fUILinkFind(SeqLim* limits, const char* tag)
 {
     ParameterRegistry* registry = ParameterRegistry::of(limits);

@@ -181,6 +181,10 @@ public:
         limits.clear();
         return m_getLimits && m_getLimits(this, limits, searchMode, index);
     }
+    // The limits the editor works with: the get-limits handler's; when it gives none (answers false), the limits the
+    // sequence declared, searched as the handler asked. A handler that answers true with no interval makes the
+    // parameter read-only.
+    bool offeredLimits(mrstd::vector<MrLimit<T>>& limits, unsigned long& searchMode, long index);
 
     bool isEditable(long index) override;
     LinkKind kind() const override;

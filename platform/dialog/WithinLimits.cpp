@@ -3,6 +3,8 @@
 
 #include "platform/dialog/Solvers.h"
 
+#include "platform/dialog/ParameterRegistry.h"
+
 #include <cmath>
 #include <type_traits>
 
@@ -87,11 +89,14 @@ bool setWithinLimits(MrUILinkBase* from, T& value, const char* tag, unsigned lon
     const long element = index < 0 && link ? link->defaultIndex() : index;
     if (!link || !link->isAvailable(element))
         return false;
+    // With a setter the link's present get-limits handler rules, one that gives none leaving the present value
+    // alone; without one the limits the sequence declared.
     mrstd::vector<MrLimit<T>> limits;
     unsigned long searchMode = search_mode::trustLimits;
-    if (!link->getLimits(limits, searchMode, element)) {
-        if (!setter)
+    if (!setter) {
+        if (!declaredLimits(*link, limits, element))
             return false;
+    } else if (!link->getLimits(limits, searchMode, element)) {
         limits.assign(1, MrLimit<T>{});
         limits.front().setSingleValue(link->value(element));
     }

@@ -193,8 +193,7 @@ Status insertSync(long start, const sSYNC& sync)
     entry.view.kind = sync.getKind();
     entry.view.start = start;
     entry.view.duration = sync.getDuration();
-    const auto* halt = dynamic_cast<const sSYNC_HALT*>(&sync);
-    entry.signal = halt != nullptr ? halt->getSignal() : SEQ::SIGNAL_EKG;
+    entry.signal = sync.getSignal();
     return status::ok;
 }
 

@@ -93,20 +93,33 @@ void MagnetAxisCheck::findBreakpoints(std::int64_t blockStart, std::int64_t bloc
     m_breakpointCount = static_cast<int>(std::unique(first, first + m_breakpointCount) - first);
 }
 
-double MagnetAxisCheck::sumBefore(int axis, std::int64_t t) const
+// Each lobe adds to the breakpoints within its span, on the axes it reaches.
+void MagnetAxisCheck::sumAtBreakpoints()
 {
-    double sum = 0.0;
+    std::int64_t* const first = m_breakpoints.data();
+    std::int64_t* const last = first + m_breakpointCount;
+    for (int b = 0; b < m_breakpointCount; ++b)
+    {
+        m_sumBefore[static_cast<std::size_t>(b)].fill(0.0);
+        m_sumAfter[static_cast<std::size_t>(b)].fill(0.0);
+    }
     for (int i = 0; i < m_lobeCount; ++i)
-        sum += m_lobes[static_cast<std::size_t>(i)].valueBefore(axis, t);
-    return sum;
-}
-
-double MagnetAxisCheck::sumAfter(int axis, std::int64_t t) const
-{
-    double sum = 0.0;
-    for (int i = 0; i < m_lobeCount; ++i)
-        sum += m_lobes[static_cast<std::size_t>(i)].valueAfter(axis, t);
-    return sum;
+    {
+        const MagnetLobe& lobe = m_lobes[static_cast<std::size_t>(i)];
+        const std::int64_t* from = std::lower_bound(first, last, lobe.start);
+        const std::int64_t* to = std::upper_bound(from, static_cast<const std::int64_t*>(last), lobe.end());
+        for (int axis = 0; axis < magnetAxes; ++axis)
+        {
+            if (lobe.amplitude[static_cast<std::size_t>(axis)] == 0.0)
+                continue;
+            for (const std::int64_t* t = from; t < to; ++t)
+            {
+                const std::size_t b = static_cast<std::size_t>(t - first);
+                m_sumBefore[b][static_cast<std::size_t>(axis)] += lobe.valueBefore(axis, *t);
+                m_sumAfter[b][static_cast<std::size_t>(axis)] += lobe.valueAfter(axis, *t);
+            }
+        }
+    }
 }
 
 const MagnetLobe& MagnetAxisCheck::dominantAt(int axis, std::int64_t t) const
@@ -146,7 +159,9 @@ Status MagnetAxisCheck::checkAmplitudes(std::int64_t blockStart, const GradientL
         const std::int64_t t = m_breakpoints[static_cast<std::size_t>(b)];
         for (int axis = 0; axis < magnetAxes; ++axis)
         {
-            const double value = std::fmax(std::fabs(sumBefore(axis, t)), std::fabs(sumAfter(axis, t)));
+            const std::size_t a = static_cast<std::size_t>(axis);
+            const double value = std::fmax(std::fabs(m_sumBefore[static_cast<std::size_t>(b)][a]),
+                                           std::fabs(m_sumAfter[static_cast<std::size_t>(b)][a]));
             if (value <= limit)
                 continue;
             const MagnetLobe& lobe = dominantAt(axis, t);
@@ -169,8 +184,10 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
         const std::int64_t t1 = b > 0 ? m_breakpoints[static_cast<std::size_t>(b - 1)] : t2;
         for (int axis = 0; axis < magnetAxes; ++axis)
         {
-            const double ramp = std::fabs(sumBefore(axis, t2) - (b > 0 ? sumAfter(axis, t1) : sumBefore(axis, t2)));
-            const double step = std::fabs(sumAfter(axis, t2) - sumBefore(axis, t2));
+            const std::size_t a = static_cast<std::size_t>(axis);
+            const double before = m_sumBefore[static_cast<std::size_t>(b)][a];
+            const double ramp = b > 0 ? std::fabs(before - m_sumAfter[static_cast<std::size_t>(b - 1)][a]) : 0.0;
+            const double step = std::fabs(m_sumAfter[static_cast<std::size_t>(b)][a] - before);
             const bool rampTooSteep =
                 ramp * limits.minRiseTime > static_cast<double>(t2 - t1 + rampTolerance_us);
             const bool stepTooHigh = step * limits.minRiseTime > static_cast<double>(rampTolerance_us);
@@ -212,6 +229,7 @@ Status MagnetAxisCheck::check(const EventArray<events::GradientEvent, maxGradien
     for (int i = 0; i < m_lobeCount; ++i)
         windowEnd = std::max(windowEnd, m_lobes[static_cast<std::size_t>(i)].end());
     findBreakpoints(blockStart, windowEnd);
+    sumAtBreakpoints();
     Status s = checkAmplitudes(blockStart, limits, text);
     if (status::isSuccess(s))
         s = checkSlewRates(blockStart, limits, text);

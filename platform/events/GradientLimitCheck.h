@@ -51,8 +51,8 @@ private:
     void findBreakpoints(std::int64_t blockStart, std::int64_t blockEnd);
     Status checkAmplitudes(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
     Status checkSlewRates(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
-    double sumBefore(int axis, std::int64_t t) const;
-    double sumAfter(int axis, std::int64_t t) const;
+    // The sums on each axis just before and just after every breakpoint.
+    void sumAtBreakpoints();
     // The lobe that contributes most to an axis at t, or to its change between t1 and t2.
     const MagnetLobe& dominantAt(int axis, std::int64_t t) const;
     const MagnetLobe& dominantChange(int axis, std::int64_t t1, std::int64_t t2) const;
@@ -63,5 +63,7 @@ private:
     int m_lobeCount = 0;
     int m_carried = 0; // the first m_carried lobes came from earlier blocks
     std::array<std::int64_t, maxBreakpoints> m_breakpoints{};
+    std::array<std::array<double, magnetAxes>, maxBreakpoints> m_sumBefore{};
+    std::array<std::array<double, magnetAxes>, maxBreakpoints> m_sumAfter{};
     int m_breakpointCount = 0;
 };

@@ -36,6 +36,7 @@ sSYNC_OSC::sSYNC_OSC(const char* ident, long duration) : sSYNC(SyncKind::Oscilla
 sSYNC_WAKEUP::sSYNC_WAKEUP(const char* ident, long duration) : sSYNC(SyncKind::WakeUp, ident, duration) {}
 
 sSYNC_HALT::sSYNC_HALT(const char* ident, long duration, SEQ::PhysioSignal signal)
-    : sSYNC(SyncKind::Halt, ident, duration), m_eSignal(signal)
+    : sSYNC(SyncKind::Halt, ident, duration)
 {
+    setSignal(signal);
 }

@@ -31,18 +31,22 @@ public:
     void setStartTime(long t) { m_lStartTime = t; }
     long getStartTime() const { return m_lStartTime; }
     SyncKind getKind() const { return m_eKind; }
+    // The signal whose trigger a halt waits for.
+    SEQ::PhysioSignal getSignal() const { return m_eSignal; }
 
     // Plays the event into the open event block at t + its start time.
     bool run(long t = 0);
 
 protected:
     sSYNC(SyncKind kind, const char* ident, long duration);
+    void setSignalOfHalt(SEQ::PhysioSignal signal) { m_eSignal = signal; }
 
 private:
     char m_acIdent[identSize] = {};
     long m_lDuration = 0;
     long m_lStartTime = 0;
     SyncKind m_eKind = SyncKind::Plain;
+    SEQ::PhysioSignal m_eSignal = SEQ::SIGNAL_EKG;
 };
 
 // The oscillator bit ("Osc0", 10 us by default).
@@ -68,9 +72,5 @@ public:
     static constexpr long defaultDuration_us = 10;
     explicit sSYNC_HALT(const char* ident = "Halt", long duration = defaultDuration_us,
                         SEQ::PhysioSignal signal = SEQ::SIGNAL_EKG);
-    void setSignal(SEQ::PhysioSignal signal) { m_eSignal = signal; }
-    SEQ::PhysioSignal getSignal() const { return m_eSignal; }
-
-private:
-    SEQ::PhysioSignal m_eSignal;
+    void setSignal(SEQ::PhysioSignal signal) { setSignalOfHalt(signal); }
 };

@@ -5,9 +5,9 @@
 
 namespace status {
 
-constexpr Status loopFailed = 0xE8240015u;         // a failed level, block or setting; quick saturation not allowed
-constexpr Status loopConcatenations = 0xE8240002u; // more concatenations than slices, or more needed than allowed
-constexpr Status loopNegativeTIFill = 0xE824000Bu; // the TI cannot be filled
+constexpr Status loopFailed = 0xE8240015u;            // a failed level, block or setting; quick saturation not allowed
+constexpr Status loopConcatenations = 0xE8240002u;    // more concatenations than slices, or more needed than allowed
+constexpr Status loopNegativeTIFill = 0xE824000Bu;    // the TI cannot be filled
 constexpr Status loopAcquisitionWindow = 0xE8240015u; // the phases and the trigger delay exceed the acquisition window
 
 } // namespace status

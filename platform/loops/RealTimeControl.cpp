@@ -17,10 +17,19 @@ constexpr double minimumNormalLength = 1e-6;
 // A matrix whose columns are further than this from orthonormal is no rotation.
 constexpr double rotationTolerance = 1e-3;
 
-double dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const Vector3& a, const Vector3& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
-Vector3 column(const double (*m)[3], int c) { return {m[0][c], m[1][c], m[2][c]}; }
-Vector3 column(const sROT_MATRIX& m, int c) { return {m.dMat[0][c], m.dMat[1][c], m.dMat[2][c]}; }
+Vector3 column(const double (*m)[3], int c)
+{
+    return {m[0][c], m[1][c], m[2][c]};
+}
+Vector3 column(const sROT_MATRIX& m, int c)
+{
+    return {m.dMat[0][c], m.dMat[1][c], m.dMat[2][c]};
+}
 
 bool isRotation(const double (*m)[3])
 {

@@ -4,7 +4,10 @@ namespace {
 long g_lRxGain = rxgain::high;
 }
 
-long rxgain::current() { return g_lRxGain; }
+long rxgain::current()
+{
+    return g_lRxGain;
+}
 
 Status fSSLSetRxGain(long lGainCode, MrProt* /*pProt*/, SeqLim* /*pLim*/)
 {

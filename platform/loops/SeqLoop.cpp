@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -40,7 +42,10 @@ constexpr long ravaParamParallel = 31;
 constexpr long onlineFFTLines = 1;      // the phase transform runs while the partitions are measured
 constexpr long onlineFFTPartitions = 2; // the partition transform runs while the lines are measured
 
-long ceilDiv(long a, long b) { return b > 0 ? (a + b - 1) / b : 0; }
+long ceilDiv(long a, long b)
+{
+    return b > 0 ? (a + b - 1) / b : 0;
+}
 
 } // namespace
 
@@ -67,7 +72,10 @@ bool SeqLoop::init(SeqLim* pLim)
     return pLim != nullptr;
 }
 
-bool SeqLoop::initRegistryEntries() { return true; }
+bool SeqLoop::initRegistryEntries()
+{
+    return true;
+}
 
 bool SeqLoop::convProt(const MrProt* pSource, MrProt* pTarget)
 {
@@ -89,6 +97,7 @@ bool SeqLoop::receive(SeqLim* /*pLim*/, SeqExpo* /*pExpo*/, SEQData* pData)
 bool SeqLoop::prep(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo)
 {
     m_NLSStatus = status::loopOk;
+    m_pLim = pLim;
     if (!pProt || !pLim || !pExpo)
         return failWith(status::loopFailed, "SeqLoop::prep");
     if (!copyProtocol(*pProt, *pLim) || !checkAcquisitionWindow(*pProt))
@@ -154,9 +163,9 @@ bool SeqLoop::checkAcquisitionWindow(const MrProt& prot)
     if (m_lPhysioMethod1 != SEQ::METHOD_TRIGGERING || MrPhysiology::indexOf(m_lPhysioSignal1) < 0)
         return true;
     const long lWindow = prot.physiology().signal(m_lPhysioSignal1).acquisitionWindow_ms * msToUs;
-    const double dNeeded = static_cast<double>(m_lTR) * static_cast<double>(std::max(1L, m_PhasesToMeasure)) +
-                           static_cast<double>(m_lTriggerDelay);
-    if (dNeeded > static_cast<double>(lWindow))
+    const double dTR = m_lTR;
+    const double dNeeded = dTR * std::max(1L, m_PhasesToMeasure) + m_lTriggerDelay;
+    if (dNeeded > lWindow)
         return failWith(status::loopAcquisitionWindow, "SeqLoop::prep");
     return true;
 }
@@ -166,16 +175,17 @@ bool SeqLoop::checkAcquisitionWindow(const MrProt& prot)
 bool SeqLoop::prepareBlocks(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo)
 {
     const auto gradientMode = static_cast<SEQ::Gradients>(pProt->gradSpec().mode);
-    for (SeqBuildBlock* block : {static_cast<SeqBuildBlock*>(m_pIRsel.get()), static_cast<SeqBuildBlock*>(m_pIRns.get()),
-                                 static_cast<SeqBuildBlock*>(m_pDB.get())}) {
+    for (SeqBuildBlock* block :
+         {static_cast<SeqBuildBlock*>(m_pIRsel.get()), static_cast<SeqBuildBlock*>(m_pIRns.get()),
+          static_cast<SeqBuildBlock*>(m_pDB.get())}) {
         block->setGSWDGradientPerformance(pProt, pLim);
         block->updateGradientPerformance(gradientMode);
         if (!block->prep(pProt, pLim, pExpo))
             return failWith(block->getNLSStatus(), "SeqLoop::prep");
     }
-    const bool bSteadyState = m_lTriggerKind != seqloop::triggerECGFill &&
-                              (m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING ||
-                               m_lPhysioMethod1 == SEQ::METHOD_RETROGATING);
+    const bool bSteadyState =
+        m_lTriggerKind != seqloop::triggerECGFill &&
+        (m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING || m_lPhysioMethod1 == SEQ::METHOD_RETROGATING);
     if (bSteadyState) {
         m_pSteadyStateTrigger->setlNoOfKernelsPerTriggerCheck(m_lKernelsPerTriggerCheck);
         m_pSteadyStateTrigger->setbDebugModeActive(m_bSteadyStateDebugMode);
@@ -207,12 +217,15 @@ void SeqLoop::setdMeasureTimeUsec(double dTime, long lMeasurement)
 
 double SeqLoop::getTotalMeasTimeUsec(MrProt* pProt, SeqLim* /*pLim*/) const
 {
-    const double dReps = static_cast<double>(m_lRepetitions);
-    const double dDelay = pProt ? static_cast<double>(std::max(0L, pProt->repetitionsDelayTime)) : 0.0;
-    return static_cast<double>(m_lIntroDuration) + m_dMeasureTimeUsec[0] + dReps * (m_dMeasureTimeUsec[1] + dDelay);
+    const double dReps = m_lRepetitions;
+    const double dDelay = pProt ? std::max(0L, pProt->repetitionsDelayTime) : 0L;
+    return m_lIntroDuration + m_dMeasureTimeUsec[0] + dReps * (m_dMeasureTimeUsec[1] + dDelay);
 }
 
-double SeqLoop::getdScanTimeTrigHalt(long lMeasurement) const { return m_dTrigHaltTimeUsec[lMeasurement == 0 ? 0 : 1]; }
+double SeqLoop::getdScanTimeTrigHalt(long lMeasurement) const
+{
+    return m_dTrigHaltTimeUsec[lMeasurement == 0 ? 0 : 1];
+}
 
 // One trigger halt as the exported times count it: the halt event and the trigger delay, never the wait itself.
 long SeqLoop::getTrigHaltDuration() const
@@ -223,55 +236,75 @@ long SeqLoop::getTrigHaltDuration() const
     return m_pTrigHalt->getDuration() + m_lTriggerDelay;
 }
 
-long SeqLoop::getTokTokTokTime() const { return m_lIntroDuration; }
-
-long SeqLoop::getlPreparingScans() const { return m_lPreparingScans; }
-
-long SeqLoop::getKernelRequestsPerMeasurement(SeqLim* /*pLim*/, long lKernelsPerCall) const
+long SeqLoop::getTokTokTokTime() const
 {
-    const long lLinesPartitions = m_l3dELength > 0 ? m_l3dELength : m_LinesToMeasure * m_PartitionsToMeasure;
-    const long lReferencePasses = (m_bPhaseCorrection ? 1 : 0) + (m_bPhaseStabilisation ? 1 : 0);
-    const long lPreparing = m_lPreparingScanMode == seqloop::preparingNever ? 0 : m_lPreparingScans;
-    const long lPasses = lPreparing * m_PhasesToMeasure * m_lHadamardLength + lReferencePasses +
-                         m_lAverages * lLinesPartitions * m_lFurtherLoopLength * m_lHadamardLength *
-                             m_PhasesToMeasure;
-    return lKernelsPerCall * lPasses * m_SlicesToMeasure * m_lKernelCallsPerSlice;
+    return m_lIntroDuration;
 }
 
-double SeqLoop::getRfEnergyDB() const { return m_pDB->getEnergyPerRequest(); }
+long SeqLoop::getlPreparingScans() const
+{
+    return m_lPreparingScans;
+}
+
+long SeqLoop::getlPreparingKernelCalls() const
+{
+    const long lPreparing = m_lPreparingScanMode == seqloop::preparingNever ? 0 : m_lPreparingScans;
+    return lPreparing * m_PhasesToMeasure * m_lHadamardLength * m_SlicesToMeasure * m_lKernelCallsPerSlice;
+}
+
+// Formed in 64 bits and held at the largest long: a count of many phases, lines and slices passes 32 bits.
+long SeqLoop::getKernelRequestsPerMeasurement(SeqLim* /*pLim*/, long lKernelsPerCall) const
+{
+    using Count = std::int64_t;
+    const Count linesPartitions = m_l3dELength > 0 ? m_l3dELength : Count{m_LinesToMeasure} * m_PartitionsToMeasure;
+    const Count referencePasses = (m_bPhaseCorrection ? 1 : 0) + (m_bPhaseStabilisation ? 1 : 0);
+    const Count preparing = m_lPreparingScanMode == seqloop::preparingNever ? 0 : m_lPreparingScans;
+    const Count passes = preparing * m_PhasesToMeasure * m_lHadamardLength + referencePasses +
+                         linesPartitions * m_lAverages * m_lFurtherLoopLength * m_lHadamardLength * m_PhasesToMeasure;
+    const Count requests = passes * lKernelsPerCall * m_SlicesToMeasure * m_lKernelCallsPerSlice;
+    return static_cast<long>(std::min<Count>(requests, std::numeric_limits<long>::max()));
+}
+
+double SeqLoop::getRfEnergyDB() const
+{
+    return m_pDB->getEnergyPerRequest();
+}
 
 double SeqLoop::getRfEnergyRecovery() const
 {
     return m_pIRsel->getEnergyPerRequest() + m_pIRns->getEnergyPerRequest();
 }
 
-long SeqLoop::getScanTimeDB() const { return m_pDB->getDurationPerRequest(); }
+long SeqLoop::getScanTimeDB() const
+{
+    return m_pDB->getDurationPerRequest();
+}
 
 long SeqLoop::getScanTimeRecovery() const
 {
     return m_pIRsel->getDurationPerRequest() + m_pIRns->getDurationPerRequest();
 }
 
-long SeqLoop::getScanTimeOscBit() const { return m_bPerformOscBit ? m_pOscBit->getDuration() : 0; }
+long SeqLoop::getScanTimeOscBit() const
+{
+    return m_bPerformOscBit ? m_pOscBit->getDuration() : 0;
+}
 
 // Every pass over the slices plays dark blood and the preparation pulse once per slice and phase; the reference passes
 // play dark blood only.
 double SeqLoop::getEnergy(MrProt* /*pProt*/) const
 {
-    const double dSlices = static_cast<double>(m_SlicesToMeasure);
-    const double dPhases = static_cast<double>(m_PhasesToMeasure * m_lHadamardLength);
-    const double dLinesPartitions =
-        static_cast<double>(m_l3dELength > 0 ? m_l3dELength : m_LinesToMeasure * m_PartitionsToMeasure);
-    const double dImaging = static_cast<double>(m_lAverages) * dLinesPartitions *
-                            static_cast<double>(m_lFurtherLoopLength) * dPhases * dSlices;
-    const double dPreparing = static_cast<double>(m_lPreparingScans) * dPhases * dSlices;
-    const double dReference =
-        static_cast<double>((m_bPhaseCorrection ? 1 : 0) + (m_bPhaseStabilisation ? 1 : 0)) * dSlices;
-    const double dMeasurements = static_cast<double>(m_lRepetitions + 1);
-    const double dPreparingPlays =
-        m_lPreparingScanMode == seqloop::preparingNever              ? 0.0
-        : m_lPreparingScanMode == seqloop::preparingFirstMeasurement ? dPreparing
-                                                                     : dPreparing * dMeasurements;
+    const double dSlices = m_SlicesToMeasure;
+    const double dPhases = m_PhasesToMeasure * m_lHadamardLength;
+    const double dLinesPartitions = m_l3dELength > 0 ? m_l3dELength : m_LinesToMeasure * m_PartitionsToMeasure;
+    const double dImaging = dLinesPartitions * m_lAverages * m_lFurtherLoopLength * dPhases * dSlices;
+    const double dPreparing = dPhases * m_lPreparingScans * dSlices;
+    const double dReference = dSlices * ((m_bPhaseCorrection ? 1 : 0) + (m_bPhaseStabilisation ? 1 : 0));
+    const double dMeasurements = m_lRepetitions + 1;
+    const double dPreparingPlays = m_lPreparingScanMode == seqloop::preparingNever ? 0.0
+                                   : m_lPreparingScanMode == seqloop::preparingFirstMeasurement
+                                       ? dPreparing
+                                       : dPreparing * dMeasurements;
     const double dPulses = getRfEnergyDB() + getRfEnergyRecovery();
     return dPulses * (dImaging * dMeasurements + dPreparingPlays) + getRfEnergyDB() * dReference * dMeasurements;
 }
@@ -280,12 +313,12 @@ double SeqLoop::calcDataAmount_MByte(MrProt* pProt, SeqLim* pLim, long lReadouts
 {
     if (!pProt || !pLim)
         return 0.0;
-    const double dColumns = static_cast<double>(pProt->kSpace().baseResolution) *
-                            (pProt->kSpace().readoutOversampling ? pLim->getReadoutOSFactor() : 1.0);
-    const double dChannels = static_cast<double>(std::max(1L, m_lMaxReceiverChannels));
+    const double dBase = pProt->kSpace().baseResolution;
+    const double dColumns = dBase * (pProt->kSpace().readoutOversampling ? pLim->getReadoutOSFactor() : 1.0);
+    const double dChannels = std::max(1L, m_lMaxReceiverChannels);
     const double dReadoutBytes = dChannels * (dColumns * bytesPerSample + headerBytes);
-    const double dCalls = static_cast<double>(getKernelRequestsPerMeasurement(pLim, 1));
-    return dCalls * static_cast<double>(lReadoutsPerCall) * dReadoutBytes / bytesPerMByte;
+    const double dCalls = getKernelRequestsPerMeasurement(pLim, 1);
+    return dCalls * lReadoutsPerCall * dReadoutBytes / bytesPerMByte;
 }
 
 double SeqLoop::getDataRateMBytePerSec(MrProt* pProt, SeqLim* pLim, long lReadoutsPerCall) const
@@ -313,7 +346,10 @@ bool SeqLoop::setRavaProgram(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, double
 
 // ---- check pairs --------------------------------------------------------------------------------------------------
 
-long SeqLoop::clampCheckCount(long lCount) { return std::clamp(lCount, 0L, static_cast<long>(seqloop::maxCheckLines)); }
+long SeqLoop::clampCheckCount(long lCount)
+{
+    return std::clamp(lCount, 0L, static_cast<long>(seqloop::maxCheckLines));
+}
 
 // Pairs collect until a check has used them; the next pair named starts a new list.
 void SeqLoop::setPairsOfLinesPartitionToCheck(long lLine, long lPartition)
@@ -351,10 +387,14 @@ bool SeqLoop::failWith(Status s, const char* pszStep)
     return false;
 }
 
-long SeqLoop::getlDummySliceCounter() const { return m_pSteadyStateTrigger->getlSliceLoopCounter(); }
+long SeqLoop::getlDummySliceCounter() const
+{
+    return m_pSteadyStateTrigger->getlSliceLoopCounter();
+}
 
 long SeqLoop::getlSlicesInConcat() const
 {
-    const auto c = static_cast<std::size_t>(std::clamp(m_lConcatCounter, 0L, static_cast<long>(m_SeqConcat.size()) - 1));
+    const auto c =
+        static_cast<std::size_t>(std::clamp(m_lConcatCounter, 0L, static_cast<long>(m_SeqConcat.size()) - 1));
     return m_SeqConcat[c].m_Slices;
 }

@@ -103,8 +103,8 @@ public:
     // Kernel calls of one measurement, times the kernels per call.
     long getKernelRequestsPerMeasurement(SeqLim* pLim, long lKernelsPerCall) const;
     long getNumberOfRelevantADCs() const { return m_lRelevantADCs; }
-    double getRfEnergyDB() const;       // dark-blood preparation, Ws per request
-    double getRfEnergyRecovery() const; // inversion or saturation-recovery preparation, Ws per request
+    double getRfEnergyDB() const;          // dark-blood preparation, Ws per request
+    double getRfEnergyRecovery() const;    // inversion or saturation-recovery preparation, Ws per request
     double getEnergy(MrProt* pProt) const; // the loop's own preparation pulses over all measurements, Ws
     // MB/s of raw data when n readouts are acquired per kernel call.
     double getDataRateMBytePerSec(MrProt* pProt, SeqLim* pLim, long lReadoutsPerCall) const;
@@ -116,7 +116,9 @@ public:
     long getlTRneeded() const { return m_lTRneeded; }
     long getlTIneeded() const { return m_lTIneeded; }
     long getlTRMin() const { return m_lTRMin; }
-    long getlPreparingScans() const; // preparing scans of the first concatenation
+    long getlPreparingScans() const; // preparing scans per concatenation and measurement
+    // Kernel calls of the preparing scans in one measurement (each plays the preparation pulses like an imaging call).
+    long getlPreparingKernelCalls() const;
     long getSpoilGradTime() const { return 0; } // the loop plays no spoiler after the kernel
     long getScanTimeDB() const;
     long getScanTimeRecovery() const;
@@ -147,7 +149,11 @@ public:
     void setbPhaseCorrectionScan(bool b) { m_bPhaseCorrection = b; }
     void setbParallelAcquisition(bool b) { m_bParallelAcquisition = b; }
     void setbRFSpoiling(bool b) { m_bRFSpoiling = b; }
-    void setbADCCounting(bool b, long lStep) { m_bADCCounting = b; m_ADCCounterStep = lStep; }
+    void setbADCCounting(bool b, long lStep)
+    {
+        m_bADCCounting = b;
+        m_ADCCounterStep = lStep;
+    }
     void setdIRThicknessFactor(double d) { m_dIRThicknessFactor = d; }
     void setdDBThicknessFactor(double d) { m_dDBThicknessFactor = d; }
     void setlFurtherLoopLength(long l) { m_lFurtherLoopLength = l; }
@@ -178,8 +184,8 @@ public:
     virtual bool performSingleShotECG(MrProt* pProt, SeqLim* pLim);
 
     // What the kernel callback asks while it runs.
-    long getlTRFill() const { return m_lTRFill; }          // the TR fill of the current kernel call
-    bool isTaggingDue() const { return m_bFirstKernel; }   // first cardiac phase of the first inner slice
+    long getlTRFill() const { return m_lTRFill; }        // the TR fill of the current kernel call
+    bool isTaggingDue() const { return m_bFirstKernel; } // first cardiac phase of the first inner slice
     bool isFirstSliceOfTR() const { return m_bFirstSlice; }
     bool isSaturationDue() const { return m_bMSatDue; }
     long getlHadamardCounter() const { return m_lHadamardCounter; } // 0 outside its loop
@@ -187,7 +193,7 @@ public:
     bool isLastScanInConcat() const { return m_bLastScanInConcat; }
     long getlKernelCallsInConcat() const { return m_lKernelCallsInConcat; } // dummies excepted
     long getlSliceInConcat() const { return m_lSliceInConcat; }             // position of the slice in its TR
-    long getlDummySliceCounter() const;                                    // the same for the dummy kernels
+    long getlDummySliceCounter() const;                                     // the same for the dummy kernels
     long getlSlicesInConcat() const;
     long getlCurrentConcat() const { return m_lConcatCounter; }
     long getlPhaseCounter() const { return m_lPhaseCounter; }
@@ -206,8 +212,8 @@ protected:
                                    sSLICE_POS* pSlcPos, sREADOUT* pADC);
     virtual bool runHadamardLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                                  sSLICE_POS* pSlcPos, sREADOUT* pADC);
-    virtual bool runPhaseLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
-                              sSLICE_POS* pSlcPos, sREADOUT* pADC);
+    virtual bool runPhaseLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos,
+                              sREADOUT* pADC);
     // The interleaved preparation pulses of all inner slices, then the inner slices with their kernel calls; the
     // kernel mode is the loop-mode word.
     virtual bool runInnerSliceLoopPre(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
@@ -215,16 +221,16 @@ protected:
     virtual bool runInnerSliceLoopPost(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                                        sSLICE_POS* pSlcPos, sREADOUT* pADC);
     // Outer slices, Hadamard steps, phases and inner slices of one line and partition, for the given kernel mode.
-    virtual bool RunInnerLoops(KernelCallback pfKernel, long lKernelMode, MrProt* pProt, SeqLim* pLim,
-                               SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC, long lSliceOffset,
-                               bool bRunPreparation);
+    virtual bool RunInnerLoops(KernelCallback pfKernel, long lKernelMode, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
+                               sSLICE_POS* pSlcPos, sREADOUT* pADC, long lSliceOffset, bool bRunPreparation);
     // One pass over the inner slices inside a phase (echoPass); a loop with an echo level runs it once per echo.
     // bLevels: reached through the virtual levels, so that the pass calls runInnerSliceLoopPre and -Post.
     virtual bool runEchoLevel(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC,
                               bool bLevels);
     bool echoPass(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC, bool bLevels);
-    virtual long echoFactor() const { return 1; } // passes per phase, for the times and the TR fill end
+    virtual long echoFactor() const { return 1; }    // passes per phase, for the times and the TR fill end
     virtual bool isLastEcho() const { return true; } // for the last-scan flags
+    virtual long currentEcho() const { return 0; }   // the header's echo counter
     // Fills of the current concatenation and inner-loop group, for the Hadamard step.
     virtual void setFillTimes(MrProt* pProt, SeqLim* pLim);
     bool insertTRFillEnd(long lDuration);
@@ -415,8 +421,7 @@ private:
                         sREADOUT* pADC, bool bLevels);
     bool runConcatenation(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC,
                           bool bLevels);
-    bool runReferencePass(long lMode, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos,
-                          sREADOUT* pADC);
+    bool runReferencePass(long lMode, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC);
     bool runImaging(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC, bool bLevels);
     bool runIntro();
     bool fill(long lDuration);

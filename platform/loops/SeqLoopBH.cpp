@@ -18,10 +18,12 @@ bool SeqLoopBH::adaptRSatPos(SeqBuildBlockRSat* pRSat, long lCount)
     return true;
 }
 
-double SeqLoopBH::getExtraMeasurementTime_us(long /*lMeasurement*/) const { return 0.0; }
+double SeqLoopBH::getExtraMeasurementTime_us(long /*lMeasurement*/) const
+{
+    return 0.0;
+}
 
 bool SeqLoopBH::seriesInterlInBH(const MrProt* pProt) const
 {
-    return pProt && pProt->physiology().breathHold && pProt->slices() > 1 &&
-           pProt->concatenations() == pProt->slices();
+    return pProt && pProt->physiology().breathHold && pProt->slices() > 1 && pProt->concatenations() == pProt->slices();
 }

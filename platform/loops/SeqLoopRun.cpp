@@ -91,8 +91,8 @@ bool SeqLoop::check(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExp
 
 // ---- outer loops --------------------------------------------------------------------------------------------------
 
-bool SeqLoop::runMeasurement(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
-                             sSLICE_POS* pSlcPos, sREADOUT* pADC, bool bLevels)
+bool SeqLoop::runMeasurement(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos,
+                             sREADOUT* pADC, bool bLevels)
 {
     if (!pfKernel || !pProt || !pLim || !pExpo || !pSlcPos || !pADC)
         return failWith(status::loopFailed, "SeqLoop::run");
@@ -162,8 +162,7 @@ bool SeqLoop::runConcatenation(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLI
             return false;
     if (m_bPhaseCorrection && !runReferencePass(kernelmode::phaseCorrection, pProt, pLim, pExpo, pSlcPos, pADC))
         return false;
-    if (m_bPhaseStabilisation &&
-        !runReferencePass(kernelmode::phaseStabReference, pProt, pLim, pExpo, pSlcPos, pADC))
+    if (m_bPhaseStabilisation && !runReferencePass(kernelmode::phaseStabReference, pProt, pLim, pExpo, pSlcPos, pADC))
         return false;
     return runImaging(pProt, pLim, pExpo, pSlcPos, pADC, bLevels);
 }
@@ -200,8 +199,7 @@ bool SeqLoop::runReferencePass(long lMode, MrProt* pProt, SeqLim* pLim, SeqExpo*
     return bOk;
 }
 
-bool SeqLoop::runImaging(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC,
-                         bool bLevels)
+bool SeqLoop::runImaging(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC, bool bLevels)
 {
     const bool b3dE = m_l3dELength > 0;
     const long lLines = b3dE ? m_l3dELength : m_LinesToMeasure;
@@ -350,8 +348,8 @@ bool SeqLoop::echoPass(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* 
             return false;
     }
     const long lSlicesPerSat = m_lNoOfSlicesPerQuickSat;
-    m_lQuickSatPeriod = lSlicesPerSat > 0 ? (m_lInnerSliceNumber + lSlicesPerSat - 1) / lSlicesPerSat
-                                          : m_lInnerSliceNumber;
+    m_lQuickSatPeriod =
+        lSlicesPerSat > 0 ? (m_lInnerSliceNumber + lSlicesPerSat - 1) / lSlicesPerSat : m_lInnerSliceNumber;
     const bool bOk = bLevels ? runInnerSliceLoopPost(m_pfKernel, pProt, pLim, pExpo, pSlcPos, pADC)
                              : innerSlices(pProt, pLim, pExpo, pSlcPos, pADC);
     if (!bOk || (m_lFillTime2 != 0 && !fill(m_lFillTime2)))
@@ -383,16 +381,25 @@ void SeqLoop::setFillTimes(MrProt* /*pProt*/, SeqLim* /*pLim*/)
     }
 }
 
-bool SeqLoop::insertTRFillEnd(long lDuration) { return fill(lDuration); }
+bool SeqLoop::insertTRFillEnd(long lDuration)
+{
+    return fill(lDuration);
+}
 
 // ---- triggers -----------------------------------------------------------------------------------------------------
 
-bool SeqLoop::performStandardECG(MrProt* /*pProt*/, SeqLim* /*pLim*/) { return m_lECGAsks++ % m_lTriggerDivisor == 0; }
+bool SeqLoop::performStandardECG(MrProt* /*pProt*/, SeqLim* /*pLim*/)
+{
+    return m_lECGAsks++ % m_lTriggerDivisor == 0;
+}
 
-bool SeqLoop::performSingleShotECG(MrProt* /*pProt*/, SeqLim* /*pLim*/) { return true; }
+bool SeqLoop::performSingleShotECG(MrProt* /*pProt*/, SeqLim* /*pLim*/)
+{
+    return true;
+}
 
-// The trigger of a Hadamard step: a halt with the trigger delay, or the steady-state trigger's dummy rounds. Gating marks
-// the readout for the measurement-time display only.
+// The trigger of a Hadamard step: a halt with the trigger delay, or the steady-state trigger's dummy rounds. Gating
+// marks the readout for the measurement-time display only.
 bool SeqLoop::triggerOnce(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
     if (m_bCheckRun || m_lLoopMode == kernelmode::check)
@@ -473,9 +480,9 @@ bool SeqLoop::innerSlices(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_PO
 bool SeqLoop::sliceIndex(long& lSlice) const
 {
     const long N = m_SlicesToMeasure;
-    const bool bAlternate = m_lSliceSeriesMode == SEQ::INTERLEAVED &&
-                            ((m_bInterleavedIR && m_lTotalInnerLoops > 2) ||
-                             (m_lConcatenations > 2 && m_lMultiSliceMode != SEQ::MSM_SEQUENTIAL));
+    const bool bAlternate =
+        m_lSliceSeriesMode == SEQ::INTERLEAVED && ((m_bInterleavedIR && m_lTotalInnerLoops > 2) ||
+                                                   (m_lConcatenations > 2 && m_lMultiSliceMode != SEQ::MSM_SEQUENTIAL));
     if (bAlternate) {
         const SeqConcat& concat = m_SeqConcat[static_cast<std::size_t>(m_lConcatCounter)];
         const long k = m_lConcatenations > 1
@@ -508,7 +515,8 @@ bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS
 
     const bool bSliceTrigger = !m_bCheckRun && m_lLoopMode != kernelmode::check && m_bTriggerPerSlice &&
                                MrPhysiology::indexOf(m_lPhysioSignal1) >= 0 && performSingleShotECG(pProt, pLim);
-    if (bSliceTrigger && m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING && !awaitTrigger(pProt, pLim, pExpo, nullptr, pADC, lSlice, 1))
+    if (bSliceTrigger && m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING &&
+        !awaitTrigger(pProt, pLim, pExpo, nullptr, pADC, lSlice, 1))
         return false;
     if (bSliceTrigger && m_lPhysioMethod1 == SEQ::METHOD_GATING && !m_bADCCounting)
         pADC->setRelevantForMeasTime(true);
@@ -524,8 +532,8 @@ bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS
         (!playPreparationPulse(pProt, pLim, pExpo, pSlice, false) || !fill(m_lKernelFillTime2)))
         return false;
 
-    const bool bCountADC = (m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING || m_lPhysioMethod1 == SEQ::METHOD_GATING) &&
-                           m_bADCCounting;
+    const bool bCountADC =
+        (m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING || m_lPhysioMethod1 == SEQ::METHOD_GATING) && m_bADCCounting;
     if (bCountADC) {
         if (m_ADCCounterStep == 0)
             return failWith(status::loopFailed, runInnerLoopsName);
@@ -563,7 +571,7 @@ void SeqLoop::writeHeader(sREADOUT* pADC, long lSlice) const
     mdh.setCacq(std::max(m_lAcqOuterCounter, m_lAcqInnerCounter));
     mdh.setCphs(m_lPhaseCounter);
     mdh.setCslc(lSlice);
-    mdh.setCeco(0);
+    mdh.setCeco(currentEcho());
     auto setFlag = [&mdh](MdhFlag flag, bool on) {
         if (on)
             mdh.addToEvalInfoMask(flag);
@@ -603,8 +611,8 @@ bool SeqLoop::kernelCall(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sREADOUT* 
         const bool bLastCall = bImaging && bLastOfSlice && bLastInPass &&
                                m_lKernelCallCounter + 1 == m_lKernelCallsPerSlice && isLastEcho();
         m_bLastScanInConcat = bLastCall;
-        m_bLastScanInMeas = bLastCall && m_lConcatCounter + 1 == m_lConcatenations &&
-                            m_lRepetitionCounter == m_lRepetitions;
+        m_bLastScanInMeas =
+            bLastCall && m_lConcatCounter + 1 == m_lConcatenations && m_lRepetitionCounter == m_lRepetitions;
         m_bFirstScanInSlice = bImaging && bFirstOfSlice;
         m_bLastScanInSlice = bImaging && bLastOfSlice;
         writeHeader(pADC, lSlice);

@@ -19,9 +19,18 @@ constexpr long tiRoundingShort_us = 1000;
 constexpr long tiRoundingLong_us = 10000;
 constexpr long tiRoundingSwitch_us = 1000000;
 
-long ceilDiv(long a, long b) { return b > 0 ? (a + b - 1) / b : 0; }
-long roundUp(long value, long raster) { return ceilDiv(value, raster) * raster; }
-long onRaster(long value) { return (value / fillRaster_us) * fillRaster_us; }
+long ceilDiv(long a, long b)
+{
+    return b > 0 ? (a + b - 1) / b : 0;
+}
+long roundUp(long value, long raster)
+{
+    return ceilDiv(value, raster) * raster;
+}
+long onRaster(long value)
+{
+    return (value / fillRaster_us) * fillRaster_us;
+}
 
 } // namespace
 
@@ -87,8 +96,8 @@ bool SeqLoop::TrTiFillTimes(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, long lS
 
     long lMaxInner = 1;
     long lMaxOuter = 1;
-    if (!decideInterleaving(lActualTI, lScanTimeIR, lDummyScanTime, lDummySBBTime, lSpoilAfterKernel, lTIMinAdd1,
-                            plNeg, lMaxInner, lMaxOuter))
+    if (!decideInterleaving(lActualTI, lScanTimeIR, lDummyScanTime, lDummySBBTime, lSpoilAfterKernel, lTIMinAdd1, plNeg,
+                            lMaxInner, lMaxOuter))
         return false;
     if (!distributeSlices(lMaxInner, lMaxOuter, plNeg))
         return false;
@@ -198,8 +207,8 @@ bool SeqLoop::distributeSlices(long lMaxInner, long lMaxOuter, long* plNegativeF
     return true;
 }
 
-bool SeqLoop::calcFillTimes(long lActualTI, long lTIMin, long lTIMinAdd1, long lActualDB, long lMultiplier,
-                            long lExtra, long* plNegativeFill)
+bool SeqLoop::calcFillTimes(long lActualTI, long lTIMin, long lTIMinAdd1, long lActualDB, long lMultiplier, long lExtra,
+                            long* plNegativeFill)
 {
     const bool bSingleShot = m_lSliceMode == seqloop::sliceLoopSequential;
     const long lOsc = getScanTimeOscBit();
@@ -219,7 +228,8 @@ bool SeqLoop::calcFillTimes(long lActualTI, long lTIMin, long lTIMinAdd1, long l
                     m_lTRneeded = m_lTIneeded = 0;
                     return failWith(status::loopNegativeTIFill, "SeqLoop::TrTiFillTimes");
                 }
-                const long lLoops = group == 0 ? concat.m_LoopOuterSwitch : concat.m_LoopsOuter - concat.m_LoopOuterSwitch;
+                const long lLoops =
+                    group == 0 ? concat.m_LoopOuterSwitch : concat.m_LoopsOuter - concat.m_LoopOuterSwitch;
                 // Each slot of the inversion train lasts a kernel and the extra time, so that the pass holds the TI
                 // and the kernels once: the extra time of every slice comes off, not that of two.
                 if (bSingleShot)
@@ -292,17 +302,16 @@ bool SeqLoop::calcDummyTimes(long lScanTimeIR, long lDummyScanTime, long lDummyS
 // the imaging passes of every concatenation.
 void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
 {
-    const double H = static_cast<double>(m_lHadamardLength);
-    const double E = static_cast<double>(echoFactor());
-    const double TR = static_cast<double>(m_lActualTR);
-    const double F = static_cast<double>(m_lFurtherLoopLength);
-    const double averages = static_cast<double>(m_lAverages);
-    const double LP = static_cast<double>(m_l3dELength > 0 ? m_l3dELength : m_LinesToMeasure * m_PartitionsToMeasure);
-    const double referencePasses =
-        static_cast<double>((m_bPhaseCorrection ? 1 : 0) + ((pProt && pProt->phaseStabilisation) ? 1 : 0));
+    const double H = m_lHadamardLength;
+    const double E = echoFactor();
+    const double TR = m_lActualTR;
+    const double F = m_lFurtherLoopLength;
+    const double averages = m_lAverages;
+    const double LP = m_l3dELength > 0 ? m_l3dELength : m_LinesToMeasure * m_PartitionsToMeasure;
+    const double referencePasses = (m_bPhaseCorrection ? 1 : 0) + ((pProt && pProt->phaseStabilisation) ? 1 : 0);
     const bool bTriggered = m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING && MrPhysiology::indexOf(m_lPhysioSignal1) >= 0;
-    const double dDivisor = static_cast<double>(m_lTriggerDivisor);
-    const double concatenations = static_cast<double>(m_lConcatenations);
+    const double dDivisor = m_lTriggerDivisor;
+    const double concatenations = m_lConcatenations;
 
     m_dPrepareTimeUsec = 0.0;
     m_dPhaseCorTimeUsec = 0.0;
@@ -310,18 +319,19 @@ void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
     double dImagingTriggers = 0.0; // imaging and reference passes of one measurement
     double dPrepTriggers = 0.0;    // the preparing scans of one measurement
     const bool bSingleShot = m_lSliceMode == seqloop::sliceLoopSequential;
-    const double dOsc = static_cast<double>(getScanTimeOscBit());
+    const double dOsc = getScanTimeOscBit();
     for (const SeqConcat& concat : m_SeqConcat) {
-        const double inner0 = static_cast<double>(concat.m_alLoopsInner[0]);
-        const double prepScans = static_cast<double>(concat.m_PreparingScans);
+        const double inner0 = concat.m_alLoopsInner[0];
+        const double prepScans = concat.m_PreparingScans;
         if (bSingleShot && m_bInterleavedIR) {
-            const double dTRMin = static_cast<double>(m_lTRMin);
-            const double dEff = static_cast<double>(m_lEffScanTime);
-            const double dFill = static_cast<double>(concat.m_TRFill);
-            double u = (dTRMin + (inner0 - 1.0) * dEff + dFill - dOsc) * static_cast<double>(concat.m_LoopOuterSwitch) +
-                       (dTRMin + (static_cast<double>(concat.m_alLoopsInner[1]) - 1.0) * dEff + dFill - dOsc) *
-                           static_cast<double>(concat.m_LoopsOuter - concat.m_LoopOuterSwitch) +
-                       dOsc;
+            const double dTRMin = m_lTRMin;
+            const double dEff = m_lEffScanTime;
+            const double dFill = concat.m_TRFill;
+            const double inner1 = concat.m_alLoopsInner[1];
+            double u =
+                (dTRMin + (inner0 - 1.0) * dEff + dFill - dOsc) * concat.m_LoopOuterSwitch +
+                (dTRMin + (inner1 - 1.0) * dEff + dFill - dOsc) * (concat.m_LoopsOuter - concat.m_LoopOuterSwitch) +
+                dOsc;
             u *= H * E;
             m_dPrepareTimeUsec += prepScans * u;
             m_dPhaseCorTimeUsec += referencePasses * u;
@@ -331,14 +341,12 @@ void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
             m_dPhaseCorTimeUsec += referencePasses * TR * inner0 * E;
             m_dImageScanningTimeUsec += averages * LP * F * TR * inner0 * E;
         } else {
-            m_dPrepareTimeUsec += prepScans * static_cast<double>(m_PhasesToMeasure) * TR * H * E;
-            m_dImageScanningTimeUsec += averages * LP * H * static_cast<double>(m_PhasesToMeasure) * F * TR * E;
+            m_dPrepareTimeUsec += prepScans * m_PhasesToMeasure * TR * H * E;
+            m_dImageScanningTimeUsec += averages * LP * H * m_PhasesToMeasure * F * TR * E;
         }
         if (bTriggered) {
             // A trigger per Hadamard step of every outer slice loop, or per slice when so placed.
-            const double perPass = (m_bTriggerPerSlice ? static_cast<double>(concat.m_Slices)
-                                                       : static_cast<double>(concat.m_LoopsOuter)) *
-                                   H * E / dDivisor;
+            const double perPass = H * (m_bTriggerPerSlice ? concat.m_Slices : concat.m_LoopsOuter) * E / dDivisor;
             dImagingTriggers += (averages * LP * F + referencePasses) * perPass;
             dPrepTriggers += prepScans * perPass;
         }
@@ -349,21 +357,20 @@ void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
     // Further measurements play the preparing scans by the preparing-scan mode.
     double triggers[2] = {0.0, 0.0};
     triggers[0] = dImagingTriggers + (m_lPreparingScanMode == seqloop::preparingNever ? 0.0 : dPrepTriggers);
-    triggers[1] = m_bSecondMeasurement
-                      ? dImagingTriggers +
-                            (m_lPreparingScanMode == seqloop::preparingEveryMeasurement ? dPrepTriggers : 0.0)
-                      : 0.0;
-    const double TH = static_cast<double>(getTrigHaltDuration());
+    triggers[1] =
+        m_bSecondMeasurement
+            ? dImagingTriggers + (m_lPreparingScanMode == seqloop::preparingEveryMeasurement ? dPrepTriggers : 0.0)
+            : 0.0;
+    const double TH = getTrigHaltDuration();
     m_dTriggers[0] = triggers[0];
     m_dTriggers[1] = triggers[1];
     m_dTrigHaltTimeUsec[0] = triggers[0] * TH;
     m_dTrigHaltTimeUsec[1] = triggers[1] * TH;
 
-    const double dTD = (concatenations - 1.0) * static_cast<double>(m_TDFillTime);
+    const double dTD = (concatenations - 1.0) * m_TDFillTime;
     const double base = m_dImageScanningTimeUsec + m_dPhaseCorTimeUsec + dTD;
     const double prepareFirst = m_lPreparingScanMode == seqloop::preparingNever ? 0.0 : m_dPrepareTimeUsec;
-    const double prepareFurther =
-        m_lPreparingScanMode == seqloop::preparingEveryMeasurement ? m_dPrepareTimeUsec : 0.0;
+    const double prepareFurther = m_lPreparingScanMode == seqloop::preparingEveryMeasurement ? m_dPrepareTimeUsec : 0.0;
     m_dMeasureTimeUsec[0] = base + prepareFirst + m_dTrigHaltTimeUsec[0];
     m_dMeasureTimeUsec[1] = m_bSecondMeasurement ? base + prepareFurther + m_dTrigHaltTimeUsec[1] : 0.0;
 }
@@ -372,7 +379,7 @@ void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
 void SeqLoop::calcNoOfRelevantADCs()
 {
     const bool bHalts = getTrigHaltDuration() > 0;
-    const double dAll = m_dTriggers[0] + static_cast<double>(m_lRepetitions) * m_dTriggers[1];
+    const double dAll = m_dTriggers[0] + m_dTriggers[1] * m_lRepetitions;
     m_lRelevantADCs = bHalts && !m_bADCCounting ? static_cast<long>(dAll + 0.5) : 0;
 }
 

@@ -82,10 +82,10 @@ long fSURxGainCode(MrProt* pProt, SeqLim* /*pLim*/, long lGainThreshold, long lF
         return forceHigh;
     const MrKSpace& k = pProt->kSpace();
     const MrProtSliceGroup& g = pProt->sliceGroup();
-    const double dThickness = pProt->is3D() ? g.thickness / static_cast<double>(std::max(1L, k.partitions)) : g.thickness;
-    const double dVoxel = g.readoutFOV / static_cast<double>(std::max(1L, k.baseResolution)) * g.phaseFOV /
-                          static_cast<double>(std::max(1L, k.phaseEncodingLines)) * dThickness;
-    return dVoxel > static_cast<double>(lGainThreshold) ? forceLow : forceHigh;
+    const double dThickness = pProt->is3D() ? g.thickness / std::max(1L, k.partitions) : g.thickness;
+    const double dVoxel =
+        g.readoutFOV / std::max(1L, k.baseResolution) * g.phaseFOV / std::max(1L, k.phaseEncodingLines) * dThickness;
+    return dVoxel > lGainThreshold ? forceLow : forceHigh;
 }
 
 // Each halt costs whole heartbeats: as many as the acquisition of one trigger needs.
@@ -96,7 +96,7 @@ double fSUGetEstimatedMeasTimeUsec(MrProt* pProt, SeqExpo* /*pExpo*/, long lHalt
     const MrPhysiology& physio = pProt->physiology();
     const long lRR = MrPhysiology::indexOf(physio.signal1) >= 0 ? physio.signal(physio.signal1).rrInterval_ms : 0;
     if (lRR <= 0)
-        return static_cast<double>(lHalts) * static_cast<double>(lRRInterval_ms) * usPerMs;
+        return usPerMs * lHalts * lRRInterval_ms;
     const long lBeats = std::max(1L, (lRRInterval_ms + lRR - 1) / lRR);
-    return static_cast<double>(lHalts) * static_cast<double>(lBeats * lRR) * usPerMs;
+    return usPerMs * lHalts * lBeats * lRR;
 }

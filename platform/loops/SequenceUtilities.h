@@ -9,8 +9,8 @@ class SeqExpo;
 
 // Keeps the quadratic RF-spoiling series of every slice intact when one caller plays several slices in turn. The phase
 // and increment behind the pointers are the caller's running values; the verifier stores them for the slice just played
-// and hands back those of lSlice, so that each slice continues its own series (50, 150, 300, ... degrees). lFirstSlice is
-// accepted and not used: callers pass either a flag or the slice index there. The eight further doubles are the
+// and hands back those of lSlice, so that each slice continues its own series (50, 150, 300, ... degrees). lFirstSlice
+// is accepted and not used: callers pass either a flag or the slice index there. The eight further doubles are the
 // caller's bookkeeping; they are kept as handed in.
 Status fSUVerifyRFSpoil(MrProt* pProt, SeqLim* pLim, long lFirstSlice, long lSlice, double* pdPhase,
                         double* pdIncrement, double* pdPrev1, double* pdPrev2, double* pdPrev3, double* pdPrev4,

@@ -50,7 +50,7 @@ bool SeqBuildBlockSteadyStateTrigger::prep(MrProt* pProt, SeqLim* /*pLim*/, SeqE
     }
     const long lDelay = pProt->physiology().signal(m_lPhysioSignal).triggerDelay_us;
     m_lTriggerDelayRounds = lDelay * lSegments / m_lInnerSliceLoop / lTR;
-    const double dTimeout = m_dMaxWithoutTrigger_ms > 0.0                  ? m_dMaxWithoutTrigger_ms
+    const double dTimeout = m_dMaxWithoutTrigger_ms > 0.0                ? m_dMaxWithoutTrigger_ms
                             : m_lPhysioSignal == SEQ::SIGNAL_RESPIRATION ? respiratoryTimeout_ms
                                                                          : cardiacTimeout_ms;
     m_lMaxChecksWithoutTrigger = static_cast<long>(dTimeout * usPerMs / lTR * lSegments);
@@ -68,8 +68,8 @@ bool SeqBuildBlockSteadyStateTrigger::playRound(MrProt* pProt, SeqLim* pLim, Seq
             blockTrace(traceInfo, "%s Waiting for trigger  lSlice: %3ld    lLine: %3ld    lPartition: %3ld\n",
                        "SeqBuildBlockSteadyStateTrigger::run", m_lSliceOffset + m_lSliceLoopCounter, m_lLine,
                        m_lPartition);
-        const Status s = m_pfKernel(pProt, pLim, pExpo, lMode, m_lSliceOffset + m_lSliceLoopCounter, m_lPartition,
-                                    m_lLine);
+        const Status s =
+            m_pfKernel(pProt, pLim, pExpo, lMode, m_lSliceOffset + m_lSliceLoopCounter, m_lPartition, m_lLine);
         if (status::isFailure(s))
             return fail(s);
         if (m_bPerformTRFill && m_lTRFill != 0) {

@@ -1,7 +1,7 @@
 #pragma once
 // The steady-state trigger: while the measurement waits for a physiological trigger, it keeps the magnetisation in
-// steady state by playing rounds of dummy kernels (readouts off), checks for the trigger after every few rounds, and after
-// the trigger plays the rounds that cover the trigger delay.
+// steady state by playing rounds of dummy kernels (readouts off), checks for the trigger after every few rounds, and
+// after the trigger plays the rounds that cover the trigger delay.
 
 #include "platform/loops/KernelCallback.h"
 #include "platform/system/Status.h"

@@ -16,28 +16,24 @@ const std::vector<std::string>& noProperties()
     return none;
 }
 
-} // namespace
-
-MeasCoilContext::MeasCoilContext()
+const CoilSpec* findCoil(const std::string& coilName)
 {
-    for (const CoilSpec& coil : currentScanner().coils) {
-        m_coils.push_back({coil.name, coil.properties});
-    }
+    const auto& coils = currentScanner().coils;
+    auto found = std::find_if(coils.begin(), coils.end(), [&](const CoilSpec& coil) { return coil.name == coilName; });
+    return found == coils.end() ? nullptr : &*found;
 }
+
+} // namespace
 
 const std::vector<std::string>& MeasCoilContext::propertiesOf(const std::string& coilName) const
 {
-    for (const Coil& coil : m_coils) {
-        if (coil.name == coilName) {
-            return coil.properties;
-        }
-    }
-    return noProperties();
+    const CoilSpec* coil = findCoil(coilName);
+    return coil != nullptr ? coil->properties : noProperties();
 }
 
 bool MeasCoilContext::hasCoil(const std::string& coilName) const
 {
-    return std::any_of(m_coils.begin(), m_coils.end(), [&](const Coil& coil) { return coil.name == coilName; });
+    return findCoil(coilName) != nullptr;
 }
 
 SelectedCoilElements::SelectedCoilElements(const MrProt& prot, const MeasCoilContext& context)

@@ -6,22 +6,13 @@
 
 class MrProt;
 
-// The coils the scanner has, with their application properties; read from the current scanner.
+// The coils the scanner has, with their application properties; it answers from the current scanner at each call.
 class MeasCoilContext
 {
 public:
-    MeasCoilContext();
     // The properties of a coil ("BREAST", ...); empty for an unknown coil.
     const std::vector<std::string>& propertiesOf(const std::string& coilName) const;
     bool hasCoil(const std::string& coilName) const;
-
-private:
-    struct Coil
-    {
-        std::string name;
-        std::vector<std::string> properties;
-    };
-    std::vector<Coil> m_coils;
 };
 
 // The selected elements of a protocol's coil selection, each with its coil and receiver channel.

@@ -13,10 +13,9 @@ enum class SEQCheckMode : int
     Normal = 0,
 };
 
-// Kept to this header, so that the readers of feedback files need no library for it.
-//
 // One feedback record that arrives while the measurement runs: an identifier, the measurement time at which it came,
 // and up to 32 numbers whose meaning the identifier gives (a slice position: position, normal, in-plane rotation).
+// It lives in this header alone, so that the readers of feedback files need no library for it.
 class SEQData
 {
 public:
@@ -30,7 +29,7 @@ public:
     {
         m_acID.fill('\0');
         if (id != nullptr) {
-            std::strncpy(m_acID.data(), id, idSize - 1);
+            std::memcpy(m_acID.data(), id, strnlen(id, idSize - 1));
         }
     }
     const char* getID() const { return m_acID.data(); }

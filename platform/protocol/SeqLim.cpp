@@ -125,8 +125,8 @@ Status ParLimArray::checkArrayIndex(long index) const
     if (index >= 0 && index < size()) {
         return status::ok;
     }
-    PLATFORM_TRACE_INFO("%s: %s: Index=%ld > Array Size[0-%ld]", "ParLimArray::checkArrayIndex:",
-                        "ParLimArray::operator []", index, size() - 1);
+    PLATFORM_TRACE_INFO("%s: %s: Index=%ld > Array Size[0-%ld]",
+                        "ParLimArray::checkArrayIndex:", "ParLimArray::operator []", index, size() - 1);
     return status::general;
 }
 

@@ -14,9 +14,15 @@ namespace {
 // Check mode: the four corners of the measured k-space, in this order.
 constexpr long checkCorners = 4;
 
-bool validFraction(double f) { return f >= 0.5 && f <= 1.0; }
+bool validFraction(double f)
+{
+    return f >= 0.5 && f <= 1.0;
+}
 
-long floorDiv(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+long floorDiv(long a, long b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 // Lines to measure for a fraction, by the protocol's one rule; an explicit fraction that is no code uses the same rule.
 Status measuredCount(long count, long partialFourierCode, double fraction, long segments, Status tooFew, long& result)
@@ -53,9 +59,15 @@ void ReorderInfo::setOmitLowerPartOfKSpaceIfPF(int iLines, int iPartitions)
     m_bOmitLowerPartitions = iPartitions != 0;
 }
 
-void ReorderInfo::setPhasePFFactor(double dFactor) { m_dPhasePF = validFraction(dFactor) ? dFactor : -1.0; }
+void ReorderInfo::setPhasePFFactor(double dFactor)
+{
+    m_dPhasePF = validFraction(dFactor) ? dFactor : -1.0;
+}
 
-void ReorderInfo::setPartitionPFFactor(double dFactor) { m_dPartitionPF = validFraction(dFactor) ? dFactor : -1.0; }
+void ReorderInfo::setPartitionPFFactor(double dFactor)
+{
+    m_dPartitionPF = validFraction(dFactor) ? dFactor : -1.0;
+}
 
 int ReorderInfo::reorder(MrProt* pProt, SeqLim* /*pLim*/)
 {
@@ -72,7 +84,10 @@ int ReorderInfoZEB::reorderZEB(MrProt* pProt, SeqLim* /*pLim*/)
     return compute(pProt, pProt ? std::max(1L, pProt->segments()) : 1, false);
 }
 
-int ReorderInfoCineBelva::reorderCineBelva(MrProt* pProt, SeqLim* pLim) { return reorderZEB(pProt, pLim); }
+int ReorderInfoCineBelva::reorderCineBelva(MrProt* pProt, SeqLim* pLim)
+{
+    return reorderZEB(pProt, pLim);
+}
 
 bool ReorderInfo::fail(Status s)
 {
@@ -162,11 +177,13 @@ void ReorderInfo::lineSequence(long lSegments, std::vector<long>& order) const
     for (long i = 0; i < lSegments; ++i)
         bandOrder[static_cast<std::size_t>(i)] = i;
     if (m_lLineOrder == reorder::linesInBandsCentreFirst)
-        std::stable_sort(bandOrder.begin(), bandOrder.end(),
-                         [centreBand](long a, long b) { return std::labs(a - centreBand) < std::labs(b - centreBand); });
+        std::stable_sort(bandOrder.begin(), bandOrder.end(), [centreBand](long a, long b) {
+            return std::labs(a - centreBand) < std::labs(b - centreBand);
+        });
     for (long shot = 0; shot < perBand; ++shot)
         for (long i = 0; i < lSegments; ++i)
-            order[static_cast<std::size_t>(lSegments * shot + i)] = bandOrder[static_cast<std::size_t>(i)] * perBand + shot;
+            order[static_cast<std::size_t>(lSegments * shot + i)] =
+                bandOrder[static_cast<std::size_t>(i)] * perBand + shot;
 }
 
 // The order of the measured partitions: ascending, or centric (centre, then alternately below and above).
@@ -278,7 +295,10 @@ long ReorderInfo::clampedPosition(long lIndex) const
     return std::clamp(lIndex + m_lIndexOffset, 0L, n - 1);
 }
 
-long ReorderInfo::getPosition(long lIndex) const { return clampedPosition(lIndex); }
+long ReorderInfo::getPosition(long lIndex) const
+{
+    return clampedPosition(lIndex);
+}
 
 void ReorderInfo::setReorderIndexOffset(long lOffset)
 {
@@ -354,9 +374,15 @@ long ReorderInfo::getRawLinesToKSpaceCenter(SeqLim* /*pLim*/) const
     return 0;
 }
 
-long ReorderInfo::getFirstFourierLine() const { return m_Lines.centre % m_Lines.accel; }
+long ReorderInfo::getFirstFourierLine() const
+{
+    return m_Lines.centre % m_Lines.accel;
+}
 
-long ReorderInfo::getFirstFourierPartition() const { return m_Partitions.centre % m_Partitions.accel; }
+long ReorderInfo::getFirstFourierPartition() const
+{
+    return m_Partitions.centre % m_Partitions.accel;
+}
 
 long ReorderInfo::getFirstRefLine() const
 {

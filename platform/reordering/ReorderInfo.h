@@ -54,7 +54,8 @@ public:
 
     // The order of the next computation; see the reorder namespace for the values.
     void setReorderMode(long lLoopOrder, long lLineOrder, long lPartitionOrder);
-    // Non-zero: partial Fourier and the rounding to segments drop the LOWER side of that direction instead of the upper.
+    // Non-zero: partial Fourier and the rounding to segments drop the LOWER side of that direction instead of the
+    // upper.
     void setOmitLowerPartOfKSpaceIfPF(int iLines, int iPartitions);
     // Partial-Fourier fractions in [0.5, 1]; -1 takes the protocol's.
     void setPhasePFFactor(double dFactor);

@@ -44,7 +44,9 @@ void writeControllerRecord(std::uint16_t severity, const char* text)
     record.nanoseconds = static_cast<std::uint32_t>(sinceEpoch % nanosecondsPerSecond);
     record.severity = severity;
     record.category = traceCategory;
-    std::strncpy(record.text, text, traceTextSize - 1);
+    const std::size_t length = strnlen(text, traceTextSize - 1);
+    std::memcpy(record.text, text, length);
+    record.text[length] = '\0';
     fTracePut(&record);
 }
 

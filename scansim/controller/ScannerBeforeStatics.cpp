@@ -1,7 +1,6 @@
 #include "scansim/controller/ScannerBeforeStatics.h"
 
 #include "scansim/controller/EmulatorWorkaround.h"
-
 #include "scansim/io/ScannerFile.h"
 
 #include "platform/system/ScannerConfig.h"
@@ -10,19 +9,13 @@
 #include <exception>
 
 namespace scansim {
+namespace {
 
 std::string& setupError()
 {
     static std::string error;
     return error;
 }
-
-const std::string& scannerSetupError()
-{
-    return setupError();
-}
-
-namespace {
 
 // Priority 101 is the earliest a program may claim; the sequence's objects have the default priority.
 __attribute__((constructor(101))) void setScannerBeforeStatics()
@@ -40,6 +33,9 @@ __attribute__((constructor(101))) void setScannerBeforeStatics()
 
 } // namespace
 
-const std::string& scannerSetupError() { return setupError(); }
+const std::string& scannerSetupError()
+{
+    return setupError();
+}
 
 } // namespace scansim

@@ -93,7 +93,7 @@ const char* violated3DRule(const MrProt& prot, const SeqExpo& expo)
 {
     const MrKSpace& kSpace = prot.kSpace();
     const long factor3D = prot.pat().accelFactor3D;
-    long fullPartitions = roundHalfAwayFromZero(static_cast<double>(kSpace.partitions) / kSpace.sliceResolution);
+    long fullPartitions = roundHalfAwayFromZero(kSpace.partitions / kSpace.sliceResolution);
     if (fullPartitions % 2 != 0)
         ++fullPartitions;
     if (fullPartitions % (2 * factor3D) != 0)
@@ -197,17 +197,17 @@ bool fPATcheckMaxNoOfReferenceLines(ReorderInfo* pReorderInfo, MrProt* pMrProt)
 
     // The even number of image lines next to the phase field of view's share of the (doubled) base resolution.
     const long base = kSpace.baseResolution * (prot.recon().interpolation2D ? 2 : 1);
-    const double imageLines = geometry.phaseFOV / geometry.readoutFOV * static_cast<double>(base);
+    const double imageLines = geometry.phaseFOV / geometry.readoutFOV * base;
     long evenLines = static_cast<long>(imageLines + 0.5);
     if (evenLines % 2 != 0)
-        evenLines += imageLines < static_cast<double>(evenLines) ? -1 : 1;
+        evenLines += imageLines < evenLines ? -1 : 1;
 
     double oversampling = 0.0;
     if (kSpace.baseResolution != 0 && kSpace.phaseResolution >= DBL_MIN && geometry.phaseFOV >= DBL_MIN)
-        oversampling = static_cast<double>(kSpace.phaseEncodingLines) / static_cast<double>(kSpace.baseResolution) *
+        oversampling = static_cast<double>(kSpace.phaseEncodingLines) / kSpace.baseResolution *
                            (geometry.readoutFOV / geometry.phaseFOV) / kSpace.phaseResolution -
                        1.0;
-    long rawLines = roundHalfAwayFromZero((oversampling + 1.0) * static_cast<double>(evenLines));
+    long rawLines = roundHalfAwayFromZero((oversampling + 1.0) * evenLines);
     if (rawLines % 2 != 0)
         ++rawLines;
     const long halfWindow = rawLines / 2;

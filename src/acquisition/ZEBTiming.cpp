@@ -42,7 +42,7 @@ Status calculate(SeqBuildBlockZEBKernel& kernel, MrProt* pMrProt, SeqLim* pSeqLi
 
 bool isWeakOrSlowSystemAtOnePointFive(const GPAProxy& gpa, const MSUProxy& msu)
 {
-    return std::fabs(static_cast<double>(msu.getNominalB0()) - weakSystemField_T) <= fieldTolerance_T &&
+    return std::fabs(msu.getNominalB0() - weakSystemField_T) <= fieldTolerance_T &&
            (gpa.getGradMaxAmplAbsolute() <= weakSystemAmplitude ||
             gpa.getGradMinRiseTimeAbsolute() > slowSystemRiseTime);
 }

@@ -151,6 +151,7 @@ private:
     // Offsets of the events within one sub-pulse period.
     long m_lSubPulseOffset = 0; // s0: the first sub-pulse centred on the flat top of its lobe
     void nameSubPulses();
+    double usedBandwidthTimeProduct() const;
     bool failStep(const char* operation, const char* text);
     bool failWithStatus(const char* operation, Status status, const char* text);
 };

@@ -356,8 +356,7 @@ template <class Names> bool BinomialPulses<Names>::configBinomialRFPulses(MrProt
             (*m_apRF)[i] = &pulse;
         }
     } else {
-        double used = m_dSincBTProductWanted;
-        checkBandwidthTimeProduct(&used);
+        const double used = usedBandwidthTimeProduct();
         if (traced(lim, traceValues))
             blockTrace(traceInfo, "%s: %-40s = %15.6f", operation.c_str(), "dBTProduct (USED)", used);
         const long flatTop = m_GSa.getFlatTopTime();
@@ -375,12 +374,18 @@ template <class Names> bool BinomialPulses<Names>::configBinomialRFPulses(MrProt
     return true;
 }
 
-template <class Names> bool BinomialPulses<Names>::checkBandwidthTimeProduct(double* used)
+// The wanted product, or, when allowed, the one the lobe can still carry at its largest flat-top moment.
+template <class Names> double BinomialPulses<Names>::usedBandwidthTimeProduct() const
 {
     constexpr double perMega = 1e-6;
-    double product = m_dSincBTProductWanted;
-    if (m_bSincUsePossibleBTProduct)
-        product = std::min(product, m_dThickness * m_dMaxPossibleBinomialGSMoment * m_dLarmorConst * perMega);
+    if (!m_bSincUsePossibleBTProduct)
+        return m_dSincBTProductWanted;
+    return std::min(m_dSincBTProductWanted, m_dThickness * m_dMaxPossibleBinomialGSMoment * m_dLarmorConst * perMega);
+}
+
+template <class Names> bool BinomialPulses<Names>::checkBandwidthTimeProduct(double* used)
+{
+    const double product = usedBandwidthTimeProduct();
     if (used)
         *used = product;
     if (std::fabs(product - m_dSincBTProductWanted) / m_dSincBTProductWanted > binomial_detail::btProductTolerance)
@@ -488,7 +493,7 @@ bool BinomialPulses<Names>::prepExternalBinomialRFPulses(MrProt* prot, SeqLim* l
 
 template <class Names> double BinomialPulses<Names>::calcFlipAngle(long n, MrProt* prot, SeqLim*)
 {
-    const double nominal = m_dFlipAngle > 0.0 ? m_dFlipAngle : prot->txSpec().flipAngle;
+    const double nominal = effectiveFlipAngle(*prot);
     return binomialWeight(n, m_lNoOfWERFPulses) * nominal;
 }
 
@@ -553,7 +558,7 @@ template <class Names> void BinomialPulses<Names>::adaptFlipAngle(MrProt* prot, 
     std::array<double, maxSubPulses> saved{};
     for (long i = 0; i < m_lNoOfWERFPulses; ++i)
         saved[i] = rf[i]->getFlipAngle();
-    const double target = m_dFlipAngle > 0.0 ? m_dFlipAngle : prot->txSpec().flipAngle;
+    const double target = effectiveFlipAngle(*prot);
 
     double bestDeviation = adaptNoDeviation;
     double bestFactor = 1.0;

@@ -134,38 +134,42 @@ bool BinomialPulses<Names>::run_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo*
 {
     if (!m_bUseBinomialPulses)
         return SeqBuildBlockExcitationRFPulse::run_insertEvents(prot, lim, expo, slice);
-    const std::string operation = std::string(Names::className) + ":run_insertEvents";
+    const char* failure = nullptr;
     if (m_bBipolar ? !insertBipolarGradients(prot, lim, expo, slice)
                    : !insertMonopolarGradients(prot, lim, expo, slice))
-        return failStep(operation.c_str(),
-                        m_bBipolar ? "insertBipolarGradients failed!" : "insertMonopolarGradients failed!");
-    if (!insertBinomialRFPulses(prot, lim, expo, slice))
-        return failStep(operation.c_str(), "insertBinomialRF failed!");
+        failure = m_bBipolar ? "insertBipolarGradients failed!" : "insertMonopolarGradients failed!";
+    else if (!insertBinomialRFPulses(prot, lim, expo, slice))
+        failure = "insertBinomialRF failed!";
+    if (failure)
+        return failStep((std::string(Names::className) + ":run_insertEvents").c_str(), failure);
     return true;
 }
 
 namespace binomial_detail {
 
-// "running" and "finished" around an insertion.
+// "running" and "finished" around an insertion, formatted only when traced.
 struct InsertionTrace
 {
-    InsertionTrace(const SeqLim* lim, const char* className, const char* what) : m_lim(lim)
+    InsertionTrace(const SeqLim* lim, const char* className, const char* what)
+        : m_lim(lim), m_className(className), m_what(what)
     {
-        std::snprintf(m_name, sizeof m_name, "%s:%s", className, what);
         if (traced(m_lim, traceRunning))
-            blockTrace(traceInfo, "%s: %-8s -----------------------------------------", m_name, "running");
+            blockTrace(traceInfo, "%s:%s: %-8s -----------------------------------------", m_className, m_what,
+                       "running");
     }
     ~InsertionTrace()
     {
         if (traced(m_lim, traceFinished))
-            blockTrace(traceInfo, "%s: %-8s -----------------------------------------", m_name, "finished");
+            blockTrace(traceInfo, "%s:%s: %-8s -----------------------------------------", m_className, m_what,
+                       "finished");
     }
     InsertionTrace(const InsertionTrace&) = delete;
     InsertionTrace& operator=(const InsertionTrace&) = delete;
 
 private:
     const SeqLim* m_lim;
-    char m_name[128];
+    const char* m_className;
+    const char* m_what;
 };
 
 } // namespace binomial_detail

@@ -3,7 +3,6 @@
 
 #include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/SeqBuildBlockExcitation.h"
-#include "platform/blocks/TrapezoidIntegrals.h"
 #include "platform/events/EventBlock.h"
 #include "platform/events/MdhProxy.h"
 #include "platform/protocol/MrProt.h"
@@ -34,6 +33,13 @@ constexpr double phaseModulus = 360000.0;
 inline bool dumped(const SeqLim& lim, unsigned long mask)
 {
     return (lim.getDebugMaskRegistry() & mask) == mask && !lim.isContextPrepForBinarySearch();
+}
+
+// The moment of a trapezoid: amplitude x (duration - ramp-up / 2 + ramp-down / 2).
+inline double trapezoidMoment(long rampUp, long duration, long rampDown, double amplitude)
+{
+    return amplitude *
+           (static_cast<double>(duration) - 0.5 * static_cast<double>(rampUp) + 0.5 * static_cast<double>(rampDown));
 }
 
 inline double up10(double t)
@@ -180,9 +186,7 @@ template <class Names> bool PhaseStabScan<Names>::prep(MrProt* protocol, SeqLim*
     }
 
     // Shift the ADC onto the echo: X is the moment left at the middle of the readout.
-    const TrapezoidShape lobeShape{static_cast<double>(lobeRampUp), static_cast<double>(lobeDuration),
-                                   static_cast<double>(lobeRampDown), lobeAmplitude};
-    const double lobeMoment = lobeShape.moment(0.0, lobeShape.totalTime());
+    const double lobeMoment = trapezoidMoment(lobeRampUp, lobeDuration, lobeRampDown, lobeAmplitude);
     const double x = m_dROMomentBeforePhaseStabADC + lobeMoment + 0.5 * a * static_cast<double>(roDuration);
     if (std::fabs(lobeAmplitude) > minLobeAmplitude) {
         const double shift = std::fabs(x / lobeAmplitude);
@@ -197,10 +201,8 @@ template <class Names> bool PhaseStabScan<Names>::prep(MrProt* protocol, SeqLim*
         setDurationPerRequest(m_lStartTimeRO + roDuration + roRampDown);
         setRampTimeOutsideSBB(0);
     }
-    const TrapezoidShape roShape{static_cast<double>(roRampUp), static_cast<double>(roDuration),
-                                 static_cast<double>(roRampDown), a};
     m_dROMomentAfterPhaseStabADC =
-        m_dROMomentBeforePhaseStabADC + lobeMoment + roShape.moment(0.0, roShape.totalTime());
+        m_dROMomentBeforePhaseStabADC + lobeMoment + trapezoidMoment(roRampUp, roDuration, roRampDown, a);
 
     if (!m_sP_ROP.prepAmplitude(lobeRampUp, lobeDuration, lobeRampDown, lobeAmplitude))
         return failEvent("m_sP_ROP.prepAmplitude", m_sP_ROP.getNLSStatus(), true, lim);

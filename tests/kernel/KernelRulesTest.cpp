@@ -120,7 +120,8 @@ namespace {
 
 TEST(KernelDumps, FollowTheirDebugBitsAndStaySilentInALimitSearch)
 {
-    const struct {
+    const struct
+    {
         unsigned long mask;
         long context;
         bool imports;

@@ -1,8 +1,10 @@
-// The search for a reference-line count that the reordering accepts.
+// The search for a reference-line count that the reordering accepts, and the handlers that run it after an edit.
 
 #include "src/dialog/QuorraHandlers.h"
 
+#include "platform/dialog/ParameterRegistry.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/reordering/ReorderInfo.h"
 
@@ -98,6 +100,49 @@ TEST_F(ReferenceLineAdaptation, FailsWithoutAReordering)
     prot.pat().refLinesPE = 24;
     EXPECT_FALSE(fPATAdaptNoOfReferenceLines(&prot, &lim, nullptr, 24));
     EXPECT_EQ(prot.pat().refLinesPE, 24);
+}
+
+} // namespace
+
+namespace {
+
+Status preparesAlways(MrProt*, SeqLim*, SeqExpo*)
+{
+    return status::ok;
+}
+
+TEST(ReferenceLineHandlers, AdaptTheLinesAfterTheEditThatTheyFollow)
+{
+    MrProt prot;
+    SeqLim lim;
+    SeqExpo expo;
+    ParameterRegistry registry(lim, expo, &preparesAlways);
+    registry.edit(prot);
+    SelectiveReordering reorder{{30}};
+    ASSERT_TRUE(fPATRegisterUILinkHandlersForSegmentedSequences(&lim, &reorder, patSegmentParameterSegments, -1));
+
+    auto* matrix = _search<MrUILinkLimited<long>>(&lim, "matrix");
+    ASSERT_NE(matrix, nullptr);
+    prot.pat().mode = 2;
+    prot.pat().accelFactorPE = 2;
+    prot.pat().refLinesPE = 40;
+    EXPECT_EQ(matrix->value(256, 0), 256); // the replaced handler's answer
+    EXPECT_EQ(prot.kSpace().baseResolution, 256);
+    EXPECT_EQ(prot.pat().refLinesPE, 30);
+
+    // Off, the lines are left to the protocol.
+    prot.pat().mode = SEQ::PAT_MODE_NONE;
+    prot.pat().refLinesPE = 40;
+    reorder.asked.clear();
+    matrix->value(128, 0);
+    EXPECT_TRUE(reorder.asked.empty());
+    EXPECT_EQ(prot.pat().refLinesPE, 40);
+}
+
+TEST(ReferenceLineHandlers, AreNotRegisteredWithoutAReordering)
+{
+    SeqLim lim;
+    EXPECT_FALSE(fPATRegisterUILinkHandlersForSegmentedSequences(&lim, nullptr, patSegmentParameterSegments, 24));
 }
 
 } // namespace

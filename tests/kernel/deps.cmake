@@ -1,4 +1,4 @@
-# The kernel's tests compile the shared units themselves, as every deliverable does, in the host form.
+#The kernel's tests compile the shared units themselves, as every deliverable does, in the host form.
 set(KERNEL_UNIT_SOURCES
     ${PROJECT_SOURCE_DIR}/src/common/RasterRounding.cpp)
 file(GLOB KERNEL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/kernels/gradient_echo/*.cpp)

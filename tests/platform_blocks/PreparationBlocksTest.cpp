@@ -208,3 +208,23 @@ TEST_F(BlockTest, AfterAFailedPreparationTheRunFails)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BlockTest, TravellingSaturationSitsItsGapBeyondTheSlice)
+{
+    prot.preparations().tsats = 1;
+    prot.preparations().tsatGapToSlice = 10.0;
+    prot.preparations().tsatThickness = 40.0;
+    SeqBuildBlockTSat tsat;
+    ASSERT_TRUE(tsat.prep(&prot, &lim, &expo));
+    ASSERT_TRUE(tsat.run(&prot, &lim, &expo, &slice()));
+    ASSERT_EQ(recorder.rfPulses.size(), 1u);
+    // Centre of the band: half the slice, the gap and half the band from the slice's centre.
+    const double distance_mm = 0.5 * prot.sliceGroup().thickness + 10.0 + 20.0;
+    const double gradient = recorder.amplitude(LogicalAxis::Slice, recorder.rfPulses[0].centre);
+    EXPECT_NEAR(std::fabs(recorder.rfPulses[0].frequency),
+                std::fabs(currentScanner().gamma * 1e6 * gradient * 1e-3 * distance_mm * 1e-3), 1e-6);
+}
+
+} // namespace

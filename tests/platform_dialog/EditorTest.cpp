@@ -72,7 +72,8 @@ TEST(Edit, AValueOutsideTheLimitsIsRefusedWithWhatIsAllowed)
     EXPECT_EQ(outcome.result, EditResult::Refused);
     EXPECT_TRUE(seq.prot == before);
     // 1.2 ms lies within the declared 0.5..60 ms, but the shortest TE that prepares is 2.56 ms.
-    EXPECT_NE(outcome.message.find("Allowed now: 2.56 to 60 ms in steps of 0.01"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("Allowed now: 2.56 to 60 ms in steps of 0.01"), std::string::npos)
+        << outcome.message;
 
     const EditOutcome offGrid = seq.editor.apply("matrix", "100");
     EXPECT_EQ(offGrid.result, EditResult::Refused);

@@ -27,6 +27,8 @@ Status prepare(MrProt* prot, SeqLim* limits, SeqExpo*)
         return status::general;
     if (prot->te()[0] < teMin(*prot))
         return status::negativeTEFill;
+    if (prot->contrasts > 1 && prot->te()[1] < prot->te()[0] + teMin(*prot))
+        return status::negativeTEFill;
     if (prot->tr()[0] < trMin(*prot))
         return status::general;
     return status::ok;
@@ -35,6 +37,8 @@ Status prepare(MrProt* prot, SeqLim* limits, SeqExpo*)
 void declareLimits(SeqLim& limits)
 {
     limits.setTE(0, 500, 60000, 10, 10000);
+    limits.setTE(1, 500, 120000, 10, 20000);
+    limits.setContrasts(1, 2, 1, 1);
     limits.setTR(0, 1000, 200000, 100, 100000);
     limits.setBaseResolution(64, 512, SEQ::INC_BASE2, 128);
     limits.setPELines(64, 512, SEQ::INC_NORMAL, 128);

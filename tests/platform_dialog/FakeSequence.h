@@ -1,7 +1,7 @@
 #pragma once
 // A small sequence-like fixture for the dialog: it declares a few limits and prepares by simple timing rules, so that
 // what the editor, the limit searches and the solvers do can be checked against rules known in advance.
-//   minimum TE = 20 µs per base-resolution column (128 -> 2.56 ms)
+//   minimum TE = 20 µs per base-resolution column (128 -> 2.56 ms); a second echo as long again after the first
 //   minimum TR = TE + 2 ms
 //   3D with more than one segment is refused.
 

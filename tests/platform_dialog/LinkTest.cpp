@@ -85,16 +85,30 @@ TEST(HandlerChain, RemovingTheSetterMakesTheParameterReadOnly)
     EXPECT_EQ(seq.prot.kSpace().baseResolution, 128);
 }
 
-bool noLimits(LongLink*, mrstd::vector<MrLimit<long>>&, unsigned long&, long)
+bool noLimitsOfItsOwn(LongLink*, mrstd::vector<MrLimit<long>>&, unsigned long& searchMode, long)
 {
+    searchMode = search_mode::bisect;
     return false;
 }
+bool emptyLimits(LongLink*, mrstd::vector<MrLimit<long>>& limits, unsigned long&, long)
+{
+    limits.clear();
+    return true;
+}
 
-TEST(HandlerChain, AnEmptyLimitListMakesTheParameterReadOnly)
+TEST(HandlerChain, AHandlerWithoutLimitsLeavesTheDeclaredOnesAnEmptyListMakesReadOnly)
 {
     fake::Sequence seq;
     LongLink* segments = _search<LongLink>(&seq.limits, "segments");
-    segments->registerGetLimitsHandler(noLimits);
+    segments->registerGetLimitsHandler(noLimitsOfItsOwn);
+    EXPECT_TRUE(segments->isEditable(0)) << "the editor falls back on the declared 1..16";
+    mrstd::vector<MrLimit<long>> limits;
+    unsigned long searchMode = search_mode::trustLimits;
+    ASSERT_TRUE(segments->offeredLimits(limits, searchMode, 0));
+    EXPECT_EQ(limits.front().last(), 16);
+    EXPECT_EQ(searchMode, search_mode::bisect) << "searched as the handler asked";
+
+    segments->registerGetLimitsHandler(emptyLimits);
     EXPECT_FALSE(segments->isEditable(0));
 }
 
@@ -185,6 +199,24 @@ TEST(StockBinding, EveryParameterTheProtocolBindsHasADialogTag)
             unbound.push_back(field.tag);
     }
     EXPECT_TRUE(unbound.empty()) << "first unbound: " << (unbound.empty() ? "" : unbound.front());
+}
+
+} // namespace
+
+namespace {
+
+TEST(StockBinding, SwitchingTo3DMakesTheThicknessTheSlabs)
+{
+    fake::Sequence seq;
+    seq.limits.set3DPartThickness(0.05, 5, 0.01, 2);
+    seq.limits.setImagesPerSlab(16, 512, 2, 32);
+    seq.limits.setSliceThickness(1, 250, 0.5, 5);
+    seq.prot.kSpace().imagesPerSlab = 32;
+    auto* dim = _search<MrUILinkSelection<unsigned>>(&seq.limits, "dim");
+    dim->value(68, 0);
+    EXPECT_DOUBLE_EQ(seq.prot.sliceGroup().thickness, 64.0) << "2 mm partitions x 32 images";
+    dim->value(67, 0);
+    EXPECT_DOUBLE_EQ(seq.prot.sliceGroup().thickness, 5.0) << "back to the declared slice thickness";
 }
 
 } // namespace

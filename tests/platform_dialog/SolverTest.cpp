@@ -58,6 +58,19 @@ TEST(StandardSolver, WithoutCallbacksSearchesWithTheWholePreparation)
     EXPECT_EQ(seq.prot.tr()[0], 12300) << "then the shortest TR from the operator's up";
 }
 
+TEST(StandardSolver, EachEchoRisesOnlyAsFarAsItNeeds)
+{
+    fake::Sequence seq;
+    seq.prot.contrasts = 2;
+    seq.prot.te()[1] = 12000;
+    seq.prot.kSpace().baseResolution = 512; // 10.24 ms per echo
+    const MrProt orig = seq.prot;
+    auto* matrix = _search<MrUILinkLimited<long>>(&seq.limits, "matrix");
+    ASSERT_EQ(fUICSolveLongParamConflict(matrix, nullptr, nullptr, &orig, 0), solve_answer::solved);
+    EXPECT_EQ(seq.prot.te()[0], 10240) << "the first echo is not pushed to its maximum by the second";
+    EXPECT_EQ(seq.prot.te()[1], 20480);
+}
+
 TEST(StandardSolver, AnswersNotSolvedWhenNoTimingHelps)
 {
     fake::Sequence seq;

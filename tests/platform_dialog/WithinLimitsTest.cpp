@@ -60,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Modes 5 and 6 of the echo-time handlers carry a further bit; only rounding up or down counts.
         RoundingCase{"further mode bits ignored", oddSegments, 36, 5, 37}));
 
+bool refusingLimits(MrUILinkLimited<long>*, mrstd::vector<MrLimit<long>>&, unsigned long&, long)
+{
+    return false;
+}
+
 TEST(SetWithinLimits, SetsTheParameterAndTellsWhetherItReachedTheWantedValue)
 {
     fake::Sequence seq;
@@ -76,6 +81,17 @@ TEST(SetWithinLimits, SetsTheParameterAndTellsWhetherItReachedTheWantedValue)
     EXPECT_EQ(seq.prot.te()[0], 60000);
 }
 
+TEST(SetWithinLimits, WithoutASetterTheDeclaredLimitsRule)
+{
+    fake::Sequence seq;
+    auto* segments = _search<MrUILinkLimited<long>>(&seq.limits, "segments");
+    segments->registerGetLimitsHandler(refusingLimits);
+    long wanted = 9;
+    EXPECT_TRUE(fSetLongWithinLimits(segments, wanted, "segments", within_limits::roundDown, -1, nullptr));
+    EXPECT_EQ(wanted, 9) << "within the declared 1..16, whatever the present handler says";
+    EXPECT_EQ(seq.prot.segments(), 9);
+}
+
 TEST(SetWithinLimits, FailsForWhatCannotBeSet)
 {
     fake::Sequence seq;
@@ -87,10 +103,6 @@ TEST(SetWithinLimits, FailsForWhatCannotBeSet)
     EXPECT_FALSE(fSetLongWithinLimits(nullptr, value, "segments", within_limits::nearest, -1, nullptr));
 }
 
-bool refusingLimits(MrUILinkLimited<long>*, mrstd::vector<MrLimit<long>>&, unsigned long&, long)
-{
-    return false;
-}
 long settingsSeen = 0;
 long countingSetter(MrUILinkLimited<long>* link, long value, long)
 {

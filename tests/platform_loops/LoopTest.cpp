@@ -420,7 +420,7 @@ TEST_P(LoopInversion, PlaysTheExportedTimeWithTheInversionTIBeforeItsKernel)
     const long ir = loop.getScanTimeRecovery();
     ASSERT_GT(ir, 0);
     const long dummyScan = c.slots == TISlots::kernelCoversInversion ? ir : 0;
-    const long dummySBB = c.slots == TISlots::none                  ? 0
+    const long dummySBB = c.slots == TISlots::none                    ? 0
                           : c.slots == TISlots::kernelCoversInversion ? c.kernel - ir
                                                                       : c.kernel + ir;
     ASSERT_TRUE(loop.TrTiFillTimes(&prot, &lim, &expo, c.kernel, 1, 0, 0, dummyScan, dummySBB, &negativeFill))
@@ -438,13 +438,12 @@ TEST_P(LoopInversion, PlaysTheExportedTimeWithTheInversionTIBeforeItsKernel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, LoopInversion,
-                         ::testing::Values(InversionCase{"sliceBySlice", 2, 300000, 1000000, 5000, TISlots::none},
-                                           InversionCase{"interleaved", 4, 300000, 1500000, 20000,
-                                                         TISlots::kernelCoversInversion},
-                                           InversionCase{"interleavedWithExtraTime", 3, 300000, 1500000, 20000,
-                                                         TISlots::inversionLonger}),
-                         [](const ::testing::TestParamInfo<InversionCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopInversion,
+    ::testing::Values(InversionCase{"sliceBySlice", 2, 300000, 1000000, 5000, TISlots::none},
+                      InversionCase{"interleaved", 4, 300000, 1500000, 20000, TISlots::kernelCoversInversion},
+                      InversionCase{"interleavedWithExtraTime", 3, 300000, 1500000, 20000, TISlots::inversionLonger}),
+    [](const ::testing::TestParamInfo<InversionCase>& p) { return std::string(p.param.name); });
 
 } // namespace
 

@@ -63,7 +63,7 @@ std::set<Position> expectedPositions(const KSpaceCase& c)
     const bool pat = c.patFactorPE > 1 || c.patFactor3D > 1;
     if (!pat && c.segments > 1 && measured % c.segments != 0)
         measured = (measured / c.segments + 1) * c.segments > c.lines ? (measured / c.segments) * c.segments
-                                                                       : (measured / c.segments + 1) * c.segments;
+                                                                      : (measured / c.segments + 1) * c.segments;
     const long centre = c.lines / 2 - (c.omitLower ? c.lines - measured : 0);
     const bool is3D = c.dimension == SEQ::DIM_3;
     const long partitions = is3D ? c.partitions : 1;

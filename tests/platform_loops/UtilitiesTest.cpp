@@ -30,9 +30,9 @@ struct SpoilingCaller
 
     double next(long slice)
     {
-        EXPECT_TRUE(status::isSuccess(fSUVerifyRFSpoil(nullptr, nullptr, 1, slice, &phase, &increment, &work[0],
-                                                       &work[1], &work[2], &work[3], &work[4], &work[5], &work[6],
-                                                       &work[7])));
+        EXPECT_TRUE(
+            status::isSuccess(fSUVerifyRFSpoil(nullptr, nullptr, 1, slice, &phase, &increment, &work[0], &work[1],
+                                               &work[2], &work[3], &work[4], &work[5], &work[6], &work[7])));
         increment += spoilStep;
         phase = std::fmod(phase + increment, spoilModulus);
         increment = std::fmod(increment, spoilModulus);
@@ -66,8 +66,8 @@ TEST(RFSpoiling, EverySliceSeesItsOwnQuadraticSeries)
 TEST(RFSpoiling, RefusesASliceOutsideThePositions)
 {
     double phase = 0.0, increment = 0.0, w = 0.0;
-    EXPECT_TRUE(status::isFailure(fSUVerifyRFSpoil(nullptr, nullptr, 0, maxSlicePositions, &phase, &increment, &w, &w,
-                                                   &w, &w, &w, &w, &w, &w)));
+    EXPECT_TRUE(status::isFailure(
+        fSUVerifyRFSpoil(nullptr, nullptr, 0, maxSlicePositions, &phase, &increment, &w, &w, &w, &w, &w, &w, &w, &w)));
     EXPECT_TRUE(status::isFailure(
         fSUVerifyRFSpoil(nullptr, nullptr, 0, 0, nullptr, &increment, &w, &w, &w, &w, &w, &w, &w, &w)));
 }

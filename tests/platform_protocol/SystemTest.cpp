@@ -1,3 +1,4 @@
+#include "platform/protocol/SeqLim.h"
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/MaskReader.h"
 #include "platform/system/MeasNucleus.h"
@@ -168,4 +169,24 @@ TEST_F(OnScanner, HostMasksAreReadByNameAndAMissingKeyIsTraced)
     EXPECT_EQ(readHostMask("DEBUG_SEQ_CARDIAC"), 0u);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Cannot open registry key 'DEBUG_SEQ_CARDIAC'."),
               std::string::npos);
+}
+
+TEST_F(OnScanner, SequencesAdmitOnlyScannersThatMeetTheirRequirements)
+{
+    SeqLim positioning;
+    positioning.setAllowedFrequency(120000000, 175000000);
+    positioning.setNotSupportedSystemTypes("091");
+    positioning.setRequiredGradAmpl(1.0);
+    positioning.setRequiredGradSlewRate(5.0);
+    EXPECT_TRUE(positioning.isSystemSupported()) << "1H at 2.9 T: 123.5 MHz";
+    use("1.5t");
+    EXPECT_FALSE(positioning.isSystemSupported()) << "1H at 1.5 T: 63.9 MHz";
+
+    use("3t");
+    ScannerConfig excluded = currentScanner();
+    excluded.systemType = "091";
+    setCurrentScanner(excluded);
+    EXPECT_FALSE(positioning.isSystemSupported());
+    positioning.setNotSupportedSystemTypes("0911");
+    EXPECT_TRUE(positioning.isSystemSupported()) << "whole type names only";
 }

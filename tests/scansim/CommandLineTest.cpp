@@ -103,7 +103,7 @@ TEST_F(CommandLine, RefusesBadUsageWithExitStatusTwoAndSaysWhy)
 {
     const UsageCase cases[] = {
         {{}, "subcommand"},
-        {{"frobnicate"}, "frobnicate"},
+        {{"frobnicate"}, "subcommand"},
         {{"prep"}, "SEQUENCE"},
         {{"prep", "zbe"}, "Did you mean: zeb"},
         {{"prep", "../../etc/passwd"}, "unknown sequence"},

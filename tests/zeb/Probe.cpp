@@ -25,3 +25,18 @@ TEST(Probe, Run)
     int n = 0;
     for (const auto& r : p.readouts()) { if (n++ < 3) std::cout << r << "\n"; }
 }
+TEST(Probe, GradientOnlyBlocks)
+{
+    physics::PlayOptions o;
+    o.edits = {physics::set("tr", "300"), physics::set("slices", "6"), physics::set("fat_sat", "quick")};
+    const physics::Playback p = physics::play("zeb", o);
+    int n = 0;
+    for (const auto& b : p.blocks()) {
+        if (n > 12) break;
+        ++n;
+        std::cout << "block " << b.start << " dur " << b.duration << " rf " << b.rfPulses.size() << " adc " << b.readouts.size() << "\n";
+        for (const auto& g : b.gradients)
+            std::cout << "   g " << g.id << " axis " << int(g.axis) << " t " << g.start << " up " << g.rampUp << " dur " << g.duration << " down " << g.rampDown << " amp " << g.amplitude << "\n";
+        for (const auto& r : b.rfPulses) std::cout << "   rf " << r.id << " " << r.role << " t " << r.start << "\n";
+    }
+}

@@ -131,7 +131,7 @@ bool SeqBuildBlockZEBKernel::calculatePrephaseTime(MrProt*, SeqLim*)
                                  : phase == needed ? axisPhase
                                  : read == needed  ? axisRead
                                                    : axisCutOff;
-    m_lPrephaseTime = fRoundUpToGradientRaster(static_cast<double>(needed));
+    m_lPrephaseTime = fRoundUpToGradientRaster(needed);
     m_lTimeToADC[0] = m_lPrephaseTime - m_lADCZeroBefore[0];
 
     // The shorter axes end together with the longest: flow-compensated lobes keep their shape and wait, the others
@@ -155,7 +155,7 @@ bool SeqBuildBlockZEBKernel::calculatePrephaseTime(MrProt*, SeqLim*)
             axis.stretched.setDuration(axis.stretched.getDuration() + m_lPrephaseTime - axis.time);
     }
     if (!flowComp)
-        m_sP_ROP.setAmplitude(m_dMomentum_ROP / static_cast<double>(m_sP_ROP.getDuration()));
+        m_sP_ROP.setAmplitude(m_dMomentum_ROP / m_sP_ROP.getDuration());
     return true;
 }
 
@@ -176,7 +176,7 @@ bool SeqBuildBlockZEBKernel::calculateRephaseTime(MrProt* pMrProt)
     if (!phaseStab)
         needed = std::max(needed, read);
     needed = std::max(needed, m_lADCZeroAfter[lastContrast()]);
-    m_lRephaseTime = fRoundUpToGradientRaster(static_cast<double>(needed));
+    m_lRephaseTime = fRoundUpToGradientRaster(needed);
 
     if (partition < m_lRephaseTime && m_sTB_3DR.getRampDownTime() != 0)
         m_sTB_3DR.setDuration(m_sTB_3DR.getDuration() + m_lRephaseTime - partition);
@@ -186,10 +186,9 @@ bool SeqBuildBlockZEBKernel::calculateRephaseTime(MrProt* pMrProt)
         // A stretched spoiler or rewinder keeps its moment.
         const long stretch = m_lRephaseTime - read;
         if (m_ReadOutGradType == Spoiler || m_ReadOutGradType == Rewinder) {
-            const double area = static_cast<double>(
-                static_cast<long>(static_cast<double>(m_sP_ROD.getRampDownTime() + m_sP_ROD.getRampUpTime()) * 0.5 +
-                                  static_cast<double>(m_sP_ROD.getDuration() - m_sP_ROD.getRampUpTime())));
-            m_sP_ROD.setAmplitude(m_sP_ROD.getAmplitude() * area / (static_cast<double>(stretch) + area));
+            const long area = static_cast<long>((m_sP_ROD.getRampDownTime() + m_sP_ROD.getRampUpTime()) * 0.5 +
+                                                (m_sP_ROD.getDuration() - m_sP_ROD.getRampUpTime()));
+            m_sP_ROD.setAmplitude(m_sP_ROD.getAmplitude() * area / (stretch + area));
         }
         m_sP_ROD.setDuration(m_sP_ROD.getDuration() + stretch);
     }
@@ -213,21 +212,20 @@ bool SeqBuildBlockZEBKernel::calculateOverTime(MrProt* pMrProt, SeqLim* pSeqLim)
 
     if (pMrProt->phaseStabilisation) {
         const double scanDwell_us =
-            static_cast<double>(m_PhaseStabScan.getlEffectiveDwellTime_ns()) / pSeqLim->getReadoutOSFactor() * usPerNs;
+            m_PhaseStabScan.getlEffectiveDwellTime_ns() / pSeqLim->getReadoutOSFactor() * usPerNs;
         const long gapToRF = static_cast<long>(theRX.getMinDurationBetweenReadoutAndRFPulse(scanDwell_us));
         const long rest = gapToRF - hideable - m_lADCTailTime;
-        const long guard = rest < 1 ? 0 : fRoundUpToGradientRaster(static_cast<double>(rest));
+        const long guard = rest < 1 ? 0 : fRoundUpToGradientRaster(rest);
         m_lOverTime = std::min(m_sP_ROD.getRampDownTime(), hideable);
         if (dephaserEnd - m_lOverTime < guard)
             m_lOverTime = dephaserEnd - guard;
         return true;
     }
 
-    const double lastDwell_us =
-        static_cast<double>(pMrProt->rxSpec().effDwellTime(static_cast<int>(lastContrast()))) * usPerNs;
+    const double lastDwell_us = pMrProt->rxSpec().effDwellTime(static_cast<int>(lastContrast())) * usPerNs;
     const long gapToRF = static_cast<long>(theRX.getMinDurationBetweenReadoutAndRFPulse(lastDwell_us));
     const long rest = std::max(0L, gapToRF - hideable - m_lADCTailTime);
-    const long guard = fRoundUpToGradientRaster(static_cast<double>(rest + m_lADCZeroAfter[lastContrast()]));
+    const long guard = fRoundUpToGradientRaster(rest + m_lADCZeroAfter[lastContrast()]);
     m_lOverTime = std::min(lastRampOfKernel(), hideable);
     if (m_lRephaseTime - m_lOverTime < guard)
         m_lOverTime = m_lRephaseTime - guard;

@@ -155,18 +155,21 @@ bool SeqBuildBlockZEBKernel::calculatePrepWEPulse(MrProt* pMrProt, SeqLim* pSeqL
     m_pRF_WE->setUseOwnEventBlock(false);
     m_pRF_WE->setThickness(m_pRF_Exc->getThickness());
 
-    if (m_pRF_WE->setPointerToCalculationLimits(getPointerToCalculationLimits()) == 0) {
-        setNLSStatus(m_pRF_WE->getNLSStatus(), prepPulseName, "m_pRF_WE->setPointerToCalculationLimits");
+    // The excitation's failures are not traced while the editor searches a limit: a trial is expected to fail.
+    const bool silent = zeb_kernel::isBinarySearch(pSeqLim);
+    auto fail = [&](const char* text) {
+        if (silent)
+            setNLSStatus(m_pRF_WE->getNLSStatus());
+        else
+            setNLSStatus(m_pRF_WE->getNLSStatus(), prepPulseName, text);
         return false;
-    }
-    if (!m_pRF_WE->setExcitationRFPulse(m_pRF_Exc, pMrProt, pSeqExpo)) {
-        setNLSStatus(m_pRF_WE->getNLSStatus(), prepPulseName, "m_pRF_WE->setExcitationRFPulse");
-        return false;
-    }
-    if (!m_pRF_WE->prep(pMrProt, pSeqLim, pSeqExpo)) {
-        setNLSStatus(m_pRF_WE->getNLSStatus(), prepPulseName, "m_pRF_WE->prep");
-        return false;
-    }
+    };
+    if (m_pRF_WE->setPointerToCalculationLimits(getPointerToCalculationLimits()) == 0)
+        return fail("m_pRF_WE->setPointerToCalculationLimits");
+    if (!m_pRF_WE->setExcitationRFPulse(m_pRF_Exc, pMrProt, pSeqExpo))
+        return fail("m_pRF_WE->setExcitationRFPulse");
+    if (!m_pRF_WE->prep(pMrProt, pSeqLim, pSeqExpo))
+        return fail("m_pRF_WE->prep");
     m_lExcitationAllTime = m_pRF_WE->getDurationPerRequest() + m_pRF_WE->getRequiredLeadTime();
     m_lTEFromExcitation = m_pRF_WE->getTEContribution();
     return true;

@@ -58,7 +58,7 @@ void SeqBuildBlockZEBKernel::calculatePrepADC(MrProt* pMrProt, SeqLim* pSeqLim)
 {
     const double oversampling = pSeqLim->getReadoutOSFactor();
     for (long c = 0; c < m_lNumberOfContrasts; ++c) {
-        const double protocolDwell_ns = static_cast<double>(pMrProt->rxSpec().effDwellTime(static_cast<int>(c)));
+        const double protocolDwell_ns = pMrProt->rxSpec().effDwellTime(static_cast<int>(c));
         m_ADC[c].setColumns(pMrProt->kSpace().baseResolution);
         m_ADC[c].setDwellTime(static_cast<long>(oversampling * protocolDwell_ns));
 
@@ -68,13 +68,11 @@ void SeqBuildBlockZEBKernel::calculatePrepADC(MrProt* pMrProt, SeqLim* pSeqLim)
         m_lADCDatTime[c] = fRoundUpToGradientRaster(window_us);
         // The echo falls on a whole sample from the start of the window, which is the start of the flat top.
         m_lROFlatToEcho[c] = truncated(sample_us * roundHalfUp(window_us * m_adRelWinAsymCol[c] / sample_us));
-        const double cutBefore_us =
-            std::max(0.0, duration_us * m_adRelCenterCol[c] - static_cast<double>(m_lROFlatToEcho[c]));
+        const double cutBefore_us = std::max(0.0, duration_us * m_adRelCenterCol[c] - m_lROFlatToEcho[c]);
         m_lADCZeroBefore[c] = truncated(sample_us * roundHalfUp(cutBefore_us / sample_us));
         m_lADCZeroAfter[c] = 0;
-        if (duration_us > static_cast<double>(m_lADCDatTime[c] + m_lADCZeroBefore[c]))
-            m_lADCZeroAfter[c] = std::max(
-                0L, truncated(duration_us - static_cast<double>(m_lADCZeroBefore[c] + m_lADCDatTime[c]) + 0.5));
+        if (duration_us > m_lADCDatTime[c] + m_lADCZeroBefore[c])
+            m_lADCZeroAfter[c] = std::max(0L, truncated(duration_us - (m_lADCZeroBefore[c] + m_lADCDatTime[c]) + 0.5));
     }
     m_lADCTailTime = (m_lADCZeroAfter[lastContrast()] != 0 || m_ReadOutGradType == Constant) ? adcTail_us : 0;
 }
@@ -82,8 +80,7 @@ void SeqBuildBlockZEBKernel::calculatePrepADC(MrProt* pMrProt, SeqLim* pSeqLim)
 void SeqBuildBlockZEBKernel::calculateROAmplitude()
 {
     for (long c = 0; c < m_lNumberOfContrasts; ++c)
-        m_sP_RO[c].setAmplitude(alternatingSign(c) * static_cast<double>(m_eReadOutPolarity) * m_dROMoment /
-                                adcDuration_us(m_ADC[c]));
+        m_sP_RO[c].setAmplitude(alternatingSign(c) * m_eReadOutPolarity * m_dROMoment / adcDuration_us(m_ADC[c]));
 }
 
 bool SeqBuildBlockZEBKernel::calculateRORampUpTime(MrProt*)
@@ -154,11 +151,10 @@ bool SeqBuildBlockZEBKernel::calculateROP(MrProt* pMrProt, SeqLim* pSeqLim)
     }
 
     clearTiming(m_sP_ROP_FC);
-    const double rampUp = static_cast<double>(first.getRampUpTime());
+    const double rampUp = first.getRampUpTime();
     // The prephaser cancels the readout's moment up to the echo, so k = 0 falls on the echo's column.
-    const double momentTime = m_ReadOutGradType == Symmetric_Rewinder
-                                  ? (static_cast<double>(m_lADCDatTime[0]) + rampUp) * 0.5
-                                  : rampUp * 0.5 + static_cast<double>(m_lROFlatToEcho[0]);
+    const double momentTime =
+        m_ReadOutGradType == Symmetric_Rewinder ? (m_lADCDatTime[0] + rampUp) * 0.5 : rampUp * 0.5 + m_lROFlatToEcho[0];
     m_dMomentum_ROP = -first.getAmplitude() * momentTime;
     m_sP_ROP.prepSymmetricTOTShortestTime(m_dMomentum_ROP * m_dFactorForPixelSizeRO);
     m_sP_ROP.prepMomentumTOT(m_dMomentum_ROP);
@@ -175,17 +171,15 @@ bool SeqBuildBlockZEBKernel::calculateRODuration(MrProt*)
         auto momentAfterFirst = [&] {
             return std::fabs(m_sP_ROP_FC.getMomentumTOT() + first.getMomentumTOT() + m_dMomentum_ROP);
         };
-        const double needed =
-            std::fabs((static_cast<double>(second.getRampUpTime()) * 0.5 + static_cast<double>(m_lROFlatToEcho[1])) *
-                      second.getAmplitude());
+        const double needed = std::fabs((second.getRampUpTime() * 0.5 + m_lROFlatToEcho[1]) * second.getAmplitude());
         if (momentAfterFirst() < needed)
             first.setDuration(fRoundUpToGradientRaster((needed - momentAfterFirst()) / std::fabs(first.getAmplitude()) +
-                                                       static_cast<double>(first.getDuration())));
+                                                       first.getDuration()));
         second.setDuration(second.getRampUpTime() + m_lADCDatTime[1]);
         const double surplus = momentAfterFirst();
         if (surplus > needed) {
             const long delay = truncated((surplus - needed) / std::fabs(second.getAmplitude()));
-            second.setDuration(fRoundUpToGradientRaster(static_cast<double>(delay + second.getDuration())));
+            second.setDuration(fRoundUpToGradientRaster(delay + second.getDuration()));
             m_lROFlatToEcho[1] += delay;
         }
     }
@@ -204,7 +198,7 @@ bool SeqBuildBlockZEBKernel::calculateROD(MrProt* pMrProt)
 
     switch (m_ReadOutGradType) {
     case Spoiler: {
-        const double amplitude = static_cast<double>(m_eReadOutPolarity) * m_sP_ROD.getMaxMagnitude() * sign;
+        const double amplitude = m_eReadOutPolarity * m_sP_ROD.getMaxMagnitude() * sign;
         const long rampUp = phaseStab ? m_PhaseStabScan.getRORampDownTime() : last.getRampDownTime();
         m_sP_ROD.setAmplitude(amplitude);
         m_sP_ROD.setRampUpTime(rampUp);
@@ -221,8 +215,7 @@ bool SeqBuildBlockZEBKernel::calculateROD(MrProt* pMrProt)
         } else {
             m_sP_ROD.setAmplitude(last.getAmplitude());
             m_sP_ROD.setRampUpTime(last.getRampDownTime());
-            m_sP_ROD.setDuration(fRoundUpToGradientRaster(
-                static_cast<double>(m_lADCZeroAfter[lastContrast()] + last.getRampDownTime())));
+            m_sP_ROD.setDuration(fRoundUpToGradientRaster(m_lADCZeroAfter[lastContrast()] + last.getRampDownTime()));
         }
         const double rampDown = fRoundUpToIncrementWithinLimits(
             0.0, longestTime_us,

@@ -66,8 +66,7 @@ bool SeqBuildBlockZEBKernel::run(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo* pSeq
         mdh.setCpar(m_lPartNumber);
         runSetMdhCeco(c);
         runSetMdhCset(c);
-        mdh.setKSpaceCentreColumn(
-            static_cast<long>(m_adRelCenterCol[c] * static_cast<double>(pMrProt->kSpace().baseResolution) + 0.5));
+        mdh.setKSpaceCentreColumn(static_cast<long>(m_adRelCenterCol[c] * pMrProt->kSpace().baseResolution + 0.5));
         runSetMdhCutOff(pMrProt, pSeqLim, c);
         mdh.setKSpaceCentreLineNo(m_lKSpaceCenterLine);
         mdh.setKSpaceCentrePartitionNo(m_lKSpaceCenterPartition);
@@ -130,11 +129,11 @@ void SeqBuildBlockZEBKernel::runSetMdhCset(long) {}
 void SeqBuildBlockZEBKernel::runSetMdhCutOff(MrProt* pMrProt, SeqLim* pSeqLim, long lContrast)
 {
     // Samples cut before and after the acquired window; the post-cut-off counts one more than the whole samples.
-    const double sample_ns = static_cast<double>(pMrProt->rxSpec().effDwellTime(static_cast<int>(lContrast))) *
-                             pSeqLim->getReadoutOSFactor();
+    const double sample_ns =
+        pMrProt->rxSpec().effDwellTime(static_cast<int>(lContrast)) * pSeqLim->getReadoutOSFactor();
     MdhProxy& mdh = m_ADC[lContrast].getMDH();
-    mdh.setPreCutOff(static_cast<long>(static_cast<double>(m_lADCZeroBefore[lContrast]) / sample_ns * nsPerUs));
-    mdh.setPostCutOff(static_cast<long>(static_cast<double>(m_lADCZeroAfter[lContrast]) / sample_ns * nsPerUs) + 1);
+    mdh.setPreCutOff(static_cast<long>(m_lADCZeroBefore[lContrast] / sample_ns * nsPerUs));
+    mdh.setPostCutOff(static_cast<long>(m_lADCZeroAfter[lContrast] / sample_ns * nsPerUs) + 1);
 }
 
 void SeqBuildBlockZEBKernel::runPhaseCycle() {}

@@ -67,7 +67,7 @@ bool SeqBuildBlockZEBKernel::calculateTiming(MrProt* pMrProt, SeqLim* pSeqLim, S
 {
     m_bTimingCalculated = false;
     static RX4Proxy theRX;
-    const double dwellTime0_us = static_cast<double>(pMrProt->rxSpec().effDwellTime(0)) * usPerNs;
+    const double dwellTime0_us = pMrProt->rxSpec().effDwellTime(0) * usPerNs;
     m_lMinInterADCTime = static_cast<long>(theRX.getMinDurationBetweenReadoutAndReadout(dwellTime0_us));
 
     if (zeb_kernel::isGateOpen(pSeqLim, zeb_kernel::gateRunning))
@@ -106,7 +106,7 @@ bool SeqBuildBlockZEBKernel::calculateTiming(MrProt* pMrProt, SeqLim* pSeqLim, S
     m_lSymmetricRewinderShift = 0;
     if (m_ReadOutGradType == Symmetric_Rewinder) {
         const double window_us = std::ceil(adcDuration_us(m_ADC[0]));
-        const double flatTop_us = static_cast<double>(m_sP_RO[0].getDuration() - m_sP_RO[0].getRampUpTime());
+        const double flatTop_us = m_sP_RO[0].getFlatTopTime();
         m_lSymmetricRewinderShift = static_cast<long>(std::fabs(window_us - flatTop_us) / 2);
     }
     if (!calculatePrephaseTime(pMrProt, pSeqLim))
@@ -257,21 +257,19 @@ bool SeqBuildBlockZEBKernel::configurePhaseStabScan(MrProt* pMrProt)
 
 bool SeqBuildBlockZEBKernel::calculateTEMin()
 {
-    m_alTEMin[0] =
-        fRoundUpToGradientRaster(static_cast<double>(m_lROFlatToEcho[0] + m_lPrephaseTime + m_lTEFromExcitation));
+    m_alTEMin[0] = fRoundUpToGradientRaster(m_lROFlatToEcho[0] + m_lPrephaseTime + m_lTEFromExcitation);
     if (m_lNumberOfContrasts == 1) {
         m_lInterEchoGap = 0;
         return true;
     }
     // The second echo right behind the first readout, and with the readouts kept the receiver's gap apart.
     const sGRAD_PULSE_RO& first = m_sP_RO[0];
-    const long teAdjacent = fRoundUpToGradientRaster(
-        static_cast<double>(m_lTEFromExcitation + m_lPrephaseTime + (first.getDuration() - first.getRampUpTime()) +
-                            first.getRampDownTime() + m_sP_RO[1].getRampUpTime() + m_lROFlatToEcho[1]));
-    const long teApart = roundUpOnRaster(
-        static_cast<double>(m_lTEFromExcitation + m_lTimeToADC[0]) + adcDuration_us(m_ADC[0]) +
-        static_cast<double>(m_lMinInterADCTime + m_lADCZeroBefore[1]) +
-        static_cast<double>(static_cast<long>(static_cast<double>(m_lADCDatTime[1]) * m_adRelWinAsymCol[1] + 0.5)));
+    const long teAdjacent =
+        fRoundUpToGradientRaster(m_lTEFromExcitation + m_lPrephaseTime + first.getFlatTopTime() +
+                                 first.getRampDownTime() + m_sP_RO[1].getRampUpTime() + m_lROFlatToEcho[1]);
+    const long echoInSecondWindow = static_cast<long>(m_lADCDatTime[1] * m_adRelWinAsymCol[1] + 0.5);
+    const long teApart = roundUpOnRaster(m_lTEFromExcitation + m_lTimeToADC[0] + adcDuration_us(m_ADC[0]) +
+                                         m_lMinInterADCTime + m_lADCZeroBefore[1] + echoInSecondWindow);
     m_alTEMin[1] = std::max(teAdjacent, teApart);
     m_lInterEchoGap = teAdjacent <= teApart ? teApart - teAdjacent : 0;
     return true;
@@ -279,11 +277,10 @@ bool SeqBuildBlockZEBKernel::calculateTEMin()
 
 bool SeqBuildBlockZEBKernel::calculateTEFill(MrProt* pMrProt)
 {
-    m_alTEFill[0] = static_cast<long>(static_cast<double>(pMrProt->te()[0] - m_alTEMin[0]) * 0.5);
+    m_alTEFill[0] = static_cast<long>((pMrProt->te()[0] - m_alTEMin[0]) * 0.5);
     m_alTEFill[1] = 0;
     if (m_lNumberOfContrasts == maxContrasts)
-        m_alTEFill[1] =
-            static_cast<long>(static_cast<double>(pMrProt->te()[1] - m_alTEMin[1] - 2 * m_alTEFill[0]) * 0.5);
+        m_alTEFill[1] = static_cast<long>((pMrProt->te()[1] - m_alTEMin[1] - 2 * m_alTEFill[0]) * 0.5);
     return true;
 }
 
@@ -291,16 +288,17 @@ bool SeqBuildBlockZEBKernel::calculateTimeToADC1(MrProt*)
 {
     if (m_lNumberOfContrasts != maxContrasts)
         return true;
-    // The second readout samples from its gradient's flat top, less the samples cut before its window, as the first
-    // one does, so that its centre column falls on the echo that the gradients form. Counted from the protocol's
-    // TE[1] instead, it would miss that echo by the raster rounding of the second minimum TE: up to 10 us, more than
-    // half a sample at a high bandwidth.
+    // The second readout is placed on the echo that the gradients form, as the first one is: its centre column falls
+    // where the second readout gradient brings the moment back to zero. Counted from the protocol's TE[1] instead, it
+    // would miss that echo by the raster rounding of the second minimum TE, up to 10 us: more than half a sample at a
+    // high bandwidth.
     const sGRAD_PULSE_RO& first = m_sP_RO[0];
     const long secondFlatTop = m_lPrephaseTime + 2 * m_alTEFill[0] + first.getFlatTopTime() + first.getRampDownTime() +
                                m_lInterEchoGap + 2 * m_alTEFill[1] + m_sP_RO[1].getRampUpTime();
+    const long secondEcho = secondFlatTop + m_lROFlatToEcho[1];
     const long firstReadoutEnd =
         m_lSymmetricRewinderShift + m_lTimeToADC[0] + 2 * m_alTEFill[0] + m_ADC[0].getRoundedDuration();
-    m_lTimeToADC[1] = secondFlatTop - m_lADCZeroBefore[1] - firstReadoutEnd;
+    m_lTimeToADC[1] = secondEcho - static_cast<long>(adcDuration_us(m_ADC[1]) * m_adRelCenterCol[1]) - firstReadoutEnd;
     return true;
 }
 

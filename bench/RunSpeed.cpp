@@ -1,0 +1,74 @@
+// How fast the sequences play and prepare, in-process on the host build with the hardware checks on and no event log.
+
+#include "scansim/HostSession.h"
+#include "scansim/Measure.h"
+#include "scansim/io/Report.h"
+
+#include "platform/system/ScannerConfig.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+constexpr double endlessMeasurementSeconds = 30.0;
+
+std::unique_ptr<scansim::HostSession> prepared(const std::string& sequence, const Edits& edits)
+{
+    const scansim::BuildPaths paths{BUILD_DIR};
+    auto session = std::make_unique<scansim::HostSession>(sequence, *findScannerPreset("3t"), paths);
+    session->init();
+    session->newProtocol();
+    for (const auto& [tag, value] : edits)
+        session->editor().apply(tag, value);
+    if (status::isFailure(session->prepare()))
+        throw std::runtime_error(sequence + " does not prepare");
+    return session;
+}
+
+// Kernel repetitions (event blocks) played a second.
+void playedBlocksPerSecond(benchmark::State& state, const std::string& sequence, const Edits& edits)
+{
+    auto session = prepared(sequence, edits);
+    const scansim::BuildPaths paths{BUILD_DIR};
+    scansim::RunRequest request;
+    request.build = scansim::Build::Host;
+    request.stopAfter = endlessMeasurementSeconds;
+    long long blocks = 0;
+    for (auto _ : state) {
+        scansim::Report report;
+        scansim::runMeasurement(*session, request, paths, report);
+        if (!report.ok || !report.played)
+            state.SkipWithError("the measurement failed");
+        else
+            blocks += report.played->blocks;
+    }
+    state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);
+}
+
+void preparation(benchmark::State& state, const std::string& sequence, const Edits& edits)
+{
+    auto session = prepared(sequence, edits);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(session->prepare());
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(playedBlocksPerSecond, zeb_2D, std::string("zeb"), Edits{})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(playedBlocksPerSecond, zeb_3D, std::string("zeb"), Edits{{"dim", "3D"}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(playedBlocksPerSecond, zeb_vask, std::string("zeb_vask"), Edits{})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(playedBlocksPerSecond, zeb_parvo, std::string("zeb_parvo"), Edits{})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(preparation, zeb, std::string("zeb"), Edits{})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(preparation, zeb_3D, std::string("zeb"), Edits{{"dim", "3D"}})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(preparation, zeb_vask, std::string("zeb_vask"), Edits{})->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+// The fixture's two roads give the same measurement: in-process on the host build, and the controller program read
+// back from its event log. Every play starts with a freshly loaded plug-in.
+
+#include "tests/fixture/Playback.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace physics {
+namespace {
+
+const std::string buildDir = std::string(SCANSIM_PROGRAM).substr(0, std::string(SCANSIM_PROGRAM).rfind('/'));
+
+bool built(const std::string& sequence)
+{
+    struct stat info
+    {
+    };
+    return ::stat((buildDir + "/sequences/" + sequence + ".so").c_str(), &info) == 0 &&
+           ::stat((buildDir + "/controller/" + sequence).c_str(), &info) == 0;
+}
+
+TEST(Playback, HostAndControllerPlayTheSameEvents)
+{
+    if (!built("zeb"))
+        GTEST_SKIP() << "zeb is not built";
+    const Playback host = play("zeb", {set("slices", "2")});
+    PlayOptions options;
+    options.edits = {set("slices", "2")};
+    options.build = Build::Controller;
+    const Playback controller = play("zeb", options);
+    ASSERT_TRUE(host.ok()) << host.report().messages.size();
+    ASSERT_TRUE(controller.ok());
+    ASSERT_EQ(host.blocks().size(), controller.blocks().size());
+    ASSERT_EQ(host.readouts().size(), controller.readouts().size());
+    ASSERT_FALSE(host.readouts().empty());
+    for (std::size_t i = 0; i < host.readouts().size(); ++i) {
+        const Readout& a = host.readouts()[i];
+        const Readout& b = controller.readouts()[i];
+        EXPECT_EQ(a.start, b.start);
+        EXPECT_EQ(a.header().line, b.header().line);
+        EXPECT_EQ(a.header().flags, b.header().flags);
+        for (Axis axis : {Axis::Phase, Axis::Read, Axis::Slice})
+            EXPECT_DOUBLE_EQ(a.k(axis), b.k(axis)) << a;
+    }
+    EXPECT_DOUBLE_EQ(host.playedEnergy(), controller.playedEnergy());
+    EXPECT_EQ(host.playedDuration(), controller.playedDuration());
+}
+
+TEST(Playback, UnloadsThePlugInSoThatTheNextPlayStartsAfresh)
+{
+    if (!built("zeb"))
+        GTEST_SKIP() << "zeb is not built";
+    PlayOptions options;
+    options.run = false;
+    options.scanner = "1.5t";
+    const Playback first = play("zeb", options);
+    EXPECT_TRUE(first.ok());
+    const std::string plugin = buildDir + "/sequences/zeb.so";
+    EXPECT_EQ(::dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+        << "zeb.so stayed loaded: its static objects would outlive the play";
+}
+
+TEST(Playback, UnknownTagsAreTheTestsMistakeNotARefusal)
+{
+    if (!built("zeb"))
+        GTEST_SKIP() << "zeb is not built";
+    EXPECT_THROW(play("zeb", {set("matrx", "256")}), std::runtime_error);
+}
+
+} // namespace
+} // namespace physics
