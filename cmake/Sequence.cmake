@@ -16,6 +16,8 @@ function(_sequence_objects NAME KIND HOST)
                           CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_compile_definitions(${NAME}_${KIND}_objects PRIVATE SEQ_BUILD_HOST=${HOST} SEQ_NAME="${NAME}")
     target_include_directories(${NAME}_${KIND}_objects PRIVATE ${PROJECT_SOURCE_DIR})
+    # Every translation unit carries the build signature of its deliverable.
+    target_compile_options(${NAME}_${KIND}_objects PRIVATE -include ${PROJECT_SOURCE_DIR}/src/common/BuildSignature.h)
 endfunction()
 
 # The controller object: all of the sequence's controller code as one relocatable file.

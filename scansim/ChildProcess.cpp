@@ -20,7 +20,7 @@ ChildResult runChild(const std::vector<std::string>& argv)
     arguments.push_back(nullptr);
 
     pid_t pid = 0;
-    const int failure = ::posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, arguments.data(), environ);
+    const int failure = ::posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, arguments.data(), environ);
     if (failure != 0)
         throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failure));
 

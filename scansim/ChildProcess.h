@@ -1,5 +1,6 @@
 #pragma once
-// Starts a program with its arguments (no shell is involved, so no argument is ever interpreted) and waits for it.
+// Starts a program with its arguments and waits for it. No shell is involved, so no argument is ever interpreted; a
+// program name without a folder is looked up in PATH.
 
 #include <string>
 #include <vector>

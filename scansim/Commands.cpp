@@ -106,6 +106,8 @@ bool execute(const Options& options, const BuildPaths& paths, Report& report, st
 int finish(const Options& options, Report& report, int exitCode, const std::string& scannerName)
 {
     report.ok = exitCode == exitDone;
+    if (options.command == Command::Prep && report.ok)
+        printParameters(std::cout, report.parameters);
     if (options.command != Command::Limits || !report.ok)
         printSummary(std::cout, report, scannerName);
     if (!options.report.empty()) {

@@ -4,7 +4,7 @@
 #include "scansim/ExitCode.h"
 #include "scansim/UsageError.h"
 #include "scansim/Parameters.h"
-#include "scansim/controller/ScannerBeforeStatics.h"
+#include "scansim/controller/ControllerStartup.h"
 #include "scansim/io/FeedbackFile.h"
 #include "scansim/io/FileError.h"
 #include "scansim/io/Measurement.h"

@@ -20,6 +20,8 @@ std::string valueText(const OrderedJson& value)
 {
     if (value.is_string())
         return value.get<std::string>();
+    if (!value.is_number())
+        return value.dump();
     std::ostringstream out;
     out << value.get<double>();
     return out.str();
@@ -76,7 +78,24 @@ void printPlayed(std::ostream& out, const PlayedCounts& played, bool stopped)
         << (stopped ? ", stopped by the operator" : "") << '\n';
 }
 
+constexpr std::size_t lineWidth = 118;
+
 } // namespace
+
+void printParameters(std::ostream& out, const OrderedJson& parameters)
+{
+    std::string line = " ";
+    for (const auto& item : parameters.items()) {
+        const std::string entry = " " + item.key() + "=" + valueText(item.value());
+        if (line.size() + entry.size() > lineWidth) {
+            out << line << '\n';
+            line = " ";
+        }
+        line += entry;
+    }
+    if (line.size() > 1)
+        out << line << '\n';
+}
 
 void printSummary(std::ostream& out, const Report& report, const std::string& scannerName)
 {

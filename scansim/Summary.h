@@ -10,4 +10,7 @@ namespace scansim {
 
 void printSummary(std::ostream& out, const Report& report, const std::string& scannerName);
 
+// Every parameter as TAG=VALUE, a few to a line.
+void printParameters(std::ostream& out, const OrderedJson& parameters);
+
 } // namespace scansim

@@ -62,8 +62,10 @@ public:
             setSingleValue(first);
             return true;
         }
-        const auto steps =
-            static_cast<unsigned long>(std::floor(static_cast<double>(last - first) / static_cast<double>(increment)));
+        // A last value that lies on the grid stays in it, whatever the rounding of the division.
+        constexpr double onGridTolerance = 1e-9;
+        const auto steps = static_cast<unsigned long>(
+            std::floor(static_cast<double>(last - first) / static_cast<double>(increment) + onGridTolerance));
         set(first, increment, steps + 1, limit_flags::rangeOfValues);
         return true;
     }

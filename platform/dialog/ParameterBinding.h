@@ -36,6 +36,7 @@ struct ParameterBinding
     double fixedFirst, fixedLast, fixedStep;
     const char* label;
     const char* unit;
+    bool needsSignal = false; // a setting of the first physiological signal, shown only while one is selected
 
     // The value in the protocol's units, and its write followed by the values that depend on it.
     double read(const MrProt& prot, const SeqLim& limits, long index) const;

@@ -213,13 +213,6 @@ void setDimension(MrProt& p, const SeqLim& l, long, double value)
         field->set(p, 0, declared->defaultValue, l);
 }
 
-// The operator's lines stand: the phase resolution follows them.
-void setLines(MrProt& p, const SeqLim&, long, double value)
-{
-    p.kSpace().phaseEncodingLines = toLong(value);
-    p.kSpace().phaseResolution = phaseResolutionFor(p);
-}
-
 void setBaseResolution(MrProt& p, const SeqLim& l, long, double value)
 {
     const long oldBase = p.kSpace().baseResolution;
@@ -306,6 +299,14 @@ ParameterBinding fixedNumber(const char* tag, LinkKind kind, Get get, Set set, d
 {
     return {tag, kind, nullptr, 0, scale, get, set, nullptr, 0, nullptr, first, last, step, label, unit};
 }
+// A setting of the first physiological signal: it exists only while a signal is selected.
+ParameterBinding signalNumber(const char* tag, Get get, Set set, double first, double last, double step,
+                              const char* label, const char* unit, double scale = noScale)
+{
+    ParameterBinding binding = fixedNumber(tag, LinkKind::Long, get, set, first, last, step, label, unit, scale);
+    binding.needsSignal = true;
+    return binding;
+}
 ParameterBinding array(const char* tag, LinkKind kind, const char* limitTag, Get get, Set set, const char* label,
                        const char* unit, double scale)
 {
@@ -343,7 +344,7 @@ std::vector<ParameterBinding> makeBindings()
         selectionArray("flow_comp", tags::flowComp, nullptr, nullptr, flowCompOptions, "Flow compensation"),
         // Resolution.
         number("matrix", K::Long, tags::baseResolution, nullptr, setBaseResolution, "Base resolution", ""),
-        number("lines", K::Long, tags::peLines, nullptr, setLines, "Phase lines", ""),
+        number("lines", K::Long, tags::peLines, nullptr, nullptr, "Phase lines", ""),
         fixedNumber("ph_res", K::Double, DOUBLE_FIELD(kSpace().phaseResolution), minResolution, 1.0, resolutionStep,
                     "Phase resolution", ""),
         fixedNumber("sl_res", K::Double, DOUBLE_FIELD(kSpace().sliceResolution), minResolution, 1.0, resolutionStep,
@@ -410,15 +411,15 @@ std::vector<ParameterBinding> makeBindings()
         number("rep_delay", K::Double, tags::repetitionsDelay, nullptr, nullptr, "Delay in TR", "ms", microsecondsToMs),
         number("phys_phas", K::Long, tags::phases, nullptr, nullptr, "Phases", ""),
         selection("sig_mode1", nullptr, getPhysio, setPhysio, physioOptions, "1st signal/mode", physioDeclared),
-        fixedNumber("acq_win1", K::Long, LONG_FIELD(physiology().signal(p.physiology().signal1).acquisitionWindow_ms),
-                    1, 10000, 1, "Acquisition window", "ms"),
-        fixedNumber("acq_win1_for_Capture_RR", K::Long,
-                    LONG_FIELD(physiology().signal(p.physiology().signal1).acquisitionWindow_ms), 1, 10000, 1,
-                    "Acquisition window", "ms"),
-        fixedNumber("trig_delay1", K::Long, LONG_FIELD(physiology().signal(p.physiology().signal1).triggerDelay_us), 0,
-                    30000000, 1000, "Trigger delay", "ms", microsecondsToMs),
-        fixedNumber("trig_win", K::Long, LONG_FIELD(physiology().signal(p.physiology().signal1).triggerWindow), 1,
-                    10000, 1, "Trigger window", ""),
+        signalNumber("acq_win1", LONG_FIELD(physiology().signal(p.physiology().signal1).acquisitionWindow_ms), 1, 10000,
+                     1, "Acquisition window", "ms"),
+        signalNumber("acq_win1_for_Capture_RR",
+                     LONG_FIELD(physiology().signal(p.physiology().signal1).acquisitionWindow_ms), 1, 10000, 1,
+                     "Acquisition window", "ms"),
+        signalNumber("trig_delay1", LONG_FIELD(physiology().signal(p.physiology().signal1).triggerDelay_us), 0,
+                     30000000, 1000, "Trigger delay", "ms", microsecondsToMs),
+        signalNumber("trig_win", LONG_FIELD(physiology().signal(p.physiology().signal1).triggerWindow), 1, 10000, 1,
+                     "Trigger window", ""),
         toggle("capture_rr", nullptr, BOOL_FIELD(physiology().captureCycle), "Capture cycle"),
         toggle("cardiac_scan_window", tags::cardiacScanWindow, nullptr, nullptr, "Scan window"),
         selection("arrhythmia", tags::arrhythmia, nullptr, nullptr, arrhythmiaOptions, "Arrhythmia detection"),
@@ -487,7 +488,7 @@ void ParameterBinding::writeOnly(MrProt& prot, const SeqLim& limits, long index,
 void ParameterBinding::write(MrProt& prot, const SeqLim& limits, long index, double value) const
 {
     writeOnly(prot, limits, index, value);
-    keepDependentValues(prot, limits);
+    keepDependentValues(prot, limits, limitTag ? limitTag : tag);
 }
 
 bool ParameterBinding::valueOf(unsigned id, long& value) const

@@ -231,22 +231,21 @@ EditOutcome ProtocolEditor::apply(const std::string& tag, const std::string& val
     return finishEdit(tag, valueText, before, valuesBefore, &link, target.index);
 }
 
-// Prepares after an edit; on a conflict the parameter's solver is asked. What is not solved is undone.
+// Prepares after an edit; when either preparation fails the parameter's solver is asked. What is not solved is
+// undone.
 EditOutcome ProtocolEditor::finishEdit(const std::string& tag, const std::string& valueText, const MrProt& before,
                                        const std::map<std::string, std::string>& valuesBefore, MrUILinkBase* link,
                                        long index)
 {
     EditOutcome outcome;
-    Status prepared = sequence().prepare(&protocol(), prep_context::mayChangeProt);
+    Status prepared = prepareAfterEdit();
     bool solved = false;
     if (status::isFailure(prepared) && link) {
         std::array<char*, solve_record::size> record{};
         solved = link->solve(record.data(), &before, &before, index) != solve_answer::notSolved;
         if (solved)
-            prepared = sequence().prepare(&protocol(), prep_context::mayChangeProt);
+            prepared = prepareAfterEdit();
     }
-    if (status::isSuccess(prepared))
-        prepared = sequence().prepare(&protocol(), prep_context::normal);
     outcome.status = prepared;
     if (status::isFailure(prepared)) {
         protocol() = before;

@@ -291,7 +291,8 @@ void cutBelow(mrstd::vector<MrLimit<double>>& limits, double least)
             continue;
         MrLimit<double> kept = limit;
         if (limit.lower() < least && limit.isRange()) {
-            const double steps = std::ceil((least - limit.lower()) / limit.increment() - 1e-9);
+            constexpr double onGridTolerance = 1e-9; // a least value on the grid is kept
+            const double steps = std::ceil((least - limit.lower()) / limit.increment() - onGridTolerance);
             kept.setEqualSpaced(limit.lower() + steps * limit.increment(), limit.last(), limit.increment());
         }
         cut.push_back(kept);

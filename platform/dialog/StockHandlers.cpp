@@ -31,14 +31,13 @@ const ParLim* declaredLimit(const MrUILinkBase& link, long index)
     return binding.limitTag ? link.seqLimits().find(binding.limitTag, index < 0 ? 0 : index) : nullptr;
 }
 
-// Elements of an array in use: those declared, and for per-contrast arrays every contrast.
+// Elements of an array in use: one per contrast for the echo arrays, else those declared.
 long elementsInUse(const MrUILinkBase& link)
 {
-    const ParameterBinding& binding = *link.binding();
-    long count = binding.limitTag ? link.seqLimits().declaredCount(binding.limitTag) : 1;
     if (isPerContrast(link.tag()))
-        count = std::max(count, link.prot().contrasts);
-    return count;
+        return link.prot().contrasts;
+    const ParameterBinding& binding = *link.binding();
+    return binding.limitTag ? link.seqLimits().declaredCount(binding.limitTag) : 1;
 }
 
 void declaredOptions(const MrUILinkBase& link, long index, std::vector<long>& values)
@@ -60,6 +59,10 @@ constexpr long hiddenDisplayMode = 1;
 template <class Link> bool stockIsAvailable(Link* link, long index)
 {
     const ParameterBinding& binding = *link->binding();
+    if (binding.kind == LinkKind::Text)
+        return true;
+    if (binding.needsSignal && link->prot().physiology().signal1 == SEQ::SIGNAL_NONE)
+        return false;
     if (link->isArray() && index >= elementsInUse(*link))
         return false;
     if (const ParLim* limit = declaredLimit(*link, index); limit && limit->displayMode == hiddenDisplayMode)

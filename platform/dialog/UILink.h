@@ -63,7 +63,7 @@ public:
     Sequence& sequence() const;
 
     bool isAvailable(long index);
-    // Available, with a setter, and (for limited links) a non-empty limit list or (for selections) options.
+    // Available, with a setter, and with values to offer: limits (see offeredLimits) or options.
     virtual bool isEditable(long index) = 0;
     unsigned labelId(char* arg[], long index);
     unsigned unitId(char* arg[], long index);

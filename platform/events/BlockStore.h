@@ -12,16 +12,15 @@
 class sREADOUT;
 
 // Fixed-capacity storage of one kind of event.
-template <class Event, int Capacity>
-struct EventArray
+template <class Event, int Capacity> struct EventArray
 {
     std::array<Event, Capacity> items{};
     int count = 0;
 
     bool full() const { return count >= Capacity; }
-    Event& append() { return items[static_cast<std::size_t>(count++)]; }
-    Event& operator[](int i) { return items[static_cast<std::size_t>(i)]; }
-    const Event& operator[](int i) const { return items[static_cast<std::size_t>(i)]; }
+    Event& append() { return items[count++]; }
+    Event& operator[](int i) { return items[i]; }
+    const Event& operator[](int i) const { return items[i]; }
     Event* begin() { return items.data(); }
     Event* end() { return items.data() + count; }
     const Event* begin() const { return items.data(); }
@@ -73,11 +72,9 @@ struct OpenBlock
 };
 
 // Sorts a few events by start time, keeping the order of insertion among equal times (allocates nothing).
-template <class Event, class Start>
-void sortByStart(Event* first, Event* last, Start start)
+template <class Event, class Start> void sortByStart(Event* first, Event* last, Start start)
 {
-    for (Event* i = first + (first != last ? 1 : 0); i < last; ++i)
-    {
+    for (Event* i = first + (first != last ? 1 : 0); i < last; ++i) {
         Event moving = *i;
         Event* j = i;
         for (; j > first && start(*(j - 1)) > start(moving); --j)

@@ -67,8 +67,7 @@ RealTimeSystem& rt()
 Status noteInsertFailure(Status s, const char* format, ...)
 {
     OpenBlock& block = rt().block;
-    if (status::isSuccess(block.insertStatus))
-    {
+    if (status::isSuccess(block.insertStatus)) {
         block.insertStatus = s;
         std::va_list args;
         va_start(args, format);
@@ -101,14 +100,14 @@ Status insertGradient(long start, const sGRAD_PULSE_BASE& gradient, events::Logi
                                  gradient.getIdent(), events::axisName(axis), start, gradient.getRampUpTime(),
                                  gradient.getDuration(), gradient.getRampDownTime(), gradient.getAmplitude());
     const long times[] = {start, gradient.getRampUpTime(), gradient.getDuration(), gradient.getRampDownTime()};
-    for (long t : times)
-    {
+    for (long t : times) {
         if (!onGradientRaster(t))
-            return noteInsertFailure(status::blockRaster,
-                                     "gradient '%s' (%s) at %ld us is off the %ld us raster: ramp-up %ld, duration %ld, "
-                                     "ramp-down %ld us",
-                                     gradient.getIdent(), events::axisName(axis), start, gradientRaster_us,
-                                     gradient.getRampUpTime(), gradient.getDuration(), gradient.getRampDownTime());
+            return noteInsertFailure(
+                status::blockRaster,
+                "gradient '%s' (%s) at %ld us is off the %ld us raster: ramp-up %ld, duration %ld, "
+                "ramp-down %ld us",
+                gradient.getIdent(), events::axisName(axis), start, gradientRaster_us, gradient.getRampUpTime(),
+                gradient.getDuration(), gradient.getRampDownTime());
     }
     if (block.gradients.full())
         return noteInsertFailure(status::blockFull, "gradient '%s': a block holds at most %d gradients",
@@ -222,8 +221,7 @@ void delayFrom(OpenBlock& block, long haltTime, const SyncEntry* halt, long wait
         delay(e.view.start);
     for (auto& e : block.frequencyPhases)
         delay(e.start);
-    for (auto& e : block.syncs)
-    {
+    for (auto& e : block.syncs) {
         if (&e != halt)
             delay(e.view.start);
     }
@@ -233,14 +231,12 @@ void delayFrom(OpenBlock& block, long haltTime, const SyncEntry* halt, long wait
 Status waitForTriggers(OpenBlock& block, std::int64_t blockStart, long& totalWait, RefusalText& text)
 {
     totalWait = 0;
-    for (const SyncEntry& sync : block.syncs)
-    {
+    for (const SyncEntry& sync : block.syncs) {
         if (sync.view.kind != SyncKind::Halt)
             continue;
         const std::int64_t haltAt = blockStart + sync.view.start;
         std::int64_t trigger = 0;
-        if (!physio::nextTrigger(sync.signal, haltAt, trigger))
-        {
+        if (!physio::nextTrigger(sync.signal, haltAt, trigger)) {
             std::snprintf(text, refusalTextSize,
                           "halt '%s' at %ld us waits for a trigger of signal %ld, which never comes (flat line)",
                           sync.view.id, sync.view.start, static_cast<long>(sync.signal));
@@ -255,13 +251,13 @@ Status waitForTriggers(OpenBlock& block, std::int64_t blockStart, long& totalWai
 
 long blockDuration(const OpenBlock& block)
 {
-    double end = static_cast<double>(block.latestEntry);
+    double end = block.latestEntry;
     for (const auto& e : block.rfPulses)
-        end = std::fmax(end, static_cast<double>(e.start + e.duration));
+        end = std::fmax(end, e.start + e.duration);
     for (const auto& e : block.readouts)
         end = std::fmax(end, readoutEnd(e.view));
     for (const auto& e : block.syncs)
-        end = std::fmax(end, static_cast<double>(e.view.start + e.view.duration));
+        end = std::fmax(end, e.view.start + e.view.duration);
     return static_cast<long>(std::ceil(end));
 }
 
@@ -269,38 +265,34 @@ long blockDuration(const OpenBlock& block)
 Oscillator oscillatorAt(const OpenBlock& block, std::int64_t blockStart, long t)
 {
     Oscillator oscillator = rt().oscillator;
-    for (const auto& fp : block.frequencyPhases)
-    {
+    for (const auto& fp : block.frequencyPhases) {
         if (fp.start > t)
             break;
-        oscillator.apply(fp, static_cast<double>(blockStart + fp.start));
+        oscillator.apply(fp, blockStart + fp.start);
     }
     return oscillator;
 }
 
 void tuneEvents(OpenBlock& block, std::int64_t blockStart)
 {
-    for (auto& rf : block.rfPulses)
-    {
+    for (auto& rf : block.rfPulses) {
         const Oscillator oscillator = oscillatorAt(block, blockStart, rf.start);
         rf.frequency = oscillator.frequency;
-        rf.phase = oscillator.phaseAt(static_cast<double>(blockStart + rf.start));
+        rf.phase = oscillator.phaseAt(blockStart + rf.start);
     }
-    for (auto& entry : block.readouts)
-    {
+    for (auto& entry : block.readouts) {
         const Oscillator oscillator = oscillatorAt(block, blockStart, entry.view.start);
         entry.view.frequency = oscillator.frequency;
-        entry.view.phase = oscillator.phaseAt(static_cast<double>(blockStart + entry.view.start));
+        entry.view.phase = oscillator.phaseAt(blockStart + entry.view.start);
     }
     for (const auto& fp : block.frequencyPhases)
-        rt().oscillator.apply(fp, static_cast<double>(blockStart + fp.start));
+        rt().oscillator.apply(fp, blockStart + fp.start);
 }
 
 // Reads each readout's header now, with its own sample count; the recorded ones go to the sink.
 void collectReadouts(OpenBlock& block)
 {
-    for (auto& entry : block.readouts)
-    {
+    for (auto& entry : block.readouts) {
         entry.view.header = entry.adc->getMDH();
         entry.view.header.setSamplesInScan(entry.view.columns);
         entry.adc->setRelevantForMeasTime(false);
@@ -367,9 +359,8 @@ Status fRTEBInit(const sROT_MATRIX* rotation, long changed)
     return status::ok;
 }
 
-Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase, sRF_PULSE* rf, sREADOUT* adc,
-             sGRAD_PULSE_BASE* phaseGradient, sGRAD_PULSE_BASE* readGradient, sGRAD_PULSE_BASE* sliceGradient,
-             sSYNC* sync)
+Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase, sRF_PULSE* rf, sREADOUT* adc, sGRAD_PULSE_BASE* phaseGradient,
+             sGRAD_PULSE_BASE* readGradient, sGRAD_PULSE_BASE* sliceGradient, sSYNC* sync)
 {
     OpenBlock& block = rt().block;
     if (!block.open)
@@ -390,8 +381,7 @@ Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase, sRF_PULSE* rf, sREADOU
     if (adc != nullptr)
         keep(insertReadout(startTime, *adc));
     sGRAD_PULSE_BASE* const gradients[] = {phaseGradient, readGradient, sliceGradient};
-    for (int slot = 0; slot < 3; ++slot)
-    {
+    for (int slot = 0; slot < 3; ++slot) {
         if (gradients[slot] != nullptr)
             keep(insertGradient(startTime, *gradients[slot], axisOfSlot(slot)));
     }
@@ -404,13 +394,11 @@ Status fRTEBFinish()
 {
     RealTimeSystem& system = rt();
     OpenBlock& block = system.block;
-    if (!block.open)
-    {
+    if (!block.open) {
         std::snprintf(system.refusal, refusalTextSize, "fRTEBFinish without an open event block (fRTEBInit)");
         return refuse(status::blockNotOpen);
     }
-    if (system.abortPending)
-    {
+    if (system.abortPending) {
         system.abortPending = false;
         std::snprintf(system.refusal, refusalTextSize, "the previous block's readout carried ABORTSCANNOW");
         return refuse(status::blockAbortScan);
@@ -449,7 +437,7 @@ const RealTimeClock sRT{};
 
 double RealTimeClock::getTime() const
 {
-    return static_cast<double>(rt().now) / microsecondsPerMillisecond;
+    return rt().now / microsecondsPerMillisecond;
 }
 
 std::int64_t RealTimeClock::getTime_us() const
@@ -486,11 +474,6 @@ void resetRun()
 const char* lastRefusal()
 {
     return rt().refusal;
-}
-
-std::int64_t blockStartTime()
-{
-    return rt().now;
 }
 
 EventSink* setEventSink(EventSink* sink)

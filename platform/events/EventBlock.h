@@ -69,7 +69,5 @@ namespace events {
 void resetRun();
 // Why the last block was refused ("" when none was).
 const char* lastRefusal();
-// The absolute time (us) at which the open block starts, or the next one will.
-std::int64_t blockStartTime();
 
 } // namespace events

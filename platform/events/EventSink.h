@@ -46,11 +46,11 @@ struct RFEvent
     RFRole role;
     long start;
     long duration;
-    long centre; // from the pulse's start
-    double flip;       // degrees
-    double energy;     // Ws
-    double frequency;  // Hz
-    double phase;      // degrees, [0, 360)
+    long centre;      // from the pulse's start
+    double flip;      // degrees
+    double energy;    // Ws
+    double frequency; // Hz
+    double phase;     // degrees, [0, 360)
 };
 
 struct ReadoutEvent
@@ -81,8 +81,7 @@ struct SyncEvent
 };
 
 // A read-only run of events, in time order.
-template <class Event>
-struct EventRange
+template <class Event> struct EventRange
 {
     const Event* first = nullptr;
     std::size_t count = 0;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr double degreesPerCycle = 360.0;
 constexpr double secondsPerMicrosecond = 1e-6;
+constexpr double largeTurnCount = 1e12;
 
 // The phase (degrees) an oscillator at `frequency` winds up in `time` us.
 double phaseWound(double frequency, double time)
@@ -30,7 +31,7 @@ double offsetFrequency(double amplitude, double offset)
 // The phase of an encoding of `index` steps at `offset` mm in an encoded FOV of `fov` mm.
 double encodingPhase(long index, double offset, double fov)
 {
-    return fov > 0.0 ? degreesPerCycle * static_cast<double>(index) * offset / fov : 0.0;
+    return fov > 0.0 ? degreesPerCycle * index * offset / fov : 0.0;
 }
 
 } // namespace
@@ -39,11 +40,13 @@ double wrapPhase(double degrees)
 {
     if (!std::isfinite(degrees))
         return 0.0;
-    const double units = std::round(std::fmod(degrees, degreesPerCycle) * phaseRegisterUnitsPerDegree);
-    long wrapped = static_cast<long>(units) % phaseRegisterWrap;
-    if (wrapped < 0)
-        wrapped += phaseRegisterWrap;
-    return static_cast<double>(wrapped) / phaseRegisterUnitsPerDegree;
+    // Whole turns are dropped first only where the register units would not fit into 64 bits.
+    if (std::fabs(degrees) >= largeTurnCount * degreesPerCycle)
+        degrees = std::fmod(degrees, degreesPerCycle);
+    long long units = std::llround(degrees * phaseRegisterUnitsPerDegree) % phaseRegisterWrap;
+    if (units < 0)
+        units += phaseRegisterWrap;
+    return units / phaseRegisterUnitsPerDegree;
 }
 
 sFREQ_PHASE::sFREQ_PHASE(const char* ident)
@@ -75,7 +78,7 @@ bool sFREQ_PHASE::prepNeg(const sSLICE_POS& slice, const sRF_PULSE& rf)
     sFREQ_PHASE set;
     set.prepSet(slice, rf);
     setFrequency(0.0);
-    setPhase(-(set.getPhase() + phaseWound(set.getFrequency(), static_cast<double>(rf.getDuration()))));
+    setPhase(-(set.getPhase() + phaseWound(set.getFrequency(), rf.getDuration())));
     return true;
 }
 
@@ -84,7 +87,7 @@ bool sFREQ_PHASE::prepNeg(const sSLICE_POS& slice, const sRF_PULSE& rf, const sG
     sFREQ_PHASE set;
     set.prepSet(slice, rf, sliceGradient);
     setFrequency(0.0);
-    setPhase(-(set.getPhase() + phaseWound(set.getFrequency(), static_cast<double>(rf.getDuration()))));
+    setPhase(-(set.getPhase() + phaseWound(set.getFrequency(), rf.getDuration())));
     return true;
 }
 
@@ -92,8 +95,7 @@ bool sFREQ_PHASE::prepSet(const sSLICE_POS& slice, const sREADOUT& adc, const sG
                           long partition)
 {
     const double frequency = offsetFrequency(ro.getAmplitude(), slice.getReadOffCenter());
-    const double toCentreColumn =
-        static_cast<double>(adc.getMDH().getKSpaceCentreColumn()) * static_cast<double>(adc.getDwellTime()) * 1e-3;
+    const double toCentreColumn = adc.getMDH().getKSpaceCentreColumn() * (adc.getDwellTime() * 1e-3);
     setFrequency(frequency);
     setPhase(-phaseWound(frequency, toCentreColumn) +
              encodingPhase(line, slice.getPhaseOffCenter(), slice.getPhaseEncodedFOV()) +

@@ -1,8 +1,8 @@
 #pragma once
 // Frequency/phase events of the transmit and receive oscillator. An event sets the oscillator's frequency (Hz) and
 // turns its phase by the event's phase (degrees); between events the phase advances with the frequency. A set event
-// before an RF pulse or readout shifts the oscillator onto an off-centre slice or FOV; the matching reset event (prepNeg)
-// brings it back, so that what follows starts from the phase it had before.
+// before an RF pulse or readout shifts the oscillator onto an off-centre slice or FOV; the matching reset event
+// (prepNeg) brings it back, so that what follows starts from the phase it had before.
 //
 // Phases are kept in [0, 360): the hardware register holds thousandths of a degree and wraps at 360000.
 
@@ -44,9 +44,9 @@ public:
     bool prepNeg(const sSLICE_POS& slice, const sRF_PULSE& rf);
     bool prepNeg(const sSLICE_POS& slice, const sRF_PULSE& rf, const sGRAD_PULSE_BASE& sliceGradient);
 
-    // The readout on the slice: frequency = gamma x signed read amplitude x read off-centre; the phase cancels what that
-    // frequency winds up until the header's centre column and adds 360 x index x off-centre / encoded FOV for the line
-    // and the partition (indices from the k-space centre).
+    // The readout on the slice: frequency = gamma x signed read amplitude x read off-centre; the phase cancels what
+    // that frequency winds up until the header's centre column and adds 360 x index x off-centre / encoded FOV for the
+    // line and the partition (indices from the k-space centre).
     bool prepSet(const sSLICE_POS& slice, const sREADOUT& adc, const sGRAD_PULSE_BASE& ro, long line = 0,
                  long partition = 0);
     // Undoes prepSet for that readout.

@@ -23,28 +23,28 @@ double MagnetLobe::valueAfter(int axis, std::int64_t t) const
 {
     const std::int64_t tau = t - start;
     const std::int64_t total = event.duration + event.rampDown;
-    const double a = amplitude[static_cast<std::size_t>(axis)];
+    const double a = amplitude[axis];
     if (tau < 0 || tau >= total)
         return 0.0;
     if (tau < event.rampUp)
-        return a * static_cast<double>(tau) / static_cast<double>(event.rampUp);
+        return a * tau / event.rampUp;
     if (tau < event.duration)
         return a;
-    return a * static_cast<double>(total - tau) / static_cast<double>(event.rampDown);
+    return a * (total - tau) / event.rampDown;
 }
 
 double MagnetLobe::valueBefore(int axis, std::int64_t t) const
 {
     const std::int64_t tau = t - start;
     const std::int64_t total = event.duration + event.rampDown;
-    const double a = amplitude[static_cast<std::size_t>(axis)];
+    const double a = amplitude[axis];
     if (tau <= 0 || tau > total)
         return 0.0;
     if (tau <= event.rampUp)
-        return a * static_cast<double>(tau) / static_cast<double>(event.rampUp);
+        return a * tau / event.rampUp;
     if (tau <= event.duration)
         return a;
-    return a * static_cast<double>(total - tau) / static_cast<double>(event.rampDown);
+    return a * (total - tau) / event.rampDown;
 }
 
 Status MagnetAxisCheck::refuse(Status s, RefusalText& text, const char* format, ...) const
@@ -60,14 +60,13 @@ void MagnetAxisCheck::collect(const EventArray<events::GradientEvent, maxGradien
                               const sROT_MATRIX& rotation, std::int64_t blockStart)
 {
     m_lobeCount = m_carried;
-    for (int i = 0; i < gradients.count; ++i)
-    {
-        MagnetLobe& lobe = m_lobes[static_cast<std::size_t>(m_lobeCount++)];
+    for (int i = 0; i < gradients.count; ++i) {
+        MagnetLobe& lobe = m_lobes[m_lobeCount++];
         lobe.event = gradients[i];
         lobe.start = blockStart + lobe.event.start;
         const int column = logicalColumn(lobe.event.axis);
         for (int axis = 0; axis < magnetAxes; ++axis)
-            lobe.amplitude[static_cast<std::size_t>(axis)] = rotation.dMat[axis][column] * lobe.event.amplitude;
+            lobe.amplitude[axis] = rotation.dMat[axis][column] * lobe.event.amplitude;
     }
 }
 
@@ -76,13 +75,12 @@ void MagnetAxisCheck::findBreakpoints(std::int64_t blockStart, std::int64_t bloc
     m_breakpointCount = 0;
     const auto add = [&](std::int64_t t) {
         if (t >= blockStart && t <= blockEnd)
-            m_breakpoints[static_cast<std::size_t>(m_breakpointCount++)] = t;
+            m_breakpoints[m_breakpointCount++] = t;
     };
     add(blockStart);
     add(blockEnd);
-    for (int i = 0; i < m_lobeCount; ++i)
-    {
-        const MagnetLobe& lobe = m_lobes[static_cast<std::size_t>(i)];
+    for (int i = 0; i < m_lobeCount; ++i) {
+        const MagnetLobe& lobe = m_lobes[i];
         add(lobe.start);
         add(lobe.start + lobe.event.rampUp);
         add(lobe.start + lobe.event.duration);
@@ -98,25 +96,21 @@ void MagnetAxisCheck::sumAtBreakpoints()
 {
     std::int64_t* const first = m_breakpoints.data();
     std::int64_t* const last = first + m_breakpointCount;
-    for (int b = 0; b < m_breakpointCount; ++b)
-    {
-        m_sumBefore[static_cast<std::size_t>(b)].fill(0.0);
-        m_sumAfter[static_cast<std::size_t>(b)].fill(0.0);
+    for (int b = 0; b < m_breakpointCount; ++b) {
+        m_sumBefore[b].fill(0.0);
+        m_sumAfter[b].fill(0.0);
     }
-    for (int i = 0; i < m_lobeCount; ++i)
-    {
-        const MagnetLobe& lobe = m_lobes[static_cast<std::size_t>(i)];
+    for (int i = 0; i < m_lobeCount; ++i) {
+        const MagnetLobe& lobe = m_lobes[i];
         const std::int64_t* from = std::lower_bound(first, last, lobe.start);
         const std::int64_t* to = std::upper_bound(from, static_cast<const std::int64_t*>(last), lobe.end());
-        for (int axis = 0; axis < magnetAxes; ++axis)
-        {
-            if (lobe.amplitude[static_cast<std::size_t>(axis)] == 0.0)
+        for (int axis = 0; axis < magnetAxes; ++axis) {
+            if (lobe.amplitude[axis] == 0.0)
                 continue;
-            for (const std::int64_t* t = from; t < to; ++t)
-            {
-                const std::size_t b = static_cast<std::size_t>(t - first);
-                m_sumBefore[b][static_cast<std::size_t>(axis)] += lobe.valueBefore(axis, *t);
-                m_sumAfter[b][static_cast<std::size_t>(axis)] += lobe.valueAfter(axis, *t);
+            for (const std::int64_t* t = from; t < to; ++t) {
+                const std::size_t b = t - first;
+                m_sumBefore[b][axis] += lobe.valueBefore(axis, *t);
+                m_sumAfter[b][axis] += lobe.valueAfter(axis, *t);
             }
         }
     }
@@ -125,51 +119,45 @@ void MagnetAxisCheck::sumAtBreakpoints()
 const MagnetLobe& MagnetAxisCheck::dominantAt(int axis, std::int64_t t) const
 {
     int best = 0;
-    for (int i = 1; i < m_lobeCount; ++i)
-    {
-        const MagnetLobe& lobe = m_lobes[static_cast<std::size_t>(i)];
-        const MagnetLobe& leader = m_lobes[static_cast<std::size_t>(best)];
+    for (int i = 1; i < m_lobeCount; ++i) {
+        const MagnetLobe& lobe = m_lobes[i];
+        const MagnetLobe& leader = m_lobes[best];
         if (std::fmax(std::fabs(lobe.valueBefore(axis, t)), std::fabs(lobe.valueAfter(axis, t))) >
             std::fmax(std::fabs(leader.valueBefore(axis, t)), std::fabs(leader.valueAfter(axis, t))))
             best = i;
     }
-    return m_lobes[static_cast<std::size_t>(best)];
+    return m_lobes[best];
 }
 
 const MagnetLobe& MagnetAxisCheck::dominantChange(int axis, std::int64_t t1, std::int64_t t2) const
 {
     const auto change = [&](int i) {
-        const MagnetLobe& lobe = m_lobes[static_cast<std::size_t>(i)];
+        const MagnetLobe& lobe = m_lobes[i];
         return std::fabs(lobe.valueBefore(axis, t2) - lobe.valueAfter(axis, t1));
     };
     int best = 0;
-    for (int i = 1; i < m_lobeCount; ++i)
-    {
+    for (int i = 1; i < m_lobeCount; ++i) {
         if (change(i) > change(best))
             best = i;
     }
-    return m_lobes[static_cast<std::size_t>(best)];
+    return m_lobes[best];
 }
 
 Status MagnetAxisCheck::checkAmplitudes(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const
 {
     const double limit = limits.maxAmplitude * (1.0 + amplitudeTolerance);
-    for (int b = 0; b < m_breakpointCount; ++b)
-    {
-        const std::int64_t t = m_breakpoints[static_cast<std::size_t>(b)];
-        for (int axis = 0; axis < magnetAxes; ++axis)
-        {
-            const std::size_t a = static_cast<std::size_t>(axis);
-            const double value = std::fmax(std::fabs(m_sumBefore[static_cast<std::size_t>(b)][a]),
-                                           std::fabs(m_sumAfter[static_cast<std::size_t>(b)][a]));
+    for (int b = 0; b < m_breakpointCount; ++b) {
+        const std::int64_t t = m_breakpoints[b];
+        for (int axis = 0; axis < magnetAxes; ++axis) {
+            const double value = std::fmax(std::fabs(m_sumBefore[b][axis]), std::fabs(m_sumAfter[b][axis]));
             if (value <= limit)
                 continue;
             const MagnetLobe& lobe = dominantAt(axis, t);
-            return refuse(status::blockAmplitude, text,
-                          "gradient '%s' (%s, from %ld us): magnet axis %s reaches %.3f mT/m at %lld us, limit %.3f mT/m",
-                          lobe.event.id, events::axisName(lobe.event.axis), static_cast<long>(lobe.start - blockStart),
-                          magnetAxisNames[axis], value, static_cast<long long>(t - blockStart),
-                          limits.maxAmplitude);
+            return refuse(
+                status::blockAmplitude, text,
+                "gradient '%s' (%s, from %ld us): magnet axis %s reaches %.3f mT/m at %lld us, limit %.3f mT/m",
+                lobe.event.id, events::axisName(lobe.event.axis), static_cast<long>(lobe.start - blockStart),
+                magnetAxisNames[axis], value, static_cast<long long>(t - blockStart), limits.maxAmplitude);
         }
     }
     return status::ok;
@@ -178,19 +166,15 @@ Status MagnetAxisCheck::checkAmplitudes(std::int64_t blockStart, const GradientL
 // Between corners the sum is linear; at a corner a lobe that ramps in no time steps it. A step counts as a ramp of 0.
 Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const
 {
-    for (int b = 0; b < m_breakpointCount; ++b)
-    {
-        const std::int64_t t2 = m_breakpoints[static_cast<std::size_t>(b)];
-        const std::int64_t t1 = b > 0 ? m_breakpoints[static_cast<std::size_t>(b - 1)] : t2;
-        for (int axis = 0; axis < magnetAxes; ++axis)
-        {
-            const std::size_t a = static_cast<std::size_t>(axis);
-            const double before = m_sumBefore[static_cast<std::size_t>(b)][a];
-            const double ramp = b > 0 ? std::fabs(before - m_sumAfter[static_cast<std::size_t>(b - 1)][a]) : 0.0;
-            const double step = std::fabs(m_sumAfter[static_cast<std::size_t>(b)][a] - before);
-            const bool rampTooSteep =
-                ramp * limits.minRiseTime > static_cast<double>(t2 - t1 + rampTolerance_us);
-            const bool stepTooHigh = step * limits.minRiseTime > static_cast<double>(rampTolerance_us);
+    for (int b = 0; b < m_breakpointCount; ++b) {
+        const std::int64_t t2 = m_breakpoints[b];
+        const std::int64_t t1 = b > 0 ? m_breakpoints[b - 1] : t2;
+        for (int axis = 0; axis < magnetAxes; ++axis) {
+            const double before = m_sumBefore[b][axis];
+            const double ramp = b > 0 ? std::fabs(before - m_sumAfter[b - 1][axis]) : 0.0;
+            const double step = std::fabs(m_sumAfter[b][axis] - before);
+            const bool rampTooSteep = ramp * limits.minRiseTime > t2 - t1 + rampTolerance_us;
+            const bool stepTooHigh = step * limits.minRiseTime > rampTolerance_us;
             if (!rampTooSteep && !stepTooHigh)
                 continue;
             const std::int64_t from = rampTooSteep ? t1 : t2;
@@ -200,8 +184,7 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
                           "gradient '%s' (%s, from %ld us): magnet axis %s ramps at %.3f us per mT/m at %lld us, "
                           "limit %.3f us per mT/m",
                           lobe.event.id, events::axisName(lobe.event.axis), static_cast<long>(lobe.start - blockStart),
-                          magnetAxisNames[axis], static_cast<double>(t2 - from) / change,
-                          static_cast<long long>(from - blockStart),
+                          magnetAxisNames[axis], (t2 - from) / change, static_cast<long long>(from - blockStart),
                           limits.minRiseTime);
         }
     }
@@ -211,10 +194,9 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
 void MagnetAxisCheck::keepOutlasting(std::int64_t blockEnd)
 {
     int kept = 0;
-    for (int i = 0; i < m_lobeCount; ++i)
-    {
-        if (m_lobes[static_cast<std::size_t>(i)].end() > blockEnd)
-            m_lobes[static_cast<std::size_t>(kept++)] = m_lobes[static_cast<std::size_t>(i)];
+    for (int i = 0; i < m_lobeCount; ++i) {
+        if (m_lobes[i].end() > blockEnd)
+            m_lobes[kept++] = m_lobes[i];
     }
     m_carried = std::min(kept, maxGradientsPerBlock);
 }
@@ -227,7 +209,7 @@ Status MagnetAxisCheck::check(const EventArray<events::GradientEvent, maxGradien
     // What reaches past the block is checked now with what is known, and again with the next block's lobes.
     std::int64_t windowEnd = blockEnd;
     for (int i = 0; i < m_lobeCount; ++i)
-        windowEnd = std::max(windowEnd, m_lobes[static_cast<std::size_t>(i)].end());
+        windowEnd = std::max(windowEnd, m_lobes[i].end());
     findBreakpoints(blockStart, windowEnd);
     sumAtBreakpoints();
     Status s = checkAmplitudes(blockStart, limits, text);

@@ -46,8 +46,8 @@ private:
     static constexpr int maxLobes = 2 * maxGradientsPerBlock;
     static constexpr int maxBreakpoints = 4 * maxLobes + 2;
 
-    void collect(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients,
-                 const sROT_MATRIX& rotation, std::int64_t blockStart);
+    void collect(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients, const sROT_MATRIX& rotation,
+                 std::int64_t blockStart);
     void findBreakpoints(std::int64_t blockStart, std::int64_t blockEnd);
     Status checkAmplitudes(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
     Status checkSlewRates(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;

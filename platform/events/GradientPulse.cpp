@@ -2,10 +2,10 @@
 
 #include "platform/events/EventBlock.h"
 #include "platform/events/EventStatus.h"
-#include "platform/events/GradientSolvers.h"
 #include "platform/events/Gamma.h"
-#include "platform/events/LobeShape.h"
+#include "platform/events/GradientSolvers.h"
 #include "platform/events/Ident.h"
+#include "platform/events/LobeShape.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/system/HardwareProxies.h"
 
@@ -20,8 +20,7 @@ bool onRaster(long t)
 }
 
 // Integral over [a, b] of f, which is a polynomial of at most third degree there (Simpson's rule is exact).
-template <class F>
-double integratePiece(F f, double a, double b)
+template <class F> double integrateSegment(F f, double a, double b)
 {
     if (b <= a)
         return 0.0;
@@ -60,12 +59,6 @@ void sGRAD_PULSE_BASE::setRampDownTime(long t)
     clearPrepared();
 }
 
-void sGRAD_PULSE_BASE::setRampTimes(long t)
-{
-    setRampUpTime(t);
-    setRampDownTime(t);
-}
-
 void sGRAD_PULSE_BASE::setAmplitude(double amplitude)
 {
     m_dAmplitude = amplitude;
@@ -92,36 +85,34 @@ bool sGRAD_PULSE_BASE::setStatus(Status s)
 
 double sGRAD_PULSE_BASE::amplitudeAt(double t) const
 {
-    const double up = static_cast<double>(m_lRampUpTime);
-    const double flatEnd = static_cast<double>(m_lDuration);
-    const double end = static_cast<double>(getTotalTime());
+    const double up = m_lRampUpTime;
+    const double flatEnd = m_lDuration;
+    const double end = getTotalTime();
     if (t < 0.0 || t > end)
         return 0.0;
     if (t < up)
         return m_dAmplitude * t / up;
     if (t <= flatEnd)
         return m_dAmplitude;
-    return m_dAmplitude * (end - t) / static_cast<double>(m_lRampDownTime);
+    return m_dAmplitude * (end - t) / m_lRampDownTime;
 }
 
-// Each piece of the trapezoid (ramp-up, flat top, ramp-down) is linear, so each integral is exact piece by piece.
-template <class F>
-static double integrateLobe(const sGRAD_PULSE_BASE& lobe, long from, long to, F integrand)
+// Each segment of the trapezoid (ramp-up, flat top, ramp-down) is linear, so each integral is exact segment by segment.
+template <class F> static double integrateLobe(const sGRAD_PULSE_BASE& lobe, long from, long to, F integrand)
 {
-    const double a = std::max(0.0, static_cast<double>(from));
-    const double b = std::min(static_cast<double>(lobe.getTotalTime()), static_cast<double>(to));
-    const double corners[] = {0.0, static_cast<double>(lobe.getRampUpTime()), static_cast<double>(lobe.getDuration()),
-                              static_cast<double>(lobe.getTotalTime())};
+    const double a = std::max(0L, from);
+    const double b = std::min(lobe.getTotalTime(), to);
+    const double corners[] = {0.0, double(lobe.getRampUpTime()), double(lobe.getDuration()),
+                              double(lobe.getTotalTime())};
     double sum = 0.0;
     for (int i = 0; i < 3; ++i)
-        sum += integratePiece(integrand, std::max(a, corners[i]), std::min(b, corners[i + 1]));
+        sum += integrateSegment(integrand, std::max(a, corners[i]), std::min(b, corners[i + 1]));
     return sum;
 }
 
 double sGRAD_PULSE_BASE::getMomentumTOT() const
 {
-    return m_dAmplitude * (static_cast<double>(m_lDuration) - 0.5 * static_cast<double>(m_lRampUpTime) +
-                           0.5 * static_cast<double>(m_lRampDownTime));
+    return m_dAmplitude * (m_lDuration - 0.5 * m_lRampUpTime + 0.5 * m_lRampDownTime);
 }
 
 double sGRAD_PULSE_BASE::getMomentum(long from, long to) const
@@ -136,7 +127,7 @@ double sGRAD_PULSE_BASE::getFirstMomentum(long lobeStart) const
 
 double sGRAD_PULSE_BASE::getFirstMomentum(long lobeStart, long from, long to) const
 {
-    const double origin = static_cast<double>(lobeStart);
+    const double origin = lobeStart;
     return integrateLobe(*this, from, to, [this, origin](double t) { return amplitudeAt(t) * (origin + t); });
 }
 
@@ -193,7 +184,7 @@ bool sGRAD_PULSE_BASE::check(double fromLevel, double toLevel)
     if (std::fabs(m_dAmplitude) > m_dMaxMagnitude * (1.0 + amplitudeTolerance))
         return setStatus(status::gradientAmplitude);
     const auto rampTooSteep = [this](double step, long ramp) {
-        return std::fabs(step) * m_dMinRiseTime > static_cast<double>(ramp + rampTolerance_us);
+        return std::fabs(step) * m_dMinRiseTime > ramp + rampTolerance_us;
     };
     if (rampTooSteep(m_dAmplitude - fromLevel, m_lRampUpTime) || rampTooSteep(m_dAmplitude - toLevel, m_lRampDownTime))
         return setStatus(status::gradientSlewRate);
@@ -205,14 +196,13 @@ bool sGRAD_PULSE_BASE::prepSymmetricTOTShortestTime(double moment)
     LobeShape shape;
     if (!shortestSymmetricLobe(moment, m_dMaxMagnitude, m_dMinRiseTime, shape))
         return setStatus(status::gradientNoShape);
-    const double amplitude = moment == 0.0 ? 0.0 : moment / shape.area();
+    const double amplitude = shape.area() == 0.0 ? 0.0 : moment / shape.area();
     return prepAmplitude(shape.ramp, shape.ramp + shape.flat, shape.ramp, amplitude);
 }
 
 bool sGRAD_PULSE_BASE::prepMomentumTOT(double moment)
 {
-    const double area = static_cast<double>(m_lDuration) - 0.5 * static_cast<double>(m_lRampUpTime) +
-                        0.5 * static_cast<double>(m_lRampDownTime);
+    const double area = m_lDuration - 0.5 * m_lRampUpTime + 0.5 * m_lRampDownTime;
     if (moment == 0.0)
         return prepAmplitude(0.0);
     if (area <= 0.0)
@@ -228,32 +218,32 @@ bool sGRAD_PULSE_BASE::prepSymmetricTOTMaxMomentum(long totalTime, double factor
     const double maxAmplitude = m_dMaxMagnitude * factor;
     if (!strongestSymmetricLobe(totalTime, maxAmplitude, m_dMinRiseTime, shape))
         return setStatus(totalTime % gradientRaster_us == 0 ? status::gradientTotalTime : status::gradientRaster);
-    const double amplitude = m_dMinRiseTime > 0.0
-                                 ? std::fmin(maxAmplitude, static_cast<double>(shape.ramp) / m_dMinRiseTime)
-                                 : maxAmplitude;
+    const double amplitude = m_dMinRiseTime > 0.0 ? std::fmin(maxAmplitude, shape.ramp / m_dMinRiseTime) : maxAmplitude;
     return prepAmplitude(shape.ramp, shape.ramp + shape.flat, shape.ramp, amplitude);
 }
 
+// The moment goes on the flat top, where the caller plays its pulse.
 bool sGRAD_PULSE_BASE::prepSymmetricFLTExactMomentum(double moment, long totalTime)
 {
     if (totalTime <= 0)
         return setStatus(status::gradientTotalTime);
     LobeShape shape;
-    if (flattestSymmetricLobe(totalTime, moment, m_dMaxMagnitude, m_dMinRiseTime, shape))
-        return prepAmplitude(shape.ramp, shape.ramp + shape.flat, shape.ramp, moment / shape.area());
-    // No flat top carries it: leave the strongest lobe of that time, signed as asked, and say so.
-    if (!prepSymmetricTOTMaxMomentum(totalTime, 1.0))
+    if (flatTopLobe(totalTime, moment, m_dMaxMagnitude, m_dMinRiseTime, shape))
+        return prepAmplitude(shape.ramp, shape.ramp + shape.flat, shape.ramp, moment / shape.flat);
+    // No flat top carries it: leave the lobe whose flat top carries the most, signed as asked, and say so.
+    if (!strongestFlatTopLobe(totalTime, m_dMaxMagnitude, m_dMinRiseTime, shape))
+        return setStatus(totalTime % gradientRaster_us == 0 ? status::gradientTotalTime : status::gradientRaster);
+    const double strongest =
+        m_dMinRiseTime > 0.0 ? std::fmin(m_dMaxMagnitude, shape.ramp / m_dMinRiseTime) : m_dMaxMagnitude;
+    if (!prepAmplitude(shape.ramp, shape.ramp + shape.flat, shape.ramp, moment < 0.0 ? -strongest : strongest))
         return false;
-    if (moment < 0.0)
-        setAmplitude(-getAmplitude());
     return setStatus(status::gradientExactMomentum);
 }
 
 bool sGRAD_PULSE_BASE::run(long t)
 {
     const long start = t + m_lStartTime;
-    switch (m_eAxis)
-    {
+    switch (m_eAxis) {
     case SEQ::AXIS_PHASE:
         return status::isSuccess(fRTEI(start, nullptr, nullptr, nullptr, this));
     case SEQ::AXIS_SLICE:
@@ -273,7 +263,7 @@ sGRAD_PULSE_TAB::sGRAD_PULSE_TAB(const char* ident, SEQ::GradientAxis axis) : sG
 
 double sGRAD_PULSE_TAB::momentOfIndex(long index) const
 {
-    const double step = static_cast<double>(index) * m_dDeltaMoment;
+    const double step = index * m_dDeltaMoment;
     return m_eDirection == SEQ::DIR_DESCENDING ? m_dOffsetMoment - step : m_dOffsetMoment + step;
 }
 

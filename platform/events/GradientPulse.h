@@ -1,8 +1,8 @@
 #pragma once
 // Gradient events: trapezoids on one logical axis (phase, read or slice).
 //
-// Timing is that of the gradient hardware: the ramp-up starts at the event's start time, the duration runs from there to
-// the start of the ramp-down (ramp-up + flat top), and the event ends a ramp-down later. All three lie on the 10 us
+// Timing is that of the gradient hardware: the ramp-up starts at the event's start time, the duration runs from there
+// to the start of the ramp-down (ramp-up + flat top), and the event ends a ramp-down later. All three lie on the 10 us
 // gradient raster. The amplitude is signed (mT/m); moments are in mT/m us, first moments in mT/m us^2.
 //
 // Each event carries its own limits, a maximum magnitude and a minimum rise time (us per mT/m), set at construction to
@@ -43,7 +43,6 @@ public:
     void setRampUpTime(long t);
     void setDuration(long t); // ramp-up + flat top
     void setRampDownTime(long t);
-    void setRampTimes(long t); // ramp-up and ramp-down
     void setAmplitude(double amplitude);
     long getRampUpTime() const { return m_lRampUpTime; }
     long getDuration() const { return m_lDuration; }
@@ -91,8 +90,9 @@ public:
     // Total time exactly `totalTime` (from 20 us): the symmetric trapezoid of the largest positive moment within the
     // limits scaled by `factor` (1.0 uses them whole).
     bool prepSymmetricTOTMaxMomentum(long totalTime, double factor);
-    // Total time exactly `totalTime`: the symmetric trapezoid with the longest flat top that carries `moment`. When
-    // none does, the strongest shape is left in the event and the status is 0xEE22000E.
+    // Total time exactly `totalTime`: the symmetric trapezoid with the longest flat top whose FLAT TOP carries `moment`
+    // (a pulse is played on it). When none does, the lobe whose flat top carries the most is left in the event, signed
+    // as asked, and the status is 0xEE22000E.
     bool prepSymmetricFLTExactMomentum(double moment, long totalTime);
 
     // Plays the event into the open event block at t + its start time, on its axis.

@@ -32,8 +32,7 @@ struct ReadoutMoments
 
 ReadoutMoments readoutUpToEcho(double amplitude, double ramp, double echo)
 {
-    if (echo <= ramp)
-    {
+    if (echo <= ramp) {
         // The echo on the ramp: a triangle's part.
         const double slope = ramp > 0.0 ? amplitude / ramp : 0.0;
         return {0.5 * slope * echo * echo, slope * echo * echo * echo / 3.0};
@@ -79,11 +78,10 @@ bool usableLimits(const LobeLimits& limits)
 // The largest moment any lobe of exactly `total` carries: the ramp of full amplitude, or half the time when shorter.
 double bestCapacity(long total, const LobeLimits& limits)
 {
-    const long half = roundDownToRaster(0.5 * static_cast<double>(total));
+    const long half = roundDownToRaster(0.5 * total);
     const long full = roundDownToRaster(limits.maxAmplitude * limits.minRiseTime);
     double best = 0.0;
-    for (long ramp : {full, full + gradientRaster_us})
-    {
+    for (long ramp : {full, full + gradientRaster_us}) {
         ramp = std::clamp(ramp, gradientRaster_us, half);
         best = std::max(best, lobeCapacity({ramp, total - 2 * ramp}, limits.maxAmplitude, limits.minRiseTime));
     }
@@ -102,7 +100,7 @@ double loadOf(const LobeShape& shape, double moment, const LobeLimits& limits)
     if (moment == 0.0)
         return 0.0;
     const double amplitude = std::fabs(moment) / shape.area();
-    const double slew = shape.ramp > 0 ? amplitude * limits.minRiseTime / static_cast<double>(shape.ramp) : 0.0;
+    const double slew = shape.ramp > 0 ? amplitude * limits.minRiseTime / shape.ramp : 0.0;
     return std::max(amplitude / limits.maxAmplitude, slew);
 }
 
@@ -119,10 +117,9 @@ bool bestSplit(long total, const ReadoutMoments& ro, double m1, double factor, c
                const LobeLimits& secondLimits, LobePair& pair)
 {
     bool found = false;
-    for (long t2 = 2 * gradientRaster_us; t2 + 2 * gradientRaster_us <= total; t2 += gradientRaster_us)
-    {
+    for (long t2 = 2 * gradientRaster_us; t2 + 2 * gradientRaster_us <= total; t2 += gradientRaster_us) {
         const long t1 = total - t2;
-        const LobeMoments x = lobeMomentsFor(static_cast<double>(t1), static_cast<double>(t2), ro, m1);
+        const LobeMoments x = lobeMomentsFor(t1, t2, ro, m1);
         if (factor * std::fabs(x.first) > bestCapacity(t1, firstLimits) ||
             factor * std::fabs(x.second) > bestCapacity(t2, secondLimits))
             continue;
@@ -131,8 +128,8 @@ bool bestSplit(long total, const ReadoutMoments& ro, double m1, double factor, c
             !shapeIn(t2, factor * x.second, secondLimits, candidate.second))
             continue;
         candidate.moments = x;
-        candidate.load = std::max(loadOf(candidate.first, x.first, firstLimits),
-                                  loadOf(candidate.second, x.second, secondLimits));
+        candidate.load =
+            std::max(loadOf(candidate.first, x.first, firstLimits), loadOf(candidate.second, x.second, secondLimits));
         if (!found || candidate.load < pair.load)
             pair = candidate;
         found = true;
@@ -162,17 +159,13 @@ struct FixedRampPair
 
 bool fitFixedRamps(long ramp, const ReadoutMoments& ro, double m1, double maxAmplitude, FixedRampPair& pair)
 {
-    for (long flats = 0; 2 * (2 * ramp) + flats <= maxFlowCompTime_us; flats += gradientRaster_us)
-    {
-        for (long secondFlat = 0; secondFlat <= flats; secondFlat += gradientRaster_us)
-        {
+    for (long flats = 0; 2 * (2 * ramp) + flats <= maxFlowCompTime_us; flats += gradientRaster_us) {
+        for (long secondFlat = 0; secondFlat <= flats; secondFlat += gradientRaster_us) {
             const long firstFlat = flats - secondFlat;
-            const LobeMoments x = lobeMomentsFor(static_cast<double>(2 * ramp + firstFlat),
-                                                 static_cast<double>(2 * ramp + secondFlat), ro, m1);
-            const bool fits = std::fabs(x.first) <= maxAmplitude * static_cast<double>(ramp + firstFlat) &&
-                              std::fabs(x.second) <= maxAmplitude * static_cast<double>(ramp + secondFlat);
-            if (fits)
-            {
+            const LobeMoments x = lobeMomentsFor(2 * ramp + firstFlat, 2 * ramp + secondFlat, ro, m1);
+            const bool fits = std::fabs(x.first) <= maxAmplitude * (ramp + firstFlat) &&
+                              std::fabs(x.second) <= maxAmplitude * (ramp + secondFlat);
+            if (fits) {
                 pair = {firstFlat, secondFlat, x};
                 return true;
             }
@@ -185,7 +178,7 @@ bool fitFixedRamps(long ramp, const ReadoutMoments& ro, double m1, double maxAmp
 
 double fGSLGetROMoment(const MrProt* prot)
 {
-    return static_cast<double>(prot->kSpace().baseResolution) * encodingStep(prot, prot->sliceGroup().readoutFOV);
+    return prot->kSpace().baseResolution * encodingStep(prot, prot->sliceGroup().readoutFOV);
 }
 
 double fGSLGetPEDeltaMoment(const MrProt* prot)
@@ -204,8 +197,8 @@ Status fGSLGetShortestTabTiming(double deltaMoment, SEQ::Direction direction, do
     if (rampTime == nullptr || duration == nullptr)
         return status::general;
     const double sign = direction == SEQ::DIR_DESCENDING ? -1.0 : 1.0;
-    const double largest = std::max(std::fabs(offsetMoment + sign * static_cast<double>(first) * deltaMoment),
-                                    std::fabs(offsetMoment + sign * static_cast<double>(last) * deltaMoment));
+    const double largest = std::max(std::fabs(offsetMoment + sign * first * deltaMoment),
+                                    std::fabs(offsetMoment + sign * last * deltaMoment));
     LobeShape shape;
     if (!shortestSymmetricLobe(largest, maxAmplitude, minRiseTime, shape))
         return status::gradientNoShape;
@@ -230,17 +223,16 @@ Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc, const sG
     const LobeLimits secondLimits = limitsOf(*second);
     if (!usableLimits(firstLimits) || !usableLimits(secondLimits))
         return status::flowCompLobe;
-    const double ramp = static_cast<double>(ro->getRampUpTime());
-    const double echo = ramp + r * static_cast<double>(ro->getFlatTopTime());
+    const double ramp = ro->getRampUpTime();
+    const double echo = ramp + r * ro->getFlatTopTime();
     const ReadoutMoments moments = readoutUpToEcho(ro->getAmplitude(), ramp, echo);
     const double m1 = fSUVencToM1(nucleus, venc);
     LobePair pair{};
-    for (long total = 4 * gradientRaster_us; total <= maxFlowCompTime_us; total += gradientRaster_us)
-    {
+    for (long total = 4 * gradientRaster_us; total <= maxFlowCompTime_us; total += gradientRaster_us) {
         if (!bestSplit(total, moments, m1, factor, firstLimits, secondLimits, pair))
             continue;
-        const bool played = playLobe(*first, pair.first, pair.moments.first) &&
-                            playLobe(*second, pair.second, pair.moments.second);
+        const bool played =
+            playLobe(*first, pair.first, pair.moments.first) && playLobe(*second, pair.second, pair.moments.second);
         return played ? status::ok : status::flowCompLobe;
     }
     return status::flowCompLobe;
@@ -253,13 +245,13 @@ long fSUCalcShortestFlowComp(const MeasNucleus& nucleus, long roRampTime, long f
     if (firstFlatTop == nullptr || firstAmplitude == nullptr || secondFlatTop == nullptr ||
         secondAmplitude == nullptr || lobeRampTime < 0 || !(maxAmplitude > 0.0))
         return 0;
-    const double ramp = static_cast<double>(roRampTime);
-    const ReadoutMoments moments = readoutUpToEcho(roAmplitude, ramp, ramp + static_cast<double>(flatToEcho));
+    const double ramp = roRampTime;
+    const ReadoutMoments moments = readoutUpToEcho(roAmplitude, ramp, ramp + flatToEcho);
     FixedRampPair pair{};
     if (!fitFixedRamps(lobeRampTime, moments, fSUVencToM1(nucleus, venc), maxAmplitude, pair))
         return 0;
     const auto amplitude = [lobeRampTime](double moment, long flat) {
-        const double area = static_cast<double>(lobeRampTime + flat);
+        const double area = lobeRampTime + flat;
         return moment == 0.0 ? 0.0 : moment / area;
     };
     *firstFlatTop = pair.firstFlat;

@@ -34,8 +34,8 @@ double fSUVencToM1(const MeasNucleus& nucleus, double venc);
 // moments exactly. Each lobe stays within its own maximum magnitude and minimum rise time. Returns 0x28140002, or
 // status::flowCompLobe when no pair of at most `maxFlowCompTime_us` fits.
 constexpr long maxFlowCompTime_us = 50000;
-Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc, const sGRAD_PULSE_BASE* ro, double r, double factor,
-                               sGRAD_PULSE_TRAP* first, sGRAD_PULSE_TRAP* second);
+Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc, const sGRAD_PULSE_BASE* ro, double r,
+                               double factor, sGRAD_PULSE_TRAP* first, sGRAD_PULSE_TRAP* second);
 
 // The same with given ramps: the readout ramps up in `roRampTime` to `roAmplitude` and reaches the echo `flatToEcho`
 // after its flat top begins; both lobes ramp in `lobeRampTime` and stay within `maxAmplitude`. Gives the flat top

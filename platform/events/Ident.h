@@ -3,8 +3,7 @@
 
 #include <cstddef>
 
-template <std::size_t N>
-void copyIdent(char (&target)[N], const char* source)
+template <std::size_t N> void copyIdent(char (&target)[N], const char* source)
 {
     std::size_t i = 0;
     for (; source != nullptr && i + 1 < N && source[i] != '\0'; ++i)

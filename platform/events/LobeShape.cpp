@@ -15,7 +15,7 @@ double rampLimitedAmplitude(long ramp, double maxAmplitude, double minRiseTime)
 {
     if (minRiseTime <= 0.0)
         return maxAmplitude;
-    return std::fmin(maxAmplitude, static_cast<double>(ramp) / minRiseTime);
+    return std::fmin(maxAmplitude, ramp / minRiseTime);
 }
 
 bool validLimits(double maxAmplitude, double minRiseTime)
@@ -34,11 +34,9 @@ double continuousShortestTime(double moment, double maxAmplitude, double minRise
 // The shortest-ramp lobe of exactly `total` that carries `moment`.
 bool fitInTotal(long total, double moment, double maxAmplitude, double minRiseTime, LobeShape& shape)
 {
-    for (long ramp = gradientRaster_us; 2 * ramp <= total; ramp += gradientRaster_us)
-    {
+    for (long ramp = gradientRaster_us; 2 * ramp <= total; ramp += gradientRaster_us) {
         const LobeShape candidate{ramp, total - 2 * ramp};
-        if (lobeCarries(candidate, moment, maxAmplitude, minRiseTime))
-        {
+        if (lobeCarries(candidate, moment, maxAmplitude, minRiseTime)) {
             shape = candidate;
             return true;
         }
@@ -55,12 +53,12 @@ bool validTotal(long total)
 
 long roundUpToRaster(double t)
 {
-    return static_cast<long>(std::ceil(t / static_cast<double>(gradientRaster_us) - rasterSlack)) * gradientRaster_us;
+    return static_cast<long>(std::ceil(t / gradientRaster_us - rasterSlack)) * gradientRaster_us;
 }
 
 long roundDownToRaster(double t)
 {
-    return static_cast<long>(std::floor(t / static_cast<double>(gradientRaster_us) + rasterSlack)) * gradientRaster_us;
+    return static_cast<long>(std::floor(t / gradientRaster_us + rasterSlack)) * gradientRaster_us;
 }
 
 bool lobeCarries(const LobeShape& shape, double moment, double maxAmplitude, double minRiseTime)
@@ -70,7 +68,7 @@ bool lobeCarries(const LobeShape& shape, double moment, double maxAmplitude, dou
     if (shape.area() <= 0.0)
         return false;
     const double amplitude = std::fabs(moment) / shape.area();
-    return amplitude <= maxAmplitude && amplitude * minRiseTime <= static_cast<double>(shape.ramp);
+    return amplitude <= maxAmplitude && amplitude * minRiseTime <= shape.ramp;
 }
 
 double lobeCapacity(const LobeShape& shape, double maxAmplitude, double minRiseTime)
@@ -81,19 +79,17 @@ double lobeCapacity(const LobeShape& shape, double maxAmplitude, double minRiseT
 bool shortestSymmetricLobe(double moment, double maxAmplitude, double minRiseTime, LobeShape& shape)
 {
     moment = std::fabs(moment);
-    if (moment == 0.0)
-    {
+    if (moment < negligibleMoment) {
         shape = LobeShape{};
         return true;
     }
     if (!std::isfinite(moment) || !validLimits(maxAmplitude, minRiseTime))
         return false;
     const double bound = continuousShortestTime(moment, maxAmplitude, minRiseTime);
-    if (bound > static_cast<double>(maxLobeTime_us))
+    if (bound > maxLobeTime_us)
         return false;
     for (long total = std::max(2 * gradientRaster_us, roundDownToRaster(bound) - gradientRaster_us);
-         total <= maxLobeTime_us; total += gradientRaster_us)
-    {
+         total <= maxLobeTime_us; total += gradientRaster_us) {
         if (fitInTotal(total, moment, maxAmplitude, minRiseTime, shape))
             return true;
     }
@@ -105,12 +101,10 @@ bool strongestSymmetricLobe(long total, double maxAmplitude, double minRiseTime,
     if (!validTotal(total) || !validLimits(maxAmplitude, minRiseTime))
         return false;
     double best = -1.0;
-    for (long ramp = gradientRaster_us; 2 * ramp <= total; ramp += gradientRaster_us)
-    {
+    for (long ramp = gradientRaster_us; 2 * ramp <= total; ramp += gradientRaster_us) {
         const LobeShape candidate{ramp, total - 2 * ramp};
         const double capacity = lobeCapacity(candidate, maxAmplitude, minRiseTime);
-        if (capacity > best)
-        {
+        if (capacity > best) {
             best = capacity;
             shape = candidate;
         }
@@ -123,4 +117,36 @@ bool flattestSymmetricLobe(long total, double moment, double maxAmplitude, doubl
     if (!validTotal(total) || !std::isfinite(moment) || !validLimits(maxAmplitude, minRiseTime))
         return false;
     return fitInTotal(total, std::fabs(moment), maxAmplitude, minRiseTime, shape);
+}
+
+bool flatTopLobe(long total, double moment, double maxAmplitude, double minRiseTime, LobeShape& shape)
+{
+    if (!validTotal(total) || !std::isfinite(moment) || !validLimits(maxAmplitude, minRiseTime))
+        return false;
+    moment = std::fabs(moment);
+    for (long ramp = gradientRaster_us; 2 * ramp < total; ramp += gradientRaster_us) {
+        const long flat = total - 2 * ramp;
+        const double amplitude = moment / flat;
+        if (amplitude <= maxAmplitude && amplitude * minRiseTime <= ramp) {
+            shape = {ramp, flat};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool strongestFlatTopLobe(long total, double maxAmplitude, double minRiseTime, LobeShape& shape)
+{
+    if (!validTotal(total) || total <= 2 * gradientRaster_us || !validLimits(maxAmplitude, minRiseTime))
+        return false;
+    double best = -1.0;
+    for (long ramp = gradientRaster_us; 2 * ramp < total; ramp += gradientRaster_us) {
+        const LobeShape candidate{ramp, total - 2 * ramp};
+        const double flatMoment = rampLimitedAmplitude(ramp, maxAmplitude, minRiseTime) * candidate.flat;
+        if (flatMoment > best) {
+            best = flatMoment;
+            shape = candidate;
+        }
+    }
+    return true;
 }

@@ -11,7 +11,7 @@ struct LobeShape
 
     long total() const { return 2 * ramp + flat; }
     // The moment per mT/m of amplitude.
-    double area() const { return static_cast<double>(ramp + flat); }
+    double area() const { return double(ramp + flat); }
 };
 
 // The longest lobe any search considers (us).
@@ -26,6 +26,12 @@ bool shortestSymmetricLobe(double moment, double maxAmplitude, double minRiseTim
 bool strongestSymmetricLobe(long total, double maxAmplitude, double minRiseTime, LobeShape& shape);
 // Within exactly `total` us: the lobe with the longest flat top that carries `moment` (magnitude).
 bool flattestSymmetricLobe(long total, double moment, double maxAmplitude, double minRiseTime, LobeShape& shape);
+// Within exactly `total` us: the lobe with the longest flat top whose FLAT TOP alone carries `moment` (magnitude), as a
+// pulse played on the flat top needs; or, with `strongest`, the lobe whose flat top carries the most.
+bool flatTopLobe(long total, double moment, double maxAmplitude, double minRiseTime, LobeShape& shape);
+bool strongestFlatTopLobe(long total, double maxAmplitude, double minRiseTime, LobeShape& shape);
+// Moments below this (mT/m us) are rounding noise: they ask for no lobe.
+constexpr double negligibleMoment = 1e-6;
 // The largest moment a shape carries within the limits.
 double lobeCapacity(const LobeShape& shape, double maxAmplitude, double minRiseTime);
 

@@ -8,20 +8,23 @@
 
 using MdhFlag = std::uint64_t;
 
-constexpr MdhFlag mdhBit(unsigned bit) { return MdhFlag{1} << bit; }
+constexpr MdhFlag mdhBit(unsigned bit)
+{
+    return MdhFlag{1} << bit;
+}
 
-// The evaluation-info flags.
+// The evaluation-info flags, in bit order.
 constexpr MdhFlag MDH_ONLINE = mdhBit(3);
 constexpr MdhFlag MDH_LASTSCANINCONCAT = mdhBit(8);
 constexpr MdhFlag MDH_LASTSCANINMEAS = mdhBit(11);
+constexpr MdhFlag MDH_SWAPPED = mdhBit(16);
+constexpr MdhFlag MDH_POSTSHAREDLINE = mdhBit(17);
+constexpr MdhFlag MDH_PHASCOR = mdhBit(21);
 constexpr MdhFlag MDH_PATREFSCAN = mdhBit(22);
 constexpr MdhFlag MDH_PATREFANDIMASCAN = mdhBit(23);
 constexpr MdhFlag MDH_REFLECT = mdhBit(24);
-constexpr MdhFlag MDH_PHASCOR = mdhBit(21);
 constexpr MdhFlag MDH_PHASEFFT = mdhBit(26);
 constexpr MdhFlag MDH_D3FFT = mdhBit(27);
-constexpr MdhFlag MDH_SWAPPED = mdhBit(16);
-constexpr MdhFlag MDH_POSTSHAREDLINE = mdhBit(17);
 constexpr MdhFlag MDH_FIRSTSCANINSLICE = mdhBit(28);
 constexpr MdhFlag MDH_LASTSCANINSLICE = mdhBit(29);
 constexpr MdhFlag MDH_LASTMEASUREDLINE = mdhBit(30);
@@ -59,8 +62,6 @@ public:
     void addToEvalInfoMask(MdhFlag flags) { setEvalInfoMask(getEvalInfoMask() | flags); }
     void deleteFromEvalInfoMask(MdhFlag flags) { setEvalInfoMask(getEvalInfoMask() & ~flags); }
     bool isInEvalInfoMask(MdhFlag flags) const { return (getEvalInfoMask() & flags) == flags; }
-    // The two 32-bit words of the mask.
-    std::uint32_t getEvalInfoMaskWord(int word) const { return m_aulEvalInfoMask[word & 1]; }
 
     // Loop counters (16 bits each).
     void setClin(long v) { m_ushLine = counter(v); }
@@ -72,8 +73,6 @@ public:
     void setCrep(long v) { m_ushRepetition = counter(v); }
     void setCset(long v) { m_ushSet = counter(v); }
     void setCseg(long v) { m_ushSegment = counter(v); }
-    void setCida(long v) { m_ushIda = counter(v); }
-    void setCidb(long v) { m_ushIdb = counter(v); }
     long getClin() const { return m_ushLine; }
     long getCacq() const { return m_ushAcquisition; }
     long getCslc() const { return m_ushSlice; }
@@ -83,8 +82,6 @@ public:
     long getCrep() const { return m_ushRepetition; }
     long getCset() const { return m_ushSet; }
     long getCseg() const { return m_ushSegment; }
-    long getCida() const { return m_ushIda; }
-    long getCidb() const { return m_ushIdb; }
 
     // k-space centre.
     void setKSpaceCentreColumn(long v) { m_ushKSpaceCentreColumn = counter(v); }
@@ -113,22 +110,9 @@ public:
     bool setFreeParameterByIndex(unsigned short index, unsigned short value);
     unsigned short getFreeParameterByIndex(unsigned short index) const;
 
-    // The readout's position along the read direction (mm) and the physiological time stamp (ticks).
-    void setReadOutOffcentre(double mm) { m_flReadOutOffcentre = static_cast<float>(mm); }
-    double getReadOutOffcentre() const { return m_flReadOutOffcentre; }
-    void setPMUTimeStamp(long ticks) { m_ulPMUTimeStamp = static_cast<std::uint32_t>(ticks); }
-    long getPMUTimeStamp() const { return static_cast<long>(m_ulPMUTimeStamp); }
-
     // Written by the platform when the readout is played.
     void setSamplesInScan(long columns) { m_ushSamplesInScan = counter(columns); }
     long getSamplesInScan() const { return m_ushSamplesInScan; }
-    void setScanCounter(long n) { m_ulScanCounter = static_cast<std::uint32_t>(n); }
-    long getScanCounter() const { return static_cast<long>(m_ulScanCounter); }
-    void setTimeStamp(long ticks) { m_ulTimeStamp = static_cast<std::uint32_t>(ticks); }
-    long getTimeStamp() const { return static_cast<long>(m_ulTimeStamp); }
-
-    // Back to an empty header.
-    void reset() { *this = MdhProxy{}; }
 
 private:
     static std::uint16_t counter(long v) { return static_cast<std::uint16_t>(v); }

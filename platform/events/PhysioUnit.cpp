@@ -48,14 +48,14 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// The index of the last heart trigger at or before t: script triggers first, then the regular ones.
+// The last heart trigger at or before t (>= 0) and the RR interval it ended: script triggers first, then the
+// regular ones; the beat before the first is taken as regular.
 bool lastHeartTrigger(std::int64_t t, std::int64_t& trigger, std::int64_t& interval)
 {
     const Heart& heart = state().heart;
     if (heart.flatLine)
         return false;
-    if (t >= heart.regularStart)
-    {
+    if (t >= heart.regularStart) {
         const std::int64_t k = floorDiv(t - heart.regularStart, heart.regularInterval);
         trigger = heart.regularStart + k * heart.regularInterval;
         interval = heart.regularInterval;
@@ -63,15 +63,9 @@ bool lastHeartTrigger(std::int64_t t, std::int64_t& trigger, std::int64_t& inter
             interval = heart.regularStart - heart.scriptStarts.back();
         return true;
     }
+    // Within the script: the clock never runs before its first trigger at 0.
     const auto& starts = heart.scriptStarts;
     const auto next = std::upper_bound(starts.begin(), starts.end(), t);
-    if (next == starts.begin())
-    {
-        // Before the first trigger: the rhythm was regular before the run.
-        trigger = starts.front() - heart.regularInterval * (1 + floorDiv(starts.front() - 1 - t, heart.regularInterval));
-        interval = heart.regularInterval;
-        return true;
-    }
     trigger = *(next - 1);
     interval = next - 1 == starts.begin() ? heart.regularInterval : trigger - *(next - 2);
     return true;
@@ -90,7 +84,7 @@ namespace physio {
 
 long ticks(std::int64_t t_us)
 {
-    const double ms = static_cast<double>(t_us) / static_cast<double>(microsecondsPerMillisecond);
+    const double ms = t_us / double(microsecondsPerMillisecond);
     return static_cast<long>(std::trunc(ticksPerMillisecond * ms + 0.5));
 }
 
@@ -98,8 +92,7 @@ void setCardiacRhythm(const std::vector<long>& rrIntervals_ms)
 {
     Heart heart;
     std::int64_t t = 0;
-    for (std::size_t i = 0; i + 1 < rrIntervals_ms.size(); ++i)
-    {
+    for (std::size_t i = 0; i + 1 < rrIntervals_ms.size(); ++i) {
         heart.scriptStarts.push_back(t);
         t += std::max<std::int64_t>(1, rrIntervals_ms[i]) * microsecondsPerMillisecond;
     }
@@ -140,18 +133,16 @@ bool lastTrigger(SEQ::PhysioSignal signal, std::int64_t t_us, std::int64_t& trig
 
 bool nextTrigger(SEQ::PhysioSignal signal, std::int64_t t_us, std::int64_t& trigger_us)
 {
-    if (signal == SEQ::SIGNAL_RESPIRATION)
-    {
+    if (signal == SEQ::SIGNAL_RESPIRATION) {
         trigger_us = (floorDiv(t_us, state().breath.period) + 1) * state().breath.period;
         return true;
     }
     if (!isCardiac(signal) || state().heart.flatLine)
         return false;
     const Heart& heart = state().heart;
-    if (t_us >= heart.regularStart)
-    {
-        trigger_us = heart.regularStart + (floorDiv(t_us - heart.regularStart, heart.regularInterval) + 1) *
-                                              heart.regularInterval;
+    if (t_us >= heart.regularStart) {
+        trigger_us = heart.regularStart +
+                     (floorDiv(t_us - heart.regularStart, heart.regularInterval) + 1) * heart.regularInterval;
         return true;
     }
     const auto next = std::upper_bound(heart.scriptStarts.begin(), heart.scriptStarts.end(), t_us);
@@ -188,7 +179,7 @@ Status CPmuSequence::getADStatus(sAD_STATUS* record) const
     std::int64_t interval = 0;
     if (!lastHeartTrigger(sRT.getTime_us(), trigger, interval))
         return status::ok;
-    const double ratio = static_cast<double>(interval) / static_cast<double>(state().heart.regularInterval);
+    const double ratio = double(interval) / state().heart.regularInterval;
     if (ratio < 1.0 - physio::arrhythmiaTolerance)
         record->shClassification = static_cast<std::int16_t>(adEarly);
     else if (ratio > 1.0 + physio::arrhythmiaTolerance)

@@ -63,8 +63,7 @@ void sRF_PULSE::setSamples(long samples)
 
 void sRF_PULSE::setFlipAngle(double flipAngle)
 {
-    if (!(flipAngle >= 0.0))
-    {
+    if (!(flipAngle >= 0.0)) {
         setStatus(status::rfInvalidFlipAngle);
         PLATFORM_TRACE_INFO("%s Invalid value=%f for flip angle (must be > 0.0)", "sRF_PULSE::setFlipAngle", flipAngle);
         return;
@@ -92,7 +91,7 @@ void sRF_PULSE::setAsymmetry(double asymmetry)
 
 long sRF_PULSE::getCenterTime() const
 {
-    return std::lround(m_dAsymmetry * static_cast<double>(m_lDuration));
+    return std::lround(m_dAsymmetry * m_lDuration);
 }
 
 bool sRF_PULSE::setStatus(Status s)
@@ -125,14 +124,13 @@ bool sRF_PULSE::prepShape(const MrProt* prot)
     m_bPrepared = false;
     if (!checkSettings())
         return setStatus(status::rfInvalidPulse);
-    const double duration_s = static_cast<double>(m_lDuration) * 1e-6;
-    const double samples = static_cast<double>(m_lSamples);
+    const double duration_s = m_lDuration * 1e-6;
+    const double samples = m_lSamples;
     double sum = 0.0;
     double sumOfSquares = 0.0;
     double peak = 0.0;
-    for (long i = 0; i < m_lSamples; ++i)
-    {
-        const double s = shapeAt((static_cast<double>(i) + 0.5) / samples);
+    for (long i = 0; i < m_lSamples; ++i) {
+        const double s = shapeAt((i + 0.5) / samples);
         sum += s;
         sumOfSquares += s * s;
         peak = std::fmax(peak, std::fabs(s));
@@ -143,12 +141,10 @@ bool sRF_PULSE::prepShape(const MrProt* prot)
     const double gammaRadians = 2.0 * pi * gamma * 1e6;
     const double integral = sum / samples * duration_s;
     const double integralOfSquares = sumOfSquares / samples * duration_s;
-    m_dEnergyPerSquareDegree = transmitPowerPerSquaredField * radiansPerDegree * radiansPerDegree *
-                               integralOfSquares / (gammaRadians * gammaRadians * integral * integral);
+    m_dEnergyPerSquareDegree = transmitPowerPerSquaredField * radiansPerDegree * radiansPerDegree * integralOfSquares /
+                               (gammaRadians * gammaRadians * integral * integral);
     m_dAmplitudeIntegral = sum / (samples * peak);
-    m_dGSAmplitude = isSliceSelective() ? 1e6 * m_dBandwidthTimeProduct /
-                                              (static_cast<double>(m_lDuration) * gamma * m_dThickness)
-                                        : 0.0;
+    m_dGSAmplitude = isSliceSelective() ? 1e6 * m_dBandwidthTimeProduct / (m_lDuration * gamma * m_dThickness) : 0.0;
     m_bPrepared = true;
     return setStatus(status::ok);
 }

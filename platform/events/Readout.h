@@ -20,7 +20,7 @@ public:
     void setDwellTime(long dwell_ns) { m_lDwellTime = dwell_ns; }
     long getDwellTime() const { return m_lDwellTime; }
     // Sampling time: columns x dwell (us), not rounded.
-    double getDuration() const { return static_cast<double>(m_lColumns) * static_cast<double>(m_lDwellTime) * 1e-3; }
+    double getDuration() const { return double(m_lColumns) * m_lDwellTime * 1e-3; }
     // The sampling time rounded up to whole us: what the block is occupied for.
     long getRoundedDuration() const;
     // Columns and dwell time are set (a readout plays only then).

@@ -1,6 +1,6 @@
 #pragma once
-// The rotation of an event block: magnet axes = R x (phase, read, slice), R[row][column]. The hardware checks of a block
-// hold per magnet axis, so every gradient is rotated with the matrix of the block it is played in.
+// The rotation of an event block: magnet axes = R x (phase, read, slice), R[row][column]. The hardware checks of a
+// block hold per magnet axis, so every gradient is rotated with the matrix of the block it is played in.
 
 struct sROT_MATRIX
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Synchronisation events: bits the real-time system sends out at a time in a block. The oscillator bit marks the start
-// of a kernel on the scope; the wake-up bit wakes the sequence's thread (fRTWaitForWakeup); a halt stops the block at its
-// time until the next trigger of its physiological signal.
+// of a kernel on the scope; the wake-up bit wakes the sequence's thread (fRTWaitForWakeup); a halt stops the block at
+// its time until the next trigger of its physiological signal.
 
 #include "platform/protocol/SeqEnums.h"
 

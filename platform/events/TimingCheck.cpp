@@ -13,12 +13,12 @@ constexpr double samplesPerColumn = 2.0;
 
 double sampleDwell_us(const events::ReadoutEvent& adc)
 {
-    return static_cast<double>(adc.dwell_ns) * 1e-3 / samplesPerColumn;
+    return adc.dwell_ns * 1e-3 / samplesPerColumn;
 }
 
 double rfEnd(const events::RFEvent& rf)
 {
-    return static_cast<double>(rf.start + rf.duration);
+    return double(rf.start + rf.duration);
 }
 
 bool overlap(double start1, double end1, double start2, double end2)
@@ -30,45 +30,39 @@ bool overlap(double start1, double end1, double start2, double end2)
 
 double readoutEnd(const events::ReadoutEvent& adc)
 {
-    return static_cast<double>(adc.start) +
-           static_cast<double>(adc.columns) * static_cast<double>(adc.dwell_ns) * 1e-3;
+    // The product in doubles: a long of 32 bits would overflow for long readouts.
+    return adc.start + double(adc.columns) * adc.dwell_ns * 1e-3;
 }
 
 Status ReceiverTiming::checkOverlaps(const OpenBlock& block, RefusalText& text) const
 {
-    for (int i = 1; i < block.rfPulses.count; ++i)
-    {
+    for (int i = 1; i < block.rfPulses.count; ++i) {
         const events::RFEvent& earlier = block.rfPulses[i - 1];
         const events::RFEvent& later = block.rfPulses[i];
-        if (static_cast<double>(later.start) < rfEnd(earlier))
-        {
+        if (later.start < rfEnd(earlier)) {
             std::snprintf(text, refusalTextSize, "RF pulse '%s' at %ld us starts before RF pulse '%s' ends at %.0f us",
                           later.id, later.start, earlier.id, rfEnd(earlier));
             return status::blockOverlap;
         }
     }
-    for (int i = 1; i < block.readouts.count; ++i)
-    {
+    for (int i = 1; i < block.readouts.count; ++i) {
         const events::ReadoutEvent& earlier = block.readouts[i - 1].view;
         const events::ReadoutEvent& later = block.readouts[i].view;
-        if (static_cast<double>(later.start) < readoutEnd(earlier))
-        {
+        if (later.start < readoutEnd(earlier)) {
             std::snprintf(text, refusalTextSize, "readout '%s' at %ld us starts before readout '%s' ends at %.1f us",
                           later.id, later.start, earlier.id, readoutEnd(earlier));
             return status::blockOverlap;
         }
     }
-    for (int r = 0; r < block.rfPulses.count; ++r)
-    {
+    for (int r = 0; r < block.rfPulses.count; ++r) {
         const events::RFEvent& rf = block.rfPulses[r];
-        for (int a = 0; a < block.readouts.count; ++a)
-        {
+        for (int a = 0; a < block.readouts.count; ++a) {
             const events::ReadoutEvent& adc = block.readouts[a].view;
-            if (!overlap(static_cast<double>(rf.start), rfEnd(rf), static_cast<double>(adc.start), readoutEnd(adc)))
+            if (!overlap(rf.start, rfEnd(rf), adc.start, readoutEnd(adc)))
                 continue;
             std::snprintf(text, refusalTextSize,
-                          "RF pulse '%s' (%ld to %.0f us) sends while readout '%s' samples (%ld to %.1f us)",
-                          rf.id, rf.start, rfEnd(rf), adc.id, adc.start, readoutEnd(adc));
+                          "RF pulse '%s' (%ld to %.0f us) sends while readout '%s' samples (%ld to %.1f us)", rf.id,
+                          rf.start, rfEnd(rf), adc.id, adc.start, readoutEnd(adc));
             return status::blockRFDuringADC;
         }
     }
@@ -80,32 +74,27 @@ Status ReceiverTiming::checkGaps(const OpenBlock& block, std::int64_t blockStart
 {
     const RX4Proxy receiver;
     bool hasReadout = m_hasReadout;
-    double lastEnd = m_lastEnd - static_cast<double>(blockStart);
+    double lastEnd = m_lastEnd - blockStart;
     double lastDwell = m_lastSampleDwell;
     const char* lastId = m_lastId;
     int r = 0;
     int a = 0;
-    while (r < block.rfPulses.count || a < block.readouts.count)
-    {
+    while (r < block.rfPulses.count || a < block.readouts.count) {
         const bool takeRF = a >= block.readouts.count ||
                             (r < block.rfPulses.count && block.rfPulses[r].start < block.readouts[a].view.start);
-        const double start = takeRF ? static_cast<double>(block.rfPulses[r].start)
-                                    : static_cast<double>(block.readouts[a].view.start);
+        const double start = takeRF ? block.rfPulses[r].start : block.readouts[a].view.start;
         const char* id = takeRF ? block.rfPulses[r].id : block.readouts[a].view.id;
-        if (hasReadout && start >= lastEnd)
-        {
+        if (hasReadout && start >= lastEnd) {
             const double needed = takeRF ? receiver.getMinDurationBetweenReadoutAndRFPulse(lastDwell)
                                          : receiver.getMinDurationBetweenReadoutAndReadout(lastDwell);
-            if (start - lastEnd < needed)
-            {
+            if (start - lastEnd < needed) {
                 std::snprintf(text, refusalTextSize,
                               "%s '%s' at %.0f us starts %.1f us after readout '%s' ends, receiver needs %.1f us",
                               takeRF ? "RF pulse" : "readout", id, start, start - lastEnd, lastId, needed);
                 return status::blockReceiverGap;
             }
         }
-        if (takeRF)
-        {
+        if (takeRF) {
             ++r;
             continue;
         }
@@ -130,7 +119,7 @@ void ReceiverTiming::played(const OpenBlock& block, std::int64_t blockStart)
         return;
     const events::ReadoutEvent& last = block.readouts[block.readouts.count - 1].view;
     m_hasReadout = true;
-    m_lastEnd = static_cast<double>(blockStart) + readoutEnd(last);
+    m_lastEnd = blockStart + readoutEnd(last);
     m_lastSampleDwell = sampleDwell_us(last);
     copyIdent(m_lastId, last.id);
 }

@@ -16,7 +16,6 @@ public:
     void reset() { m_hasReadout = false; }
 
 private:
-
     Status checkOverlaps(const OpenBlock& block, RefusalText& text) const;
     Status checkGaps(const OpenBlock& block, std::int64_t blockStart, RefusalText& text) const;
 

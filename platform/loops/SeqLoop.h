@@ -77,6 +77,7 @@ public:
     bool convProt(const MrProt* pSource, MrProt* pTarget);
     // Feedback that arrives while the measurement runs; the plain loop takes it and answers true.
     bool receive(SeqLim* pLim, SeqExpo* pExpo, SEQData* pData);
+    bool receive(SeqLim* pLim, SeqExpo* pExpo, SEQData& data) { return receive(pLim, pExpo, &data); }
 
     // ---- preparation ----------------------------------------------------------------------------------------------
     // Copies the protocol's loop counts, prepares the loop's own preparation blocks and the steady-state trigger.
@@ -98,7 +99,7 @@ public:
     double getTotalMeasTimeUsec(MrProt* pProt, SeqLim* pLim) const;
     double getdScanTimeTrigHalt(long lMeasurement) const;
     double getPrepareTimeUsec() const { return m_dPrepareTimeUsec; }
-    long getTrigHaltDuration() const; // one wait for a trigger, µs
+    long getTrigHaltDuration() const; // one trigger as the times count it: halt event and delay, not the wait, µs
     long getTokTokTokTime() const;    // the acoustic warning before the measurement, µs
     // Kernel calls of one measurement, times the kernels per call.
     long getKernelRequestsPerMeasurement(SeqLim* pLim, long lKernelsPerCall) const;
@@ -214,8 +215,8 @@ protected:
                                  sSLICE_POS* pSlcPos, sREADOUT* pADC);
     virtual bool runPhaseLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos,
                               sREADOUT* pADC);
-    // The interleaved preparation pulses of all inner slices, then the inner slices with their kernel calls; the
-    // kernel mode is the loop-mode word.
+    // Pre: the interleaved preparation pulses of all inner slices. Post: the inner slices with their kernel calls, in
+    // the kernel mode of the loop-mode word; it neither bounds the phase counter nor touches the readout switch.
     virtual bool runInnerSliceLoopPre(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                                       sSLICE_POS* pSlcPos, sREADOUT* pADC);
     virtual bool runInnerSliceLoopPost(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
@@ -231,6 +232,12 @@ protected:
     virtual long echoFactor() const { return 1; }    // passes per phase, for the times and the TR fill end
     virtual bool isLastEcho() const { return true; } // for the last-scan flags
     virtual long currentEcho() const { return 0; }   // the header's echo counter
+    // Called for every contrast of the first kernel calls of a run, one pass of inner slices long, so that a derived
+    // loop can start its clocks between repetitions; the plain loop has none.
+    virtual void doClockInitTRBetweenRepetetitions(MrProt* /*pProt*/, SeqLim* /*pLim*/, SeqExpo* /*pExpo*/,
+                                                   long /*lSliceIndex*/, long /*lContrast*/)
+    {
+    }
     // Fills of the current concatenation and inner-loop group, for the Hadamard step.
     virtual void setFillTimes(MrProt* pProt, SeqLim* pLim);
     bool insertTRFillEnd(long lDuration);
@@ -275,7 +282,8 @@ protected:
     bool m_bSteadyStateUnitTest = false;
     bool m_bSteadyStateDebugMode = false;
     bool m_bSteadyStateTRFill = true;
-    // Switches.
+    // Switches. The TR-effective, segmented and unit-test switches and the two thickness factors are kept for the
+    // sequences that set them; this loop plays nothing differently for them.
     bool m_bTREffective = true;
     bool m_bPerformOscBit = false;
     bool m_bPerformTokTokTok = false;
@@ -303,7 +311,6 @@ protected:
     long m_lMSatPeriod = 1;
     long m_lMSatCounter = 0;
     bool m_bMSatDue = true;
-    long m_lQuickSatPeriod = 0;
     long m_lPreparingScans = 0; // per concatenation and measurement
     long m_lIntroDuration = 0;
 
@@ -311,7 +318,6 @@ protected:
     long m_lActualTR = 0;
     long m_lEffScanTime = 0;
     long m_lTRMin = 0;
-    long m_lScanTimeKernel = 0;
     bool m_bInterleavedIR = false;
     std::vector<SeqConcat> m_SeqConcat;
     long m_lTotalInnerLoops = 0;
@@ -346,16 +352,14 @@ protected:
     long m_lKernelCallsPerSlice = 1;
     long m_lFurtherLoopCounter = 0;
     long m_lKernelCallsInConcat = 0;
+    long m_lClockInitCounter = 0;
     long m_lSliceInConcat = 0;
-    long m_lDummySlice = 0;
-    long m_lCurrentSlice = 0;
     long m_lRunningSliceOffset = 0;
     long m_lConcatSliceOffset = 0; // first slice of the current concatenation
     long m_lECGFillBefore = 0;     // around the trigger halt
     long m_lECGFillAfter = 0;
     bool m_bEnclosingLoopsLast = false;
     bool m_bCheckRun = false;
-    bool m_bReferencePass = false;
 
     // The call in progress: what RunInnerLoops and the levels share.
     KernelCallback m_pfKernel = nullptr;
@@ -373,8 +377,6 @@ protected:
     bool m_bLastScanInConcat = false;
     bool m_bFirstScanInSlice = false;
     bool m_bLastScanInSlice = false;
-    long m_lTREffToggle = 0;
-    long m_lTREffParity = 0;
 
     // Check pairs.
     long m_lLinesToCheck = 0;
@@ -440,8 +442,7 @@ private:
     bool sliceIndex(long& lSlice) const;
     void writeHeader(sREADOUT* pADC, long lSlice) const;
     bool failWith(Status s, const char* pszStep);
+    bool hasLoopStructure() const;
 
-    MrProt* m_pProt = nullptr;
-    SeqLim* m_pLim = nullptr;
-    SeqExpo* m_pExpo = nullptr;
+    SeqLim* m_pLim = nullptr; // of the last preparation or run: tells a binary search
 };

@@ -14,13 +14,13 @@
 #include "platform/protocol/SlicePos.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
-// The acoustic warning: a short read lobe at the start of each knock.
-constexpr long knockRamp_us = 100;
-constexpr long knockDuration_us = 300;
+// The acoustic warning: a short read lobe at the start of each knock, ramped within the gradient event's own limits.
+constexpr long knockFlatTop_us = 200;
 constexpr double knockAmplitude = 5.0; // mT/m
 constexpr long introKnocks = 3;
 constexpr long introKnockPeriod_us = 300000;
@@ -53,12 +53,10 @@ bool SeqLoop::run_new(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqE
 bool SeqLoop::check(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos,
                     sREADOUT* pADC)
 {
-    if (!pfKernel || !pProt || !pLim || !pExpo || !pSlcPos || !pADC)
+    if (!pfKernel || !pProt || !pLim || !pExpo || !pSlcPos || !pADC || !hasLoopStructure())
         return failWith(status::loopFailed, "SeqLoop::check");
     m_pfKernel = pfKernel;
-    m_pProt = pProt;
     m_pLim = pLim;
-    m_pExpo = pExpo;
     m_NLSStatus = status::loopOk;
     m_bCheckRun = true;
     const long lPhases = m_PhasesToMeasure;
@@ -94,17 +92,16 @@ bool SeqLoop::check(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExp
 bool SeqLoop::runMeasurement(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos,
                              sREADOUT* pADC, bool bLevels)
 {
-    if (!pfKernel || !pProt || !pLim || !pExpo || !pSlcPos || !pADC)
+    if (!pfKernel || !pProt || !pLim || !pExpo || !pSlcPos || !pADC || !hasLoopStructure())
         return failWith(status::loopFailed, "SeqLoop::run");
     m_pfKernel = pfKernel;
-    m_pProt = pProt;
     m_pLim = pLim;
-    m_pExpo = pExpo;
     m_NLSStatus = status::loopOk;
     m_bCheckRun = false;
     m_lECGAsks = 0;
     m_lADCCounter = 0;
     m_lMSatCounter = 0;
+    m_lClockInitCounter = 0;
     fRTSetReadoutEnable(1);
     if (!runIntro())
         return false;
@@ -132,7 +129,10 @@ bool SeqLoop::runIntro()
     if (m_lIntroDuration <= 0)
         return true;
     sGRAD_PULSE_TRAP knock("SeqLoopIntro");
-    knock.prepAmplitude(knockRamp_us, knockDuration_us, knockRamp_us, knockAmplitude);
+    const double dAmplitude = std::min(knockAmplitude, knock.getMaxMagnitude());
+    const long lRamp =
+        static_cast<long>(std::ceil(dAmplitude * knock.getMinRiseTime() / gradientRaster_us)) * gradientRaster_us;
+    knock.prepAmplitude(lRamp, lRamp + knockFlatTop_us, lRamp, dAmplitude);
     for (long k = 0; k < introKnocks; ++k) {
         Status s = fRTEBInit(sROT_MATRIXUnity);
         if (status::isSuccess(s))
@@ -176,6 +176,7 @@ bool SeqLoop::runPreparingScans(KernelCallback pfKernel, MrProt* pProt, SeqLim* 
     m_LineCounter = m_PartitionCounter = m_l3dECounter = 0;
     m_lAcqOuterCounter = m_lAcqInnerCounter = 0;
     m_lLoopMode = kernelmode::preparing;
+    m_bRunPreparation = true;
     m_pfKernel = pfKernel;
     m_lRunningSliceOffset = m_lConcatSliceOffset;
     const bool bOk = runOuterSliceLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC);
@@ -192,9 +193,7 @@ bool SeqLoop::runReferencePass(long lMode, MrProt* pProt, SeqLim* pLim, SeqExpo*
     m_PhasesToMeasure = 1;
     m_LineCounter = m_PartitionCounter = m_l3dECounter = 0;
     m_lAcqOuterCounter = m_lAcqInnerCounter = 0;
-    m_bReferencePass = true;
     const bool bOk = RunInnerLoops(m_pfKernel, lMode, pProt, pLim, pExpo, pSlcPos, pADC, m_lConcatSliceOffset, false);
-    m_bReferencePass = false;
     m_PhasesToMeasure = lPhases;
     return bOk;
 }
@@ -347,9 +346,6 @@ bool SeqLoop::echoPass(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* 
         if (!bOk || (m_lFillTime1 != 0 && !fill(m_lFillTime1)))
             return false;
     }
-    const long lSlicesPerSat = m_lNoOfSlicesPerQuickSat;
-    m_lQuickSatPeriod =
-        lSlicesPerSat > 0 ? (m_lInnerSliceNumber + lSlicesPerSat - 1) / lSlicesPerSat : m_lInnerSliceNumber;
     const bool bOk = bLevels ? runInnerSliceLoopPost(m_pfKernel, pProt, pLim, pExpo, pSlcPos, pADC)
                              : innerSlices(pProt, pLim, pExpo, pSlcPos, pADC);
     if (!bOk || (m_lFillTime2 != 0 && !fill(m_lFillTime2)))
@@ -386,6 +382,12 @@ bool SeqLoop::insertTRFillEnd(long lDuration)
     return fill(lDuration);
 }
 
+// The fill calculation has laid out every concatenation of the prepared protocol.
+bool SeqLoop::hasLoopStructure() const
+{
+    return m_lConcatenations >= 1 && static_cast<long>(m_SeqConcat.size()) == m_lConcatenations;
+}
+
 // ---- triggers -----------------------------------------------------------------------------------------------------
 
 bool SeqLoop::performStandardECG(MrProt* /*pProt*/, SeqLim* /*pLim*/)
@@ -406,8 +408,10 @@ bool SeqLoop::triggerOnce(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_PO
         return true;
     if (!performStandardECG(pProt, pLim))
         return true;
+    // Retrospective gating waits for a beat before line 0 only, and never in a reference pass.
+    const bool bReferencePass = (m_lLoopMode & kernelmode::phaseCorrection) != 0;
     const bool bTrigger = m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING ||
-                          (m_lPhysioMethod1 == SEQ::METHOD_RETROGATING && m_LineCounter == 0);
+                          (m_lPhysioMethod1 == SEQ::METHOD_RETROGATING && m_LineCounter == 0 && !bReferencePass);
     if (bTrigger && !m_bTriggerPerSlice && MrPhysiology::indexOf(m_lPhysioSignal1) >= 0)
         return awaitTrigger(pProt, pLim, pExpo, pSlcPos, pADC, m_lRunningSliceOffset, m_lInnerSliceNumber);
     if (m_lPhysioMethod1 == SEQ::METHOD_GATING && !m_bTriggerPerSlice && !m_bADCCounting)
@@ -428,6 +432,8 @@ bool SeqLoop::awaitTrigger(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_P
             pADC->setRelevantForMeasTime(true);
         return true;
     }
+    // The dummy kernels of the wait are no first kernel of a phase: they play no tagging.
+    m_bFirstKernel = false;
     SeqBuildBlockSteadyStateTrigger& block = *m_pSteadyStateTrigger;
     block.setpKernel(m_pfKernel);
     block.setlSliceOffset(lSliceOffset);
@@ -500,7 +506,8 @@ bool SeqLoop::sliceIndex(long& lSlice) const
             return false;
         lSlice = (4 * lSlice) % (2 * N) + lSlice / lGroup + 2 * m_lHadamardCounter;
     }
-    return lSlice >= 0 && lSlice < N;
+    // Simultaneous excitation addresses partner slices beyond the measured count; the slice array bounds both.
+    return lSlice >= 0 && lSlice < maxSlicePositions;
 }
 
 bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC)
@@ -509,6 +516,11 @@ bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS
     if (!sliceIndex(lSlice))
         return failWith(status::loopFailed, runInnerLoopsName);
     sSLICE_POS* pSlice = &pSlcPos[lSlice];
+    if (m_lClockInitCounter < m_lInnerSliceNumber) {
+        for (long c = 0; c < m_lContrasts; ++c)
+            doClockInitTRBetweenRepetetitions(pProt, pLim, pExpo, pSlice->getSliceIndex(), c);
+        ++m_lClockInitCounter;
+    }
     m_bFirstSlice = m_lInnerSliceCounter == 0;
     m_bFirstKernel = m_lPhaseCounter == 0 && m_lInnerSliceCounter == 0;
     m_lSliceInConcat = m_lRunningSliceOffset - m_lConcatSliceOffset + m_lInnerSliceCounter;

@@ -73,7 +73,6 @@ bool SeqLoop::TrTiFillTimes(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, long lS
     const long lSpoilAfterKernel = getSpoilGradTime();
     const long lActualDB = getScanTimeDB();
     const long lScanTimeIR = getScanTimeRecovery();
-    m_lScanTimeKernel = lScanTime;
     m_lActualTR = pProt->tr()[0];
     m_lEffScanTime = lScanTime + lSpoilAfterKernel;
 

@@ -34,13 +34,15 @@ void applyDefault(MrProt& prot, const SeqLim& lim, const std::string& tag)
     }
 }
 
-// The slab of a 3D protocol is the declared partition thickness times the images per slab; a 2D protocol keeps the
-// declared slice thickness.
+// The slab of a 3D protocol is the declared partition thickness times the images per slab (without one, the slab's own
+// default); a 2D protocol keeps the declared slice thickness.
 void applyThickness(MrProt& prot, const SeqLim& lim)
 {
     if (prot.is3D()) {
         if (lim.find(tags::partitionThickness) != nullptr) {
             applyDefault(prot, lim, tags::partitionThickness);
+        } else if (lim.find(tags::slabThickness) != nullptr) {
+            applyDefault(prot, lim, tags::slabThickness);
         }
     } else if (lim.find(tags::sliceThickness) != nullptr) {
         applyDefault(prot, lim, tags::sliceThickness);

@@ -145,7 +145,7 @@ SeqLim::SeqLim() = default;
 ParLimArray SeqLim::limitArray(const std::string& tag) const
 {
     const Entry* found = entry(tag);
-    return ParLimArray(tag, found == nullptr ? nullptr : &found->indices);
+    return ParLimArray(found == nullptr ? nullptr : &found->indices);
 }
 
 SeqLim::Entry* SeqLim::entry(const std::string& tag)

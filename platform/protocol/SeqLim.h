@@ -61,11 +61,12 @@ struct ParLim
     void setDisplayMode(long mode) { displayMode = mode; }
 };
 
-// The declared indices of an array parameter (TE, TR, ...), as the handlers read them.
+// The declared indices of an array parameter (TE, TR, ...), as the handlers read them; valid until the next
+// declaration of that parameter.
 class ParLimArray
 {
 public:
-    ParLimArray(const std::string& tag, const std::vector<ParLim>* indices) : m_tag(tag), m_indices(indices) {}
+    explicit ParLimArray(const std::vector<ParLim>* indices) : m_indices(indices) {}
 
     long size() const { return m_indices == nullptr ? 0 : static_cast<long>(m_indices->size()); }
     // An index outside the declared ones traces "ParLimArray::checkArrayIndex: ..." and fails with 0xEE14000D.
@@ -74,7 +75,6 @@ public:
     const ParLim& operator[](long index) const;
 
 private:
-    std::string m_tag;
     const std::vector<ParLim>* m_indices;
 };
 

@@ -24,20 +24,11 @@ long floorDiv(long a, long b)
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// Lines to measure for a fraction, by the protocol's one rule; an explicit fraction that is no code uses the same rule.
+// Lines to measure by the protocol's one rule, for its partial-Fourier code or an explicit fraction.
 Status measuredCount(long count, long partialFourierCode, double fraction, long segments, Status tooFew, long& result)
 {
-    if (!validFraction(fraction))
-        return countToMeasure(count, partialFourierCode, segments, tooFew, result);
-    const long fromFraction = static_cast<long>(std::ceil(fraction * static_cast<double>(count) - 1e-9));
-    const long minimum = static_cast<long>(std::ceil(minimumMeasuredFraction * static_cast<double>(count) - 1e-9));
-    long n = std::max(fromFraction, minimum);
-    if (n % segments != 0)
-        n = (n / segments + 1) * segments;
-    if (n > count)
-        n = (count / segments) * segments;
-    result = n;
-    return n < minimum ? tooFew : status::ok;
+    return validFraction(fraction) ? countToMeasureFraction(count, fraction, segments, tooFew, result)
+                                   : countToMeasure(count, partialFourierCode, segments, tooFew, result);
 }
 
 } // namespace
@@ -424,4 +415,34 @@ void ReorderInfo::printData(const char* pszTitle) const
         blockTrace(traceInfo, "%6ld: line %4ld partition %4ld%s%s", i, e.line, e.partition, e.phaseFFT ? " PFT" : "",
                    e.partitionFFT ? " 3DFT" : "");
     }
+}
+
+ReorderInfoSharedEcho::ReorderInfoSharedEcho(long lSegments, long lSlots, long lCapacity, long lReserved)
+    : ReorderInfo(lCapacity, lReserved), m_lNumberSEG(lSegments), m_lNumberRF(lSlots)
+{
+}
+
+int ReorderInfoSharedEcho::reorderShEcho(MrProt* pProt, SeqLim* /*pLim*/)
+{
+    const long S = m_lNumberSEG;
+    const long N = m_lNumberRF;
+    if (!pProt || pProt->kSpace().dimension != SEQ::DIM_2 || S < 1 || N < S + 1)
+        return fail(status::general);
+    // The measured lines, rounded to the segments, as the band order lays them out.
+    if (compute(pProt, S, false) == 0)
+        return 0;
+    const long n = static_cast<long>(m_Lines.measured.size());
+    const long perBand = n / S;
+    const auto centreIt = std::lower_bound(m_Lines.measured.begin(), m_Lines.measured.end(), m_Lines.centre);
+    const long centreBand = std::min(S - 1, static_cast<long>(centreIt - m_Lines.measured.begin()) / perBand);
+    m_Entries.clear();
+    for (long shot = 0; shot < perBand; ++shot) {
+        for (long slot = 0; slot < N; ++slot) {
+            const long band = slot >= 1 && slot <= S ? slot - 1 : centreBand;
+            if (!addEntry(m_Lines.measured[static_cast<std::size_t>(band * perBand + shot)], 0))
+                return 0;
+        }
+    }
+    markFourierTransforms();
+    return 1;
 }

@@ -179,3 +179,27 @@ public:
     int reorderCineBelva(MrProt* pProt, SeqLim* pLim);
     int reorder(MrProt* pProt, SeqLim* pLim) override { return reorderCineBelva(pProt, pLim); }
 };
+
+// The shared-echo (view-sharing) order of 2D cine: every shot has Number_RF slots. Slots 1 .. Number_SEG measure one
+// line of each band (band i x L/S + shot, as in the band order), and slot 0, like slot Number_RF / 2, measures the line
+// of the band that holds the k-space centre, so that either half of a shot ([0, N/2) and [N/2, N)) carries the centre.
+// Slots beyond the bands repeat the centre band too.
+class ReorderInfoSharedEcho : public ReorderInfo
+{
+public:
+    ReorderInfoSharedEcho(long lSegments, long lSlots, long lCapacity = reorder::unlimited,
+                          long lReserved = reorder::unlimited);
+
+    void setNumber_SEG(long lSegments) { m_lNumberSEG = lSegments; }
+    long getNumber_SEG() const { return m_lNumberSEG; }
+    void setNumber_RF(long lSlots) { m_lNumberRF = lSlots; }
+    long getNumber_RF() const { return m_lNumberRF; }
+
+    // 2D only; 0 on failure (also for fewer slots than segments + 1).
+    int reorderShEcho(MrProt* pProt, SeqLim* pLim);
+    int reorder(MrProt* pProt, SeqLim* pLim) override { return reorderShEcho(pProt, pLim); }
+
+private:
+    long m_lNumberSEG;
+    long m_lNumberRF;
+};

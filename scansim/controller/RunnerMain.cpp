@@ -3,7 +3,7 @@
 
 #include "scansim/ExitCode.h"
 #include "scansim/controller/RunnerArguments.h"
-#include "scansim/controller/ScannerBeforeStatics.h"
+#include "scansim/controller/ControllerStartup.h"
 #include "scansim/io/FeedbackFile.h"
 #include "scansim/io/FileError.h"
 #include "scansim/io/Measurement.h"

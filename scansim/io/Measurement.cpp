@@ -34,8 +34,7 @@ class ProgressLine
 {
 public:
     ProgressLine(bool enabled, double expected_us)
-        : m_enabled(enabled), m_expected_us(expected_us), m_started(std::chrono::steady_clock::now()),
-          m_nextUpdate(m_started + progressDelay)
+        : m_enabled(enabled), m_expected_us(expected_us), m_nextUpdate(std::chrono::steady_clock::now() + progressDelay)
     {
     }
     ~ProgressLine()
@@ -67,7 +66,6 @@ public:
 private:
     bool m_enabled;
     double m_expected_us;
-    std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_nextUpdate;
     bool m_shown = false;
 };
@@ -173,17 +171,6 @@ void setRhythm(const Rhythm& rhythm)
         physio::setCardiacRhythm(rhythm.intervals_ms);
 }
 
-OrderedJson exportsJson(const ExportValues& exports)
-{
-    OrderedJson json;
-    json["measure_time"] = exports.measureTime;
-    json["total_time"] = exports.totalTime;
-    json["rf_energy"] = exports.rfEnergy;
-    json["sequence_string"] = exports.sequenceString;
-    json["reconstruction_program"] = exports.reconstructionProgram;
-    return json;
-}
-
 std::unique_ptr<EventLogWriter> openLog(const MeasurementPlan& plan, const MrProt& prot, const ExportValues& exports)
 {
     if (plan.eventsFile.empty())
@@ -196,7 +183,7 @@ std::unique_ptr<EventLogWriter> openLog(const MeasurementPlan& plan, const MrPro
     header.minRiseTime = scanner.minRiseTimeAbsolute;
     header.fov = encodedFieldOfView(prot);
     header.parameters = plan.parameters;
-    header.exports = exportsJson(exports);
+    header.exports = exportsToJson(exports);
     return std::make_unique<EventLogWriter>(plan.eventsFile, header);
 }
 

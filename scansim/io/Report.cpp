@@ -24,17 +24,6 @@ constexpr std::size_t maxMessages = 1000;
 constexpr std::size_t maxText = 1u << 16;
 constexpr long long maxCount = 1LL << 53; // exact in a JSON number
 
-OrderedJson exportsToJson(const ExportValues& exports)
-{
-    OrderedJson json;
-    json["measure_time"] = exports.measureTime;
-    json["total_time"] = exports.totalTime;
-    json["rf_energy"] = exports.rfEnergy;
-    json["sequence_string"] = exports.sequenceString;
-    json["reconstruction_program"] = exports.reconstructionProgram;
-    return json;
-}
-
 OrderedJson playedToJson(const PlayedCounts& played)
 {
     OrderedJson json;
@@ -79,6 +68,17 @@ Status readStatus(const JsonField& field)
 }
 
 } // namespace
+
+OrderedJson exportsToJson(const ExportValues& exports)
+{
+    OrderedJson json;
+    json["measure_time"] = exports.measureTime;
+    json["total_time"] = exports.totalTime;
+    json["rf_energy"] = exports.rfEnergy;
+    json["sequence_string"] = exports.sequenceString;
+    json["reconstruction_program"] = exports.reconstructionProgram;
+    return json;
+}
 
 const char* stageName(Stage stage)
 {

@@ -68,6 +68,9 @@ struct Report
     std::optional<OrderedJson> limits; // tag -> [[first, last, step], ...] or [option, ...]
 };
 
+// The exports as the report and the event log's first line show them.
+OrderedJson exportsToJson(const ExportValues& exports);
+
 std::string reportToText(const Report& report);
 // Writes atomically.
 void saveReport(const std::string& path, const Report& report);

@@ -131,13 +131,117 @@ void exportReferenceLines(const MrProt& prot, SeqExpo& expo, const ReorderInfo& 
     }
 }
 
+// What the rules of an accelerated protocol look at. The coil counts are taken once, before the first rule.
+struct Preparation
+{
+    MrProt& prot;
+    const SeqLim& lim;
+    SeqExpo& expo;
+    ReorderInfo* reorder;
+    CoilCounts coils;
+};
+
+// Each rule answers 0x28140001 to let the next one judge.
+Status coilsCombineOrHaveAChannelEach(Preparation& p)
+{
+    p.expo.setCoilElementCombinationAllowed(p.coils.combinationAllowed ? 1 : 0);
+    return !p.coils.combinationAllowed && p.coils.elements != p.coils.channels ? status::patElementsNotCombinable
+                                                                               : status::okPrepared;
+}
+
+Status noEllipticalScanningIn3D(Preparation& p)
+{
+    return p.prot.is3D() && p.prot.kSpace().ellipticalScanning ? status::general : status::okPrepared;
+}
+
+// The Velda mode reconstructs magnitude images only, with its two switches off and its flag on; the flag is set
+// where the preparation may change the protocol.
+Status veldaSettings(Preparation& p)
+{
+    MrPat& pat = p.prot.pat();
+    if (pat.mode != SEQ::PAT_MODE_VELDA)
+        return status::okPrepared;
+    if (pat.veldaFilter || pat.veldaNormalize || p.prot.recon().mode != SEQ::RECONMODE_MAGNITUDE)
+        return status::general;
+    if (!pat.veldaFlag) {
+        if (!p.lim.getSeqBuffContext().mayChangeProtocol())
+            return status::general;
+        pat.veldaFlag = true;
+    }
+    return status::okPrepared;
+}
+
+Status enoughReferenceLines(Preparation& p)
+{
+    const MrPat& pat = p.prot.pat();
+    if (pat.refScanMode == SEQ::PAT_REF_SCAN_EXTRA) {
+        if (pat.refLinesPE < refLinesPerFactorExtraScan * pat.accelFactorPE)
+            return refuse(p.lim, "fPATPrepPost failed. RefLines < Accel * 6");
+    } else if (pat.refLinesPE < refLinesPerFactor * pat.accelFactorPE) {
+        return refuse(p.lim, "fPATPrepPost failed. RefLines < Accel * 4");
+    }
+    return status::okPrepared;
+}
+
+Status referenceLinesFitTheRawData(Preparation& p)
+{
+    if (p.reorder == nullptr || p.prot.pat().accelFactorPE <= 1 || fPATcheckMaxNoOfReferenceLines(p.reorder, &p.prot))
+        return status::okPrepared;
+    return refuse(p.lim, "fPATPrepPost failed. Number of ref.lines PE does not fit into RAVA rawdata object");
+}
+
+// Every factor needs as many receiver channels; judged only in a plain preparation.
+Status enoughReceiverChannels(Preparation& p)
+{
+    const MrPat& pat = p.prot.pat();
+    const long channels = p.coils.channels;
+    if (p.lim.getSeqBuffContext().word() == 0 && (channels < pat.accelFactorPE || channels < pat.accelFactor3D))
+        return status::patTooFewChannels;
+    return status::okPrepared;
+}
+
+Status accelerated(Preparation& p)
+{
+    const MrPat& pat = p.prot.pat();
+    if (pat.accelFactorPE == 1 && pat.accelFactor3D == 1)
+        return refuse(p.lim, "fPATPrepPost failed. Both accel.factorPE and accel.factor3D are set to 1");
+    return status::okPrepared;
+}
+
+Status partitionRulesOf3DAcceleration(Preparation& p)
+{
+    if (p.prot.pat().accelFactor3D <= 1)
+        return status::okPrepared;
+    const char* message = violated3DRule(p.prot, p.expo);
+    return message != nullptr ? refuse(p.lim, message) : status::okPrepared;
+}
+
+Status reorderingGiven(Preparation& p)
+{
+    if (p.reorder != nullptr)
+        return status::okPrepared;
+    SEQ_TRACE_INFO("%s: %s", traceName, "fPATPrepPost failed: function call without pointer to ReorderInfo class");
+    return status::general;
+}
+
+using Rule = Status (*)(Preparation&);
+constexpr Rule acceleratedProtocolRules[] = {
+    coilsCombineOrHaveAChannelEach,
+    noEllipticalScanningIn3D,
+    veldaSettings,
+    enoughReferenceLines,
+    referenceLinesFitTheRawData,
+    enoughReceiverChannels,
+    accelerated,
+    partitionRulesOf3DAcceleration,
+    reorderingGiven,
+};
+
 } // namespace
 
 Status fPATPrepPost(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo* pSeqExpo, ReorderInfo* pReorderInfo)
 {
-    MrProt& prot = *pMrProt;
-    const SeqLim& lim = *pSeqLim;
-    const MrPat& pat = prot.pat();
+    const MrPat& pat = pMrProt->pat();
     if (pat.accelFactorPE == 0 || pat.accelFactor3D == 0) {
         SEQ_TRACE_INFO("%s: %s", traceName, "fPATPrepPost() failed: Accel.PE or Accel3D == 0, this must never happen!");
         return status::general;
@@ -146,46 +250,13 @@ Status fPATPrepPost(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo* pSeqExpo, Reorder
         exportPatOff(*pSeqExpo);
         return status::okPrepared;
     }
-
-    const CoilCounts coils = countCoils(prot);
-    pSeqExpo->setCoilElementCombinationAllowed(coils.combinationAllowed ? 1 : 0);
-    if (!coils.combinationAllowed && coils.elements != coils.channels)
-        return status::patElementsNotCombinable;
-    if (prot.is3D() && prot.kSpace().ellipticalScanning)
-        return status::general;
-
-    if (pat.mode == SEQ::PAT_MODE_VELDA) {
-        if (pat.veldaFilter || pat.veldaNormalize || prot.recon().mode != SEQ::RECONMODE_MAGNITUDE)
-            return status::general;
-        if (!pat.veldaFlag) {
-            if (!lim.getSeqBuffContext().mayChangeProtocol())
-                return status::general;
-            prot.pat().veldaFlag = true;
-        }
+    Preparation preparation{*pMrProt, *pSeqLim, *pSeqExpo, pReorderInfo, countCoils(*pMrProt)};
+    for (Rule rule : acceleratedProtocolRules) {
+        const Status result = rule(preparation);
+        if (result != status::okPrepared)
+            return result;
     }
-
-    if (pat.refScanMode == SEQ::PAT_REF_SCAN_EXTRA) {
-        if (pat.refLinesPE < refLinesPerFactorExtraScan * pat.accelFactorPE)
-            return refuse(lim, "fPATPrepPost failed. RefLines < Accel * 6");
-    } else if (pat.refLinesPE < refLinesPerFactor * pat.accelFactorPE) {
-        return refuse(lim, "fPATPrepPost failed. RefLines < Accel * 4");
-    }
-    if (pReorderInfo != nullptr && pat.accelFactorPE > 1 && !fPATcheckMaxNoOfReferenceLines(pReorderInfo, pMrProt))
-        return refuse(lim, "fPATPrepPost failed. Number of ref.lines PE does not fit into RAVA rawdata object");
-    if (lim.getSeqBuffContext().word() == 0 &&
-        (coils.channels < pat.accelFactorPE || coils.channels < pat.accelFactor3D))
-        return status::patTooFewChannels;
-    if (pat.accelFactorPE == 1 && pat.accelFactor3D == 1)
-        return refuse(lim, "fPATPrepPost failed. Both accel.factorPE and accel.factor3D are set to 1");
-    if (pat.accelFactor3D > 1) {
-        if (const char* message = violated3DRule(prot, *pSeqExpo))
-            return refuse(lim, message);
-    }
-    if (pReorderInfo == nullptr) {
-        SEQ_TRACE_INFO("%s: %s", traceName, "fPATPrepPost failed: function call without pointer to ReorderInfo class");
-        return status::general;
-    }
-    exportReferenceLines(prot, *pSeqExpo, *pReorderInfo);
+    exportReferenceLines(*pMrProt, *pSeqExpo, *pReorderInfo);
     return status::okPrepared;
 }
 

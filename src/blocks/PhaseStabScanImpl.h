@@ -25,6 +25,7 @@ constexpr unsigned long dumpExported = 0x80008;
 
 constexpr double limitTolerance = 0.001;  // rise times and magnitudes of the two lobes must agree this well
 constexpr double minLobeAmplitude = 1e-4; // mT/m: below it the lobe shifts no echo
+constexpr double momentRounding = 1e-9;   // relative: moments that differ by less are equal
 constexpr double dwellRaster_ns = 100.0;  // the receiver's dwell raster per sample
 constexpr double perHundred = 0.01;
 constexpr long nanosecondsPerMicrosecond = 1000;
@@ -145,7 +146,11 @@ template <class Names> bool PhaseStabScan<Names>::prep(MrProt* protocol, SeqLim*
     long roDuration = static_cast<long>(up10(static_cast<double>(roRampUp) + sampling_us));
 
     const double halfMoment = a * 0.5 * static_cast<double>(roDuration);
-    const double difference = std::fabs(m_dROMomentBeforePhaseStabADC) - std::fabs(halfMoment);
+    // A kernel whose readout already leaves minus the scan's half moment needs no lobe: a difference that is only the
+    // rounding of the two moments counts as none, whatever the compiler made of it.
+    const double rawDifference = std::fabs(m_dROMomentBeforePhaseStabADC) - std::fabs(halfMoment);
+    const double difference =
+        std::fabs(rawDifference) <= momentRounding * std::max(1.0, std::fabs(halfMoment)) ? 0.0 : rawDifference;
     const bool extended = difference > 0.0;
 
     // The prephaser: a lobe of its own that brings the moment to minus half the readout's, or, when the moment is

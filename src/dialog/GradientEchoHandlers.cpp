@@ -37,8 +37,7 @@ constexpr unsigned long roundUpFromMinimum = 5;
 
 bool respiratoryTriggering(const MrProt& prot)
 {
-    return prot.physiology().signal1 == SEQ::SIGNAL_RESPIRATION &&
-           prot.physiology().method1 == SEQ::METHOD_TRIGGERING;
+    return prot.physiology().signal1 == SEQ::SIGNAL_RESPIRATION && prot.physiology().method1 == SEQ::METHOD_TRIGGERING;
 }
 
 // The window and trigger delay (ms) of the signal that gates the measurement; false for an unknown signal.
@@ -99,7 +98,8 @@ bool acquisitionWindowLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limit
     if (first == gradient_echo_dialog::longestAcquisitionWindow_ms)
         limits[0].set(first, 1, 1, limit_flags::singleValue);
     else
-        limits[0].set(first, 1, static_cast<unsigned long>(gradient_echo_dialog::longestAcquisitionWindow_ms + 1 - first),
+        limits[0].set(first, 1,
+                      static_cast<unsigned long>(gradient_echo_dialog::longestAcquisitionWindow_ms + 1 - first),
                       limit_flags::rangeOfValues);
     return true;
 }
@@ -130,16 +130,14 @@ typename Link::value_type adaptSegments(Link* link, typename Link::value_type va
     if (segments == nullptr || segments->ranges.empty())
         return result;
     const LimitRange& range = segments->ranges.front();
-    const long snapped = gradient_echo_dialog::snapSegments(n, static_cast<long>(range.first),
-                                                            static_cast<long>(segments->maximum()),
-                                                            static_cast<long>(range.step));
+    const long snapped = gradient_echo_dialog::snapSegments(
+        n, static_cast<long>(range.first), static_cast<long>(segments->maximum()), static_cast<long>(range.step));
     if (LongLink* segmentsLink = _search<LongLink>(link, tags::segments))
         segmentsLink->value(snapped, index);
     return result;
 }
 
 } // namespace
-
 
 bool segmentsGetLimitsHandler(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& searchMode,
                               long index)
@@ -163,8 +161,7 @@ bool acqWinCaptureRRGetLimitsHandler(LongLink* link, mrstd::vector<MrLimit<long>
     return acquisitionWindowLimits(link, limits, searchMode, index, replacedHandlers.acqWinCaptureRRGetLimits);
 }
 
-bool trGetLimitsHandler(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& searchMode,
-                        long index)
+bool trGetLimitsHandler(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& searchMode, long index)
 {
     const MrProt& prot = link->prot();
     const auto replaced = replacedHandlers.trGetLimits;
@@ -248,8 +245,7 @@ unsigned acqWinGetToolTipIdHandler(LongLink* link, char* arg[], long index)
     return toolTipAnswer;
 }
 
-bool fatSatModeGetOptionsHandler(SelectionLink* link, mrstd::vector<unsigned>& options, unsigned long& searchMode,
-                                 long)
+bool fatSatModeGetOptionsHandler(SelectionLink* link, mrstd::vector<unsigned>& options, unsigned long& searchMode, long)
 {
     options.clear();
     if (link->prot().preparations().fatSuppression != SEQ::FAT_SATURATION_QUICK)
@@ -257,7 +253,8 @@ bool fatSatModeGetOptionsHandler(SelectionLink* link, mrstd::vector<unsigned>& o
     searchMode = search_mode::bisect;
     const ParLim* modes = link->seqLimits().find(tags::fatSatMode);
     auto allows = [modes](long mode) {
-        return modes != nullptr && std::find(modes->options.begin(), modes->options.end(), mode) != modes->options.end();
+        return modes != nullptr &&
+               std::find(modes->options.begin(), modes->options.end(), mode) != modes->options.end();
     };
     if (allows(SEQ::FAT_SAT_WEAK))
         options.push_back(fatSatModeWeakOption);
@@ -347,7 +344,10 @@ unsigned seqRes5GetUnitIdHandler(DoubleLink*, char* arg[], long)
     return text_id::format;
 }
 
-bool seqRes5IsAvailableHandler(DoubleLink*, long) { return true; }
+bool seqRes5IsAvailableHandler(DoubleLink*, long)
+{
+    return true;
+}
 
 bool seqRes5GetLimitsHandler(DoubleLink*, mrstd::vector<MrLimit<double>>& limits, unsigned long& searchMode, long)
 {

@@ -36,7 +36,8 @@ extern ReplacedHandlers replacedHandlers;
 // Get-limits handlers.
 bool segmentsGetLimitsHandler(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& searchMode,
                               long index);
-bool acqWinGetLimitsHandler(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& searchMode, long index);
+bool acqWinGetLimitsHandler(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& searchMode,
+                            long index);
 bool acqWinCaptureRRGetLimitsHandler(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& searchMode,
                                      long index);
 bool trGetLimitsHandler(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& searchMode,

@@ -49,8 +49,7 @@ constexpr long longestAcquisitionWindow_ms = 10000;
 
 bool respiratoryTriggering(const MrProt& prot)
 {
-    return prot.physiology().signal1 == SEQ::SIGNAL_RESPIRATION &&
-           prot.physiology().method1 == SEQ::METHOD_TRIGGERING;
+    return prot.physiology().signal1 == SEQ::SIGNAL_RESPIRATION && prot.physiology().method1 == SEQ::METHOD_TRIGGERING;
 }
 
 bool allowsOption(const SeqLim& lim, const char* tag, long value, long index = 0)
@@ -116,8 +115,7 @@ unsigned solvedOrNot(MrUILinkBase* link, char** message, const void* memory, con
     return solve_answer::solved;
 }
 
-template <class Link>
-bool setOption(MrUILinkBase* from, const char* tag, typename Link::value_type option)
+template <class Link> bool setOption(MrUILinkBase* from, const char* tag, typename Link::value_type option)
 {
     Link* target = _search<Link>(from, tag);
     return target != nullptr && target->isEditable(0) && target->value(option, 0) == option;
@@ -207,7 +205,6 @@ unsigned fitAcquisitionWindow(SelectionLink* link, char** message, const void* m
     return link->tryProt(memory, orig, index) ? solve_answer::solved : solve_answer::notSolved;
 }
 
-
 unsigned solveOtherSignal(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index,
                           AcquisitionWindowFit fit)
 {
@@ -235,8 +232,8 @@ unsigned solveOtherSignal(SelectionLink* link, char** message, const void* memor
 
 bool fProposeInversionChange(MrUILinkBase* link, char** message, const MrProt* orig, long* proposals)
 {
-    const long old = orig->preparations().inversion == SEQ::SLICE_SELECTIVE ? text::inversionSelective
-                                                                            : text::inversionNonSelective;
+    const long old =
+        orig->preparations().inversion == SEQ::SLICE_SELECTIVE ? text::inversionSelective : text::inversionNonSelective;
     propose(message, proposals, text::inversion, old, 0, text::inversionNone, 0);
     return allowsOption(link->seqLimits(), tags::inversion, SEQ::INVERSION_OFF) &&
            setOption<SelectionLink>(link, tags::inversion, static_cast<unsigned>(text::inversionNone));
@@ -320,8 +317,7 @@ unsigned boolParamSolveHandler(SwitchLink* link, char** message, const void* mem
     return fUICSolveBoolParamConflict(link, message, memory, orig, index, fTryProtTEMin, nullptr, nullptr);
 }
 
-unsigned excitPulseSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig,
-                                long index)
+unsigned excitPulseSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index)
 {
     const MrProt& prot = link->prot();
     if (prot.txSpec().excitation != SEQ::EXCITATION_VOLUME_SELECTIVE || prot.kSpace().dimension != SEQ::DIM_2)
@@ -365,8 +361,7 @@ unsigned dimSolveHandler(SelectionLink* link, char** message, const void* memory
     long proposals = 0;
     describeChange(link, message, memory, orig, index);
     const long flow = prot.flowCompensation()[0];
-    if (prot.is3D() &&
-        (flow == SEQ::FLOW_COMPENSATION_READ_SLICE || flow == SEQ::FLOW_COMPENSATION_SLICE)) {
+    if (prot.is3D() && (flow == SEQ::FLOW_COMPENSATION_READ_SLICE || flow == SEQ::FLOW_COMPENSATION_SLICE)) {
         // Without a slice the slice compensation goes: read compensation alone, or none.
         const long origFlow = orig->flowCompensation()[0];
         if (origFlow == SEQ::FLOW_COMPENSATION_READ_SLICE || origFlow == SEQ::FLOW_COMPENSATION_SLICE) {
@@ -419,8 +414,8 @@ unsigned msmSolveHandler(SelectionLink* link, char** message, const void* memory
     return solvedOrNot(link, message, memory, orig, index, proposals);
 }
 
-unsigned solvePhysiologicalMode(SelectionLink* link, char** message, const void* memory, const MrProt* orig,
-                                long index, AcquisitionWindowFit fit)
+unsigned solvePhysiologicalMode(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index,
+                                AcquisitionWindowFit fit)
 {
     const MrPhysiology& physio = link->prot().physiology();
     if (physio.signal1 == SEQ::SIGNAL_RESPIRATION && physio.method1 == SEQ::METHOD_TRIGGERING)

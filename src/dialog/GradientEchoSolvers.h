@@ -8,8 +8,7 @@
 
 unsigned phaseStabSolveHandler(SwitchLink* link, char** message, const void* memory, const MrProt* orig, long index);
 unsigned segmentsSolveHandler(LongLink* link, char** message, const void* memory, const MrProt* orig, long index);
-unsigned selectionSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig,
-                               long index);
+unsigned selectionSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
 unsigned contrastsSolveHandler(LongLink* link, char** message, const void* memory, const MrProt* orig, long index);
 unsigned invSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
 unsigned dbSolveHandler(SwitchLink* link, char** message, const void* memory, const MrProt* orig, long index);
@@ -20,8 +19,7 @@ unsigned boolParamSolveHandler(SwitchLink* link, char** message, const void* mem
 
 unsigned excitPulseSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig,
                                 long index);
-unsigned flowCompSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig,
-                              long index);
+unsigned flowCompSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
 unsigned dimSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
 unsigned msmSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
 
@@ -32,8 +30,8 @@ enum class AcquisitionWindowFit
     fitToProtocol,
     keep,
 };
-unsigned solvePhysiologicalMode(SelectionLink* link, char** message, const void* memory, const MrProt* orig,
-                                long index, AcquisitionWindowFit fit);
+unsigned solvePhysiologicalMode(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index,
+                                AcquisitionWindowFit fit);
 
 // Proposals: each writes its entry when there is a record with room for it, applies the change to the edited protocol
 // and answers whether it took.

@@ -21,34 +21,34 @@ KernelSetup::KernelSetup()
     events::resetRun();
 }
 
-bool KernelSetup::prepare()
+bool KernelSetup::prepare(SeqBuildBlockZEBKernel& k)
 {
     pulse.setThickness(prot.sliceGroup().thickness);
-    if (!pulse.prep(&prot, &expo) || !kernel.setRFPulseForExcitation(&pulse))
+    if (!pulse.prep(&prot, &expo) || !k.setRFPulseForExcitation(&pulse))
         return false;
-    kernel.setPointerToCalculationLimits(&limits);
-    kernel.setlKSpaceCenterLine(centreLine);
-    kernel.setlFirstLineToMeasure(-centreLine);
-    kernel.setlLastLineToMeasure(lines - centreLine - 1);
+    k.setPointerToCalculationLimits(&limits);
+    k.setlKSpaceCenterLine(centreLine);
+    k.setlFirstLineToMeasure(-centreLine);
+    k.setlLastLineToMeasure(lines - centreLine - 1);
     const long partitions = prot.kSpace().partitions;
     const long centrePartition = prot.is3D() ? partitions / 2 : 0;
-    kernel.setlKSpaceCenterPartition(centrePartition);
-    kernel.setlFirstPartToMeasure(-centrePartition);
-    kernel.setlLastPartToMeasure(prot.is3D() ? partitions - centrePartition - 1 : 0);
+    k.setlKSpaceCenterPartition(centrePartition);
+    k.setlFirstPartToMeasure(-centrePartition);
+    k.setlLastPartToMeasure(prot.is3D() ? partitions - centrePartition - 1 : 0);
     for (long c = 0; c < 2; ++c) {
-        kernel.setadRelWinWidthCol(c, 1.0);
-        kernel.setadRelWinAsymCol(c, 0.5);
-        kernel.setadRelCenterCol(c, 0.5);
+        k.setadRelWinWidthCol(c, 1.0);
+        k.setadRelWinAsymCol(c, 0.5);
+        k.setadRelCenterCol(c, 0.5);
     }
-    return kernel.calculateTiming(&prot, &lim, &expo) && kernel.prep(&prot, &lim, &expo);
+    return k.calculateTiming(&prot, &lim, &expo) && k.prep(&prot, &lim, &expo);
 }
 
-bool KernelSetup::play(const std::vector<long>& linesToPlay, long partition)
+bool KernelSetup::play(SeqBuildBlockZEBKernel& k, const std::vector<long>& linesToPlay, long partition)
 {
     for (long line : linesToPlay) {
-        kernel.setlLineNumber(line);
-        kernel.setlPartNumber(partition);
-        if (!kernel.run(&prot, &lim, &expo, &slice))
+        k.setlLineNumber(line);
+        k.setlPartNumber(partition);
+        if (!k.run(&prot, &lim, &expo, &slice))
             return false;
     }
     return true;

@@ -44,10 +44,12 @@ class KernelSetup
 public:
     KernelSetup();
 
-    // Calculates the timing and prepares the kernel; false keeps the kernel's status.
-    bool prepare();
+    // Calculates the timing and prepares the kernel (or a derived one in its place); false keeps its status.
+    bool prepare() { return prepare(kernel); }
+    bool prepare(SeqBuildBlockZEBKernel& k);
     // Plays one kernel call for each line.
-    bool play(const std::vector<long>& linesToPlay, long partition = 0);
+    bool play(const std::vector<long>& linesToPlay, long partition = 0) { return play(kernel, linesToPlay, partition); }
+    bool play(SeqBuildBlockZEBKernel& k, const std::vector<long>& linesToPlay, long partition = 0);
     // The readouts of what was played, integrated from their excitation.
     std::vector<physics::Readout> readouts() const;
     const std::vector<physics::PlayedBlock>& blocks() const { return caught.blocks; }

@@ -170,7 +170,7 @@ TEST_F(ParallelAcquisition, RefusesBothFactorsOneAnd3DWithEllipticalScanning)
     EXPECT_EQ(prepare(), status::general);
 }
 
-TEST_F(ParallelAcquisition, WantsPartitionsOnTwiceThe3DFactorAndRawDataWithinItsLimit)
+TEST_F(ParallelAcquisition, Holds3DAccelerationToItsPartitionAndRawDataRules)
 {
     prot.kSpace().dimension = SEQ::DIM_3;
     prot.pat().accelFactorPE = 1;
@@ -183,24 +183,31 @@ TEST_F(ParallelAcquisition, WantsPartitionsOnTwiceThe3DFactorAndRawDataWithinIts
         long partitions;
         double sliceResolution;
         long measuredLines;
+        long pcAlgorithm;
+        long refLines3D;
         const char* refusal; // null: accepted
     } cases[] = {
-        {31, 1.0, 1024, nullptr}, // 31 rounds up to 32, a multiple of 4
-        {30, 1.0, 1024, "Number of partitions must be multiple of accel.factor3D"},
-        {32, 1.0, 1025, "getMeasuredPELines() * AccelFact3D > 2048"},
-        {32, 1.0, 1024, nullptr}, // exactly 2048
+        {31, 1.0, 1024, SEQ::PC_ALGORITHM_NONE, 24, nullptr}, // 31 rounds up to 32, a multiple of 4
+        {30, 1.0, 1024, SEQ::PC_ALGORITHM_NONE, 24, "Number of partitions must be multiple of accel.factor3D"},
+        {40, 1.25, 1024, SEQ::PC_ALGORITHM_NONE, 24, "Slice resolution > 100% not allowed"}, // 32 at full resolution
+        {32, 1.0, 1024, SEQ::PC_ALGORITHM_MARGOSIAN, 24, "Margosian phase correction not allowd"},
+        {32, 1.0, 1024, SEQ::PC_ALGORITHM_NONE, 25, "Number of ref.lines3D must be multiple of accel.factor3D"},
+        {32, 1.0, 1025, SEQ::PC_ALGORITHM_NONE, 24, "getMeasuredPELines() * AccelFact3D > 2048"},
+        {32, 1.0, 1024, SEQ::PC_ALGORITHM_NONE, 24, nullptr}, // exactly 2048
     };
     for (const auto& c : cases) {
         prot.kSpace().partitions = c.partitions;
         prot.kSpace().sliceResolution = c.sliceResolution;
+        prot.pat().refLines3D = c.refLines3D;
         expo.setMeasuredPELines(c.measuredLines);
+        expo.setPCAlgorithm(c.pcAlgorithm);
         TraceCapture traces;
         const Status result = prepare();
         if (c.refusal == nullptr) {
             EXPECT_EQ(result, status::okPrepared) << c.partitions;
         } else {
             EXPECT_EQ(result, status::general) << c.partitions;
-            EXPECT_TRUE(traces.contains(c.refusal)) << c.partitions;
+            EXPECT_TRUE(traces.contains(c.refusal)) << c.refusal;
         }
     }
 }

@@ -125,6 +125,7 @@ TEST_P(BinomialTrain, TipsTheExcitedComponentAndLeavesTheOtherNearRest)
 {
     const TrainCase& c = GetParam();
     ASSERT_TRUE(block->prep(&prot, &lim, &expo)) << std::hex << block->getNLSStatus();
+    ASSERT_TRUE(block->checkGradients(&prot, &lim));
     ASSERT_TRUE(block->isBinomialMode());
     ASSERT_TRUE(play());
     ASSERT_EQ(static_cast<long>(recorder.rfPulses.size()), c.subPulses);
@@ -273,5 +274,79 @@ TEST_F(BinomialBlock, SpacingAt1p5TeslaIsThatOfThePhaseEvolution)
     EXPECT_NEAR(block.getPhaseEvolution(),
                 fatShift_ppm * scanner.gamma * scanner.nominalB0 * static_cast<double>(expected) * 360e-6, 1e-9);
 }
+
+} // namespace
+
+namespace {
+
+// Trains of a fixed sub-pulse duration: rectangular sub-pulses of a non-selective excitation, or sub-pulses the owner
+// registered. Both still tip water and spare fat.
+class FixedDurationTrain : public BinomialTrain
+{
+protected:
+    static constexpr long registeredDuration = 600;
+
+    void registerSubPulses(double bandwidthTimeProduct)
+    {
+        for (long i = 0; i < GetParam().subPulses; ++i) {
+            sRF_PULSE_SINC& pulse = registered[static_cast<std::size_t>(i)];
+            pulse.setDuration(registeredDuration);
+            pulse.setSamples(registeredDuration / 5);
+            pulse.setBandwidthTimeProduct(bandwidthTimeProduct);
+            pulse.setThickness(prot.sliceGroup().thickness);
+            ASSERT_TRUE(block->registerBinomialRFPulse(i, &pulse));
+        }
+    }
+
+    std::array<sRF_PULSE_SINC, 3> registered;
+};
+
+TEST_P(FixedDurationTrain, PlaysSubPulsesOfTheFixedDuration)
+{
+    prot.txSpec().excitation = SEQ::EXCITATION_VOLUME_SELECTIVE;
+    constexpr long rectDuration = 400;
+    block->setNonSelectiveWERFDuration(rectDuration);
+    ASSERT_TRUE(block->prep(&prot, &lim, &expo)) << std::hex << block->getNLSStatus();
+    ASSERT_TRUE(play());
+    ASSERT_EQ(static_cast<long>(recorder.rfPulses.size()), GetParam().subPulses);
+    for (const PlayedRF& rf : recorder.rfPulses) {
+        EXPECT_EQ(rf.duration, rectDuration);
+        EXPECT_EQ(recorder.amplitude(LogicalAxis::Slice, rf.centre), 0.0) << "no slice selection";
+    }
+    const auto [water, fat] = simulatePlayed();
+    EXPECT_NEAR(water, flip, 0.5);
+    EXPECT_LT(fat, 1.5);
+}
+
+TEST_P(FixedDurationTrain, PlaysTheRegisteredSubPulses)
+{
+    registerSubPulses(2.0);
+    ASSERT_TRUE(block->prep(&prot, &lim, &expo)) << std::hex << block->getNLSStatus();
+    ASSERT_TRUE(block->checkGradients(&prot, &lim));
+    ASSERT_TRUE(play());
+    ASSERT_EQ(static_cast<long>(recorder.rfPulses.size()), GetParam().subPulses);
+    EXPECT_STREQ(registered[0].getIdent(), "ExcitWEex 0");
+    for (const PlayedRF& rf : recorder.rfPulses)
+        EXPECT_EQ(rf.duration, registeredDuration);
+    const auto [water, fat] = simulatePlayed();
+    EXPECT_NEAR(water, flip, 0.5);
+    EXPECT_LT(fat, 1.5);
+}
+
+// Sub-pulses that ask for more slice gradient than the lobes may give are refused by the gradient check.
+TEST_P(FixedDurationTrain, RefusesRegisteredSubPulsesBeyondTheGradientLimit)
+{
+    registerSubPulses(6.0);
+    ASSERT_TRUE(block->prep(&prot, &lim, &expo));
+    EXPECT_FALSE(block->checkGradients(&prot, &lim));
+    EXPECT_EQ(block->getNLSStatus(), status::gradientAmplitude);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trains, FixedDurationTrain,
+                         ::testing::Values(TrainCase{"Water11", SEQ::WATER_EXCITATION_FAST, SEQ::WATER_SUPPRESSION_NO,
+                                                     false, 2, 180.0, false},
+                                           TrainCase{"Water121", SEQ::WATER_EXCITATION, SEQ::WATER_SUPPRESSION_NO,
+                                                     false, 3, 180.0, false}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -47,6 +47,17 @@ TEST(Edit, AConflictIsSolvedByRaisingTheEchoAndRepetitionTimes)
     EXPECT_EQ(changeOf(outcome, "matrix"), nullptr) << "the edited parameter is not listed as a further change";
 }
 
+TEST(Edit, ARefusalOfThePlainPreparationIsSolvedToo)
+{
+    fake::Sequence seq;
+    seq.limits.setSlices(1, 128, 1, 1);
+    const EditOutcome outcome = seq.editor.apply("slices", "60"); // 60 x 2 ms > TR 100 ms
+    ASSERT_EQ(outcome.result, EditResult::Solved) << outcome.message;
+    EXPECT_EQ(seq.prot.tr()[0], 120000);
+    ASSERT_NE(changeOf(outcome, "tr.0"), nullptr);
+    EXPECT_EQ(changeOf(outcome, "tr.0")->after, "120");
+}
+
 unsigned refuseEverything(MrUILinkLimited<long>*, char**, const void*, const MrProt*, long)
 {
     return 0;

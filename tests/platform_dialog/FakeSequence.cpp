@@ -31,6 +31,8 @@ Status prepare(MrProt* prot, SeqLim* limits, SeqExpo*)
         return status::negativeTEFill;
     if (prot->tr()[0] < trMin(*prot))
         return status::general;
+    if (!limits->getSeqBuffContext().mayChangeProtocol() && prot->tr()[0] < prot->slices() * trPerSlice_us)
+        return status::loopTRConflict;
     return status::ok;
 }
 

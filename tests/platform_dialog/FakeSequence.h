@@ -4,6 +4,7 @@
 //   minimum TE = 20 µs per base-resolution column (128 -> 2.56 ms); a second echo as long again after the first
 //   minimum TR = TE + 2 ms
 //   3D with more than one segment is refused.
+//   each slice needs 2 ms of TR, a rule that a preparation which may change the protocol does not check.
 
 #include "platform/dialog/ProtocolEditor.h"
 #include "platform/protocol/MrProt.h"
@@ -16,6 +17,7 @@ namespace fake {
 
 constexpr long teMinPerColumn_us = 20;
 constexpr long trOverTE_us = 2000;
+constexpr long trPerSlice_us = 2000;
 
 long teMin(const MrProt& prot);
 long trMin(const MrProt& prot);

@@ -220,3 +220,26 @@ TEST(StockBinding, SwitchingTo3DMakesTheThicknessTheSlabs)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StockBinding, EditedLinesStandAndThePhaseResolutionFollows)
+{
+    fake::Sequence seq;
+    _search<LongLink>(&seq.limits, "lines")->value(96, 0);
+    EXPECT_EQ(seq.prot.kSpace().phaseEncodingLines, 96);
+    EXPECT_NEAR(seq.prot.kSpace().phaseResolution, 0.75, 1e-9) << "96 of 128 lines";
+}
+
+TEST(StockBinding, ThePhysiologicalSettingsExistOnlyWithASignal)
+{
+    fake::Sequence seq;
+    auto* window = _search<LongLink>(&seq.limits, "acq_win1");
+    EXPECT_FALSE(window->isAvailable(0));
+    seq.prot.physiology().signal1 = SEQ::SIGNAL_RESPIRATION;
+    EXPECT_TRUE(window->isAvailable(0));
+    EXPECT_EQ(window->value(2000, 0), 2000);
+    EXPECT_EQ(seq.prot.physiology().signal(SEQ::SIGNAL_RESPIRATION).acquisitionWindow_ms, 2000);
+}
+
+} // namespace

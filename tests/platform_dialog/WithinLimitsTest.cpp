@@ -124,3 +124,19 @@ TEST(SetWithinLimits, WithASetterAndNoLimitsOnlyThePresentValueIsAllowed)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Interval, KeepsALastValueThatLiesOnTheGrid)
+{
+    // 0.1 to 0.7 in steps of 0.1: the quotient 6 comes out as 5.999... in binary.
+    MrLimit<double> limit;
+    ASSERT_TRUE(limit.setEqualSpaced(0.1, 0.7, 0.1));
+    EXPECT_EQ(limit.size(), 7u);
+    EXPECT_EQ(limit.flags(), limit_flags::rangeOfValues);
+    ASSERT_TRUE(limit.setEqualSpaced(5.0, 5.05, 0.1));
+    EXPECT_TRUE(limit.isSingle()) << "closer than a step: the first value alone";
+    EXPECT_FALSE(limit.setEqualSpaced(5.0, 4.0, 0.1));
+}
+
+} // namespace

@@ -77,8 +77,7 @@ TEST(Streaming, PlaysKernelBlocksWithoutAllocating)
 
     const long blocks = 20000;
     const long before = allocations.load();
-    for (long i = 0; i < blocks; ++i)
-    {
+    for (long i = 0; i < blocks; ++i) {
         phase.prepAmplitude(200, 800, 200, static_cast<double>(i % 64 - 32) * 0.1);
         set.setPhase(static_cast<double>(i) * 50.0);
         neg.setPhase(-static_cast<double>(i) * 50.0);

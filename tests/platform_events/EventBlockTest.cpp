@@ -142,12 +142,12 @@ TEST_F(EventBlocks, TakeEventsInAnyOrderAsInsertedAndHeadersAsFinished)
     fRTEI(1000, nullptr, nullptr, nullptr, nullptr, &ro);
     fRTEI(1200, nullptr, nullptr, &adc);
     fRTEI(300, nullptr, nullptr, nullptr, nullptr, &prephaser);
-    ro.setAmplitude(30.0);           // the played copy keeps 6 mT/m
+    ro.setAmplitude(30.0); // the played copy keeps 6 mT/m
     MdhProxy header;
-    header.setSamplesInScan(999);    // a copied header's size never reaches the data
+    header.setSamplesInScan(999); // a copied header's size never reaches the data
     header.setClin(17);
     header.addToEvalInfoMask(MDH_ONLINE | MDH_LASTSCANINMEAS);
-    adc.getMDH() = header;           // written after the insertion, read at the finish
+    adc.getMDH() = header; // written after the insertion, read at the finish
     adc.setRelevantForMeasTime(true);
     ASSERT_EQ(fRTEBFinish(), status::ok);
 
@@ -255,10 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"off the raster", offRaster, status::blockRaster, {"'late'", "15", "10 us"}},
         Refusal{"too strong after rotation", obliqueStrongLobes, status::blockAmplitude, {"30'", "42.426", "40.000"}},
         Refusal{"too steep after rotation", obliqueSteepRamps, status::blockSlewRate, {"Steep", "3.536", "5.000"}},
-        Refusal{"lobe reaching into the next block", lobeIntoTheNextBlock, status::blockAmplitude,
-                {"50.000", "40.000"}},
+        Refusal{
+            "lobe reaching into the next block", lobeIntoTheNextBlock, status::blockAmplitude, {"50.000", "40.000"}},
         Refusal{"RF during a readout", rfDuringReadout, status::blockRFDuringADC, {"'rfx'", "'adcx'", "500"}},
-        Refusal{"RF too soon after a readout", rfTooSoonAfterReadout, status::blockReceiverGap,
+        Refusal{"RF too soon after a readout",
+                rfTooSoonAfterReadout,
+                status::blockReceiverGap,
                 {"'rfNext'", "'adcLast'", "30.0", "50.0"}}));
 
 TEST_F(EventBlocks, AcceptLobesThatOnlyTogetherWouldBeTooStrong)
@@ -385,6 +387,35 @@ TEST_F(EventBlocks, DemodulateAnOffCentreReadoutAndUndoItsPhase)
     const events::ReadoutEvent& after = recorder.blocks.at(0).readouts.at(1);
     EXPECT_EQ(after.frequency, 0.0);
     EXPECT_NEAR(phaseDifference(after.phase, 0.0), 0.0, 0.002);
+}
+
+TEST_F(EventBlocks, TuneTheRFToItsSliceAndComeBack)
+{
+    const sSLICE_POS slice = offCentreSlice();
+    ASSERT_NEAR(slice.getSliceShift(), 10.0, 1e-9);
+    sRF_PULSE_SINC rf("SRFExcit");
+    rf.setDuration(2000);
+    rf.setSamples(500);
+    rf.setThickness(5.0);
+    rf.setFlipAngle(20.0);
+    rf.setInitialPhase(30.0);
+    rf.setRequiredGSPolarity(-1.0);
+    ASSERT_TRUE(rf.prepSinc(nullptr, nullptr));
+    sFREQ_PHASE set;
+    sFREQ_PHASE neg;
+    set.prepSet(slice, rf);
+    neg.prepNeg(slice, rf);
+    sRF_PULSE_RECT probe = hardPulse("probe", 100, 5.0);
+    fRTEBInit(slice.getROT_MATRIX(), 1);
+    fRTEI(0, &set, &rf);
+    fRTEI(2000, &neg);
+    fRTEI(2500, nullptr, &probe);
+    ASSERT_EQ(fRTEBFinish(), status::ok) << events::lastRefusal();
+    const PlayedBlock& b = recorder.blocks.at(0);
+    EXPECT_NEAR(b.rf.at(0).frequency, gamma1H * -rf.getGSAmplitude() * 10.0, 1e-9);
+    EXPECT_NEAR(b.rf.at(0).phase, 30.0, 0.001);
+    EXPECT_EQ(b.rf.at(1).frequency, 0.0);
+    EXPECT_NEAR(phaseDifference(b.rf.at(1).phase, 0.0), 0.0, 0.002);
 }
 
 TEST_F(EventBlocks, GiveRFAndReadoutTheSameSpoilPhase)

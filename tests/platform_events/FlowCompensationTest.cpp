@@ -14,8 +14,8 @@ namespace {
 constexpr double maxAmplitude = 22.0;
 constexpr double minRiseTime = 10.0;
 constexpr double gamma1H_Hz = 42.5774785e6;
-constexpr double zerothMomentTolerance = 0.2;    // mT/m us
-constexpr double firstMomentTolerance = 2000.0;  // mT/m us^2, numerical integration over ms
+constexpr double zerothMomentTolerance = 0.2;   // mT/m us
+constexpr double firstMomentTolerance = 2000.0; // mT/m us^2, numerical integration over ms
 
 // The first moment that winds spins moving at venc by pi, from gamma alone: 1 / (2 gamma venc), in mT/m us^2.
 double m1OfVenc(double venc_cm_s)
@@ -63,8 +63,7 @@ TEST_P(ShortestFlowComp, NullsTheZerothMomentAndGivesTheVencsFirstMomentAtTheEch
     EXPECT_NEAR(atEcho.m0, 0.0, zerothMomentTolerance);
     EXPECT_NEAR(atEcho.m1, m1OfVenc(c.venc), firstMomentTolerance);
 
-    for (const sGRAD_PULSE_TRAP* g : {&first, &second})
-    {
+    for (const sGRAD_PULSE_TRAP* g : {&first, &second}) {
         EXPECT_TRUE(waveform::timingOnRaster(*g));
         EXPECT_LE(std::fabs(g->getAmplitude()) * c.factor, maxAmplitude * 1.000001);
         EXPECT_LE(std::fabs(g->getAmplitude()) * c.factor * minRiseTime, static_cast<double>(g->getRampUpTime()));

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr double maxAmplitude = 22.0; // mT/m
-constexpr double minRiseTime = 10.0;  // us per mT/m
+constexpr double maxAmplitude = 22.0;    // mT/m
+constexpr double minRiseTime = 10.0;     // us per mT/m
 constexpr double momentTolerance = 0.05; // mT/m us, numerical integration
 constexpr double gamma1H = 42.5774785;
 
@@ -78,8 +78,7 @@ TEST(GradientEvent, MomentumOnGivenTimingKeepsTheTiming)
 
 TEST(GradientEvent, MaxMomentumUsesExactlyTheTotalTimeAndBeatsEveryOtherShape)
 {
-    for (long total : {20L, 230L, 480L, 2000L})
-    {
+    for (long total : {20L, 230L, 480L, 2000L}) {
         sGRAD_PULSE_TRAP g = limitedTrap();
         ASSERT_TRUE(g.prepSymmetricTOTMaxMomentum(total, 1.0)) << total;
         EXPECT_EQ(g.getTotalTime(), total);
@@ -92,29 +91,54 @@ TEST(GradientEvent, MaxMomentumUsesExactlyTheTotalTimeAndBeatsEveryOtherShape)
     EXPECT_EQ(g.getNLSStatus(), status::gradientTotalTime);
 }
 
-TEST(GradientEvent, ExactMomentumKeepsTheTotalAndTakesTheLongestFlatTop)
+// The flat top holds a pulse: the moment is what the flat top alone carries.
+double flatTopMoment(const sGRAD_PULSE_BASE& g)
+{
+    return waveform::integrate(g, static_cast<double>(g.getRampUpTime()), static_cast<double>(g.getDuration())).m0;
+}
+
+// The largest flat-top moment any symmetric lobe of `total` us carries within the limits, by brute force.
+double strongestFlatTopOf(long total)
+{
+    double best = 0.0;
+    for (long ramp = 10; 2 * ramp < total; ramp += 10)
+        best = std::fmax(best, std::fmin(maxAmplitude, ramp / minRiseTime) * (total - 2 * ramp));
+    return best;
+}
+
+TEST(GradientEvent, ExactMomentumPutsItOnTheLongestFlatTopOfTheTotal)
 {
     sGRAD_PULSE_TRAP g = limitedTrap();
     ASSERT_TRUE(g.prepSymmetricFLTExactMomentum(-6000.0, 1230));
     EXPECT_EQ(g.getTotalTime(), 1230);
-    EXPECT_NEAR(waveform::totalMoment(g), -6000.0, momentTolerance);
+    EXPECT_NEAR(flatTopMoment(g), -6000.0, momentTolerance);
     EXPECT_TRUE(waveform::withinLimits(g));
-    // One raster step less ramp would need a slope beyond the rise time.
-    const double shorterRampAmplitude = 6000.0 / static_cast<double>(1230 - (g.getRampUpTime() - 10));
-    EXPECT_GT(shorterRampAmplitude * minRiseTime, static_cast<double>(g.getRampUpTime() - 10));
+    EXPECT_TRUE(g.check());
+    // A ramp one raster step shorter would need a slope beyond the rise time.
+    const long shorter = g.getRampUpTime() - 10;
+    EXPECT_GT(6000.0 / (1230 - 2 * shorter) * minRiseTime, shorter);
 }
 
-TEST(GradientEvent, ExactMomentumOutOfReachLeavesTheStrongestShape)
+TEST(GradientEvent, ExactMomentumOutOfReachLeavesTheStrongestFlatTop)
 {
     sGRAD_PULSE_TRAP g = limitedTrap();
     EXPECT_FALSE(g.prepSymmetricFLTExactMomentum(-50000.0, 1000));
     EXPECT_EQ(g.getNLSStatus(), status::gradientExactMomentum);
     EXPECT_EQ(g.getTotalTime(), 1000);
-    EXPECT_NEAR(waveform::totalMoment(g), -strongestMomentOf(1000), momentTolerance);
+    EXPECT_NEAR(flatTopMoment(g), -strongestFlatTopOf(1000), momentTolerance);
+    EXPECT_TRUE(waveform::withinLimits(g));
 
     EXPECT_FALSE(g.prepSymmetricFLTExactMomentum(100.0, 0));
     EXPECT_NE(g.getNLSStatus(), status::gradientExactMomentum);
     EXPECT_TRUE(status::isFailure(g.getNLSStatus()));
+}
+
+TEST(GradientEvent, RoundingNoiseAsksForNoLobe)
+{
+    sGRAD_PULSE_TRAP g = limitedTrap();
+    ASSERT_TRUE(g.prepSymmetricTOTShortestTime(1e-13));
+    EXPECT_EQ(g.getTotalTime(), 0);
+    EXPECT_EQ(g.getAmplitude(), 0.0);
 }
 
 TEST(GradientEvent, PartialAndFirstMomentsMatchIntegration)
@@ -155,8 +179,7 @@ TEST_P(GradientCheck, TestsTheLimitsWithTheTolerancesCallersNeed)
     sGRAD_PULSE_TRAP g = limitedTrap();
     ASSERT_TRUE(g.prepAmplitude(c.rampUp, c.duration, c.rampDown, c.amplitude));
     EXPECT_EQ(g.check(c.from, c.to), c.passes) << c.what;
-    if (!c.passes)
-    {
+    if (!c.passes) {
         EXPECT_EQ(g.getNLSStatus(), c.failure) << c.what;
     }
 }
@@ -167,8 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"ramp 1 us short", 100, 1100, 100, 10.1, 0.0, 0.0, true, 0},
                       CheckCase{"ramp 2 us short", 100, 1100, 100, 10.2, 0.0, 0.0, false, status::gradientSlewRate},
                       CheckCase{"0.5 % over", 230, 1230, 230, 22.0 * 1.005, 0.0, 0.0, true, 0},
-                      CheckCase{"0.6 % over", 250, 1250, 250, 22.0 * 1.006, 0.0, 0.0, false,
-                                status::gradientAmplitude},
+                      CheckCase{"0.6 % over", 250, 1250, 250, 22.0 * 1.006, 0.0, 0.0, false, status::gradientAmplitude},
                       CheckCase{"no ramp between equal levels", 0, 500, 0, 10.0, 10.0, 10.0, true, 0},
                       CheckCase{"no ramp from zero", 0, 500, 100, 10.0, 0.0, 0.0, false, status::gradientSlewRate},
                       CheckCase{"ramp from a level", 50, 500, 100, 10.0, 5.0, 0.0, true, 0}));

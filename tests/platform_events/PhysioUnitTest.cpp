@@ -1,5 +1,5 @@
-#include "platform/events/EventBlock.h"
 #include "platform/events/PhysioUnit.h"
+#include "platform/events/EventBlock.h"
 #include "platform/events/Sync.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +31,8 @@ protected:
 TEST_F(PhysioUnit, TicksAreQuartersOfTenMilliseconds)
 {
     EXPECT_EQ(physio::ticks(1000000), 400);
-    EXPECT_EQ(physio::ticks(1000), 0);  // 0.4 + 0.5
-    EXPECT_EQ(physio::ticks(1250), 1);  // 0.5 + 0.5
+    EXPECT_EQ(physio::ticks(1000), 0); // 0.4 + 0.5
+    EXPECT_EQ(physio::ticks(1250), 1); // 0.5 + 0.5
     EXPECT_EQ(physio::ticks(2500), 1);
 }
 
@@ -44,10 +44,9 @@ TEST_F(PhysioUnit, TimeStampsFollowTheScriptThenTheRegularRhythm)
         double ms;
         long ticks;
     };
-    const Expectation expected[] = {{0.0, 0}, {700.0, 280}, {900.0, 40}, {1999.0, 480}, {2000.0, 0}, {3500.0, 200},
-                                    {4000.0, 0}};
-    for (const Expectation& e : expected)
-    {
+    const Expectation expected[] = {{0.0, 0},    {700.0, 280},  {900.0, 40}, {1999.0, 480},
+                                    {2000.0, 0}, {3500.0, 200}, {4000.0, 0}};
+    for (const Expectation& e : expected) {
         advanceTo(e.ms);
         EXPECT_EQ(pmu.getTimeStamp(SEQ::SIGNAL_EKG), e.ticks) << e.ms;
         EXPECT_EQ(pmu.getTimeStamp(SEQ::SIGNAL_PULSE), e.ticks) << "the cardiac signals share the heart";
@@ -59,8 +58,7 @@ TEST_F(PhysioUnit, FlatLineNeverFalls)
 {
     physio::setCardiacFlatLine();
     long previous = -1;
-    for (double ms : {500.0, 1000.0, 2500.0, 9000.0})
-    {
+    for (double ms : {500.0, 1000.0, 2500.0, 9000.0}) {
         advanceTo(ms);
         const long stamp = pmu.getTimeStamp(SEQ::SIGNAL_EKG);
         EXPECT_GT(stamp, previous);
@@ -104,10 +102,9 @@ TEST_F(PhysioUnit, ClassifiesBeatsAgainstTheRegularInterval)
         double atMs;
         long classification;
     };
-    const Case cases[] = {{{600, 1000}, 700.0, adEarly}, {{600, 1000}, 1700.0, adRegular},
-                          {{1500, 1000}, 1600.0, adLate}};
-    for (const Case& c : cases)
-    {
+    const Case cases[] = {
+        {{600, 1000}, 700.0, adEarly}, {{600, 1000}, 1700.0, adRegular}, {{1500, 1000}, 1600.0, adLate}};
+    for (const Case& c : cases) {
         events::resetRun();
         physio::setCardiacRhythm(c.rhythm);
         advanceTo(c.atMs);

@@ -50,8 +50,7 @@ struct Moments
 inline Moments integrate(const std::vector<Placed>& lobes, double from, double to, double origin = 0.0)
 {
     Moments m;
-    for (double t = from + 0.5 * step_us; t < to; t += step_us)
-    {
+    for (double t = from + 0.5 * step_us; t < to; t += step_us) {
         const double g = sum(lobes, t);
         m.m0 += g * step_us;
         m.m1 += g * (t - origin) * step_us;

@@ -27,7 +27,7 @@ struct Call
 {
     long mode, slice, partition, line;
     long repetition, acquisition, phase, headerSlice;
-    bool lastInMeas, lastInConcat, firstInSlice, lastInSlice, phaseCorrection;
+    bool lastInMeas, lastInConcat, firstInSlice, lastInSlice, phaseCorrection, phaseStabReference;
     bool readoutsOn;
     std::int64_t time; // us when the call began
 };
@@ -45,7 +45,8 @@ struct Kernel
         calls.push_back({mode, slice, partition, line, h.getCrep(), h.getCacq(), h.getCphs(), h.getCslc(),
                          h.isInEvalInfoMask(MDH_LASTSCANINMEAS), h.isInEvalInfoMask(MDH_LASTSCANINCONCAT),
                          h.isInEvalInfoMask(MDH_FIRSTSCANINSLICE), h.isInEvalInfoMask(MDH_LASTSCANINSLICE),
-                         h.isInEvalInfoMask(MDH_PHASCOR), fRTIsReadoutEnabled(), sRT.getTime_us()});
+                         h.isInEvalInfoMask(MDH_PHASCOR), h.isInEvalInfoMask(MDH_REFPHASESTABSCAN),
+                         fRTIsReadoutEnabled(), sRT.getTime_us()});
         Status s = fRTEBInit(sROT_MATRIXUnity);
         if (status::isSuccess(s))
             s = fRTEI(duration);
@@ -266,16 +267,22 @@ TEST_F(Loop, AReferencePassIsOneFlaggedCallPerSlice)
 {
     prot.sliceSeries().slices = 3;
     prot.tr()[0] = 40000;
+    prot.phaseStabilisation = true;
     loop.setbPhaseCorrectionScan(true);
     ASSERT_TRUE(prepare(4));
     ASSERT_TRUE(run());
-    long reference = 0;
+    long correction = 0, stabilisation = 0;
     for (const Call& c : Kernel::calls) {
         EXPECT_EQ(c.phaseCorrection, c.mode == kernelmode::phaseCorrection);
-        reference += c.mode == kernelmode::phaseCorrection ? 1 : 0;
+        EXPECT_EQ(c.phaseStabReference, c.mode == kernelmode::phaseStabReference);
+        correction += c.mode == kernelmode::phaseCorrection ? 1 : 0;
+        stabilisation += c.mode == kernelmode::phaseStabReference ? 1 : 0;
     }
-    EXPECT_EQ(reference, 3);
+    EXPECT_EQ(correction, 3);
+    EXPECT_EQ(stabilisation, 3);
     EXPECT_EQ(Kernel::calls.front().mode, kernelmode::phaseCorrection);
+    EXPECT_EQ(Kernel::calls[3].mode, kernelmode::phaseStabReference);
+    EXPECT_DOUBLE_EQ(static_cast<double>(played.total), loop.getTotalMeasTimeUsec(&prot, &lim));
 }
 
 TEST_F(Loop, ConflictsReportTheMissingTime)
@@ -564,6 +571,20 @@ TEST_F(Loop, RunNewPlaysTheSameThroughTheLevels)
     events::resetRun();
     ASSERT_TRUE(levels.run(&Kernel::run, &prot, &lim, &expo, slices, &adc));
     EXPECT_EQ(levels.phaseLevels, 0) << "RunInnerLoops never dispatches to the levels";
+}
+
+} // namespace
+
+namespace {
+
+// Simultaneous excitation pairs the slices in groups of 2N/4; one slice forms no group and is refused, not divided by.
+TEST_F(Loop, SimultaneousExcitationOfASingleSliceIsRefused)
+{
+    prot.simultaneousExcitation = SEQ::SIMULTANEOUS_EXCITATION_HADAMARD;
+    ASSERT_TRUE(prepare(2));
+    EXPECT_FALSE(run());
+    EXPECT_EQ(loop.getNLSStatus(), status::loopFailed);
+    EXPECT_TRUE(Kernel::calls.empty());
 }
 
 } // namespace

@@ -156,6 +156,20 @@ TEST(Reordering, PartialFourierDropsTheUpperSideUnlessToldLower)
     EXPECT_EQ(lower.getNoOfLines(), 128);
 }
 
+TEST(Reordering, AnExplicitFractionReplacesTheProtocolsAndMinusOneRestoresIt)
+{
+    MrProt prot;
+    prot.kSpace().phaseEncodingLines = 100;
+    prot.kSpace().phasePartialFourier = SEQ::PF_7_8;
+    ReorderInfoZEB r;
+    r.setPhasePFFactor(0.8);
+    ASSERT_NE(r.reorderZEB(&prot, nullptr), 0);
+    EXPECT_EQ(r.getNoOfReorderIndices(), 80);
+    r.setPhasePFFactor(-1.0);
+    ASSERT_NE(r.reorderZEB(&prot, nullptr), 0);
+    EXPECT_EQ(r.getNoOfReorderIndices(), 88); // ceil(7/8 x 100)
+}
+
 TEST(Reordering, SegmentsRoundTheLinesAndKeepTheCentreInTheMiddleSegment)
 {
     MrProt prot;
@@ -333,6 +347,41 @@ TEST(Reordering, WorksBeforeAnyModeIsSetIn2DAnd3D)
         ASSERT_NE(base.reorder(&prot, nullptr), 0);
         EXPECT_EQ(fresh.getNoOfReorderIndices(), dimension == SEQ::DIM_3 ? 128 : 32);
     }
+}
+
+} // namespace
+
+namespace {
+
+// View sharing: slots 1..S of each shot measure every line once over the shots; slot 0 repeats what slot N/2 measures,
+// the line of the centre band, so that both halves of a shot reach the k-space centre's band.
+TEST(SharedEchoReordering, SlotsCoverTheLinesOnceAndShareTheCentreBand)
+{
+    MrProt prot;
+    prot.kSpace().phaseEncodingLines = 112;
+    ReorderInfoSharedEcho r(7, 8, -1, -1);
+    r.setReorderMode(1, 5, 1);
+    ASSERT_NE(r.reorderShEcho(&prot, nullptr), 0) << std::hex << r.getNLSStatus();
+    const long S = 7, N = 8, shots = 112 / 7;
+    ASSERT_EQ(r.getNoOfReorderIndices(), shots * N);
+    std::map<long, int> seen;
+    for (long shot = 0; shot < shots; ++shot) {
+        for (long slot = 1; slot <= S; ++slot)
+            ++seen[r.getLinNo(N * shot + slot)];
+        EXPECT_EQ(r.getLinNo(N * shot), r.getLinNo(N * shot + N / 2)) << shot;
+    }
+    EXPECT_EQ(seen.size(), 112u);
+    for (const auto& [line, count] : seen)
+        EXPECT_EQ(count, 1) << line;
+    // The centre line is measured in slot N/2 of its shot.
+    bool centreInMiddle = false;
+    for (long shot = 0; shot < shots; ++shot)
+        centreInMiddle |= r.getLinNo(N * shot + N / 2) == r.getKSCenterLin();
+    EXPECT_TRUE(centreInMiddle);
+
+    MrProt volume = prot;
+    volume.kSpace().dimension = SEQ::DIM_3;
+    EXPECT_EQ(r.reorderShEcho(&volume, nullptr), 0) << "2D only";
 }
 
 } // namespace

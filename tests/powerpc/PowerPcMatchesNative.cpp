@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct Case
     std::string sequence;
     fs::path protocol;
 };
+
+void PrintTo(const Case& example, std::ostream* out) { *out << example.sequence; }
 
 std::vector<Case> examples()
 {

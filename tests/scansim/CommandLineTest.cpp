@@ -159,6 +159,38 @@ TEST_F(CommandLine, AProtocolSurvivesSaveAndLoad)
     EXPECT_EQ(contents(first), contents(second));
 }
 
+TEST_F(CommandLine, EditsApplyInTheOrderGiven)
+{
+    if (!zebIsBuilt())
+        GTEST_SKIP() << "zeb is not built";
+    const struct
+    {
+        std::vector<std::string> edits;
+        double te;
+    } cases[] = {{{"--set", "te=5", "--force", "te=7"}, 7.0}, {{"--force", "te=7", "--set", "te=5"}, 5.0}};
+    for (const auto& c : cases) {
+        const std::string report = file("edits.json");
+        std::vector<std::string> arguments = {"prep", "zeb", "--report", report};
+        arguments.insert(arguments.end(), c.edits.begin(), c.edits.end());
+        const Outcome outcome = scansim(arguments);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_EQ(nlohmann::json::parse(contents(report)).at("parameters").at("te.0").get<double>(), c.te);
+    }
+}
+
+TEST_F(CommandLine, ARefusalExitsWithOneAndStillWritesTheReport)
+{
+    if (!zebIsBuilt())
+        GTEST_SKIP() << "zeb is not built";
+    const std::string report = file("refused.json");
+    const Outcome outcome = scansim({"prep", "zeb", "--set", "te=0.5", "--report", report});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("Allowed now"), std::string::npos) << outcome.output;
+    const nlohmann::json result = nlohmann::json::parse(contents(report));
+    EXPECT_FALSE(result.at("ok").get<bool>());
+    EXPECT_EQ(result.at("stage"), "edit");
+}
+
 TEST_F(CommandLine, AnUnknownTagNamesTheNearOnes)
 {
     if (!zebIsBuilt())

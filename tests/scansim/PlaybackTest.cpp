@@ -23,16 +23,23 @@ bool built(const std::string& sequence)
            ::stat((buildDir + "/controller/" + sequence).c_str(), &info) == 0;
 }
 
-TEST(Playback, HostAndControllerPlayTheSameEvents)
+// On the slow scanner the gradient events that the sequence builds at load time get other limits: the controller
+// program must see that scanner before its static objects are built, as the plug-in does.
+class HostAndController : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(HostAndController, PlayTheSameEvents)
 {
     if (!built("zeb"))
         GTEST_SKIP() << "zeb is not built";
-    const Playback host = play("zeb", {set("slices", "2")});
     PlayOptions options;
+    options.scanner = GetParam();
     options.edits = {set("slices", "2")};
+    const Playback host = play("zeb", options);
     options.build = Build::Controller;
     const Playback controller = play("zeb", options);
-    ASSERT_TRUE(host.ok()) << host.report().messages.size();
+    ASSERT_TRUE(host.ok());
     ASSERT_TRUE(controller.ok());
     ASSERT_EQ(host.blocks().size(), controller.blocks().size());
     ASSERT_EQ(host.readouts().size(), controller.readouts().size());
@@ -49,6 +56,8 @@ TEST(Playback, HostAndControllerPlayTheSameEvents)
     EXPECT_DOUBLE_EQ(host.playedEnergy(), controller.playedEnergy());
     EXPECT_EQ(host.playedDuration(), controller.playedDuration());
 }
+
+INSTANTIATE_TEST_SUITE_P(Scanners, HostAndController, ::testing::Values("3t", "1.5t-slow"));
 
 TEST(Playback, UnloadsThePlugInSoThatTheNextPlayStartsAfresh)
 {

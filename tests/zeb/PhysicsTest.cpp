@@ -20,12 +20,12 @@ using physics::Playback;
 using physics::Readout;
 using physics::set;
 
-constexpr double kTolerance = 1e-3;        // encoding steps
-constexpr double echoTolerance_us = 1.0;   // the ADC raster
-constexpr double momentTolerance = 1e-3;   // mT/m us
-constexpr double timeTolerance = 1e-6;     // relative
-constexpr double energyTolerance = 1e-6;   // relative
-constexpr double rfSpoilIncrement = 50.0;  // degrees
+constexpr double kTolerance = 1e-3;       // encoding steps
+constexpr double echoTolerance_us = 1.0;  // the ADC raster
+constexpr double momentTolerance = 1e-3;  // mT/m us
+constexpr double timeTolerance = 1e-6;    // relative
+constexpr double energyTolerance = 1e-6;  // relative
+constexpr double rfSpoilIncrement = 50.0; // degrees
 
 struct Case
 {
@@ -35,7 +35,10 @@ struct Case
     std::string scanner = "3t";
 };
 
-std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const Case& c)
+{
+    return out << c.name;
+}
 
 const std::vector<Case>& cases()
 {
@@ -49,11 +52,23 @@ const std::vector<Case>& cases()
         {"zeb_partial_fourier", "zeb", {set("ppff", "6/8")}},
         {"zeb_segments_inversion",
          "zeb",
-         {set("tr", "2000"), set("msm", "sequential"), set("segments", "3"), set("inv", "inversion-nonselective")}},
+         {set("tr", "2000"), set("slices", "2"), set("msm", "sequential"), set("segments", "3"),
+          set("inv", "inversion-nonselective")}},
         {"zeb_fat_saturation", "zeb", {set("fat_sat", "saturation")}},
         {"zeb_quick_fat_saturation", "zeb", {set("tr", "300"), set("slices", "6"), set("fat_sat", "quick")}},
         {"zeb_ecg_trigger", "zeb", {set("sig_mode1", "ecg-trigger")}},
+        {"zeb_respiratory_trigger", "zeb", {set("sig_mode1", "respiration-trigger")}},
+        {"zeb_parallel_acquisition", "zeb", {set("pat", "grappa"), set("pat_lines_pe", "24")}},
+        {"zeb_3D_elliptical", "zeb", {set("sl_thick", "64"), set("dim", "3D"), set("es", "on")}},
+        {"zeb_asymmetric_echo", "zeb", {set("aecho", "on"), set("te", "3")}},
+        {"zeb_regional_saturation", "zeb", {set("rsats", "2")}},
+        {"zeb_magnetisation_transfer", "zeb", {set("mtc", "on")}},
+        {"zeb_phase_stabilisation", "zeb", {set("phase_stab", "on")}},
+        {"zeb_line_tagging", "zeb", {set("msm", "sequential"), set("tagging", "line")}},
+        {"zeb_water_excitation", "zeb", {set("sl_thick", "10"), set("fat_sat", "water-excitation")}},
         {"zeb_1.5t", "zeb", {}, "1.5t"},
+        {"zeb_1.5t_slow", "zeb", {}, "1.5t-slow"},
+        {"zeb_0.35t", "zeb", {}, "0.35t"},
         {"zeb_vask", "zeb_vask", {}},
         {"zeb_parvo", "zeb_parvo", {}, "3t"},
     };
@@ -152,25 +167,20 @@ TEST_P(Played, EverySliceIsRFSpoiledQuadratically)
         return;
     if (!playback().protocol().fastImaging().rfSpoiling)
         return;
-    // The phases of the excitations that precede the readouts of one slice advance by 50, 100, 150, ... degrees.
+    // The excitations of one slice (one frequency), dummies included, advance their phase by 50, 100, 150, ...
+    // degrees.
     std::map<long, std::vector<double>> phases;
-    long lastBlock = -1;
-    for (const Readout* r : imaging()) {
-        if (static_cast<long>(r->block) == lastBlock)
-            continue;
-        lastBlock = static_cast<long>(r->block);
-        const physics::PlayedBlock& block = playback().blocks()[r->block];
+    for (const physics::PlayedBlock& block : playback().blocks())
         for (const physics::PlayedRF& rf : block.rfPulses)
             if (rf.role == "excitation") {
-                phases[r->header().slice].push_back(rf.phase);
+                phases[std::lround(rf.frequency)].push_back(rf.phase);
                 break;
             }
-    }
-    for (const auto& [slice, series] : phases)
+    for (const auto& [frequency, series] : phases)
         for (std::size_t i = 2; i < series.size(); ++i) {
             const double second = std::fmod(series[i] - 2.0 * series[i - 1] + series[i - 2] + 7200.0, 360.0);
-            EXPECT_NEAR(std::min(second, 360.0 - second), std::fmod(rfSpoilIncrement, 360.0), 1e-6)
-                << "slice " << slice << ", excitation " << i;
+            EXPECT_NEAR(std::min(second, 360.0 - second), rfSpoilIncrement, 1e-6)
+                << "slice at " << frequency << " Hz, excitation " << i;
         }
 }
 
@@ -193,22 +203,26 @@ TEST_P(Played, OnlyTheLastReadoutClosesTheMeasurement)
     }
 }
 
+// The endless real-time measurement is stopped by the operator; under respiratory triggering the exports budget one
+// round of dummy kernels per trigger, while a run keeps the magnetisation steady for as long as the breath takes.
 TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
 {
     if (!preparedAndRun() || GetParam().sequence == "zeb_vask")
         return;
     const Playback& p = playback();
+    const MrPhysiology& physio = p.protocol().physiology();
+    if (physio.signal1 == SEQ::SIGNAL_RESPIRATION && physio.method1 == SEQ::METHOD_TRIGGERING)
+        return;
     EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), timeTolerance * p.playedDuration());
     EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
 }
 
-INSTANTIATE_TEST_SUITE_P(Zeb, Played, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& param) {
-                             std::string name = param.param.name;
-                             for (char& ch : name)
-                                 if (ch == '.')
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Zeb, Played, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& param) {
+    std::string name = param.param.name;
+    for (char& ch : name)
+        if (ch == '.')
+            ch = '_';
+    return name;
+});
 
 } // namespace

@@ -146,18 +146,18 @@ TEST(KSpaceCounts, BreastCoilLoopOrderFollowsTheSlab)
         double a, b, c, theta;
         LoopOrder expected;
     } cases[] = {
-        {0.0, 0.0, 1.0, 30.0, linesInnermost},      // transverse slab
-        {1.0, 0.0, 0.0, 0.0, linesInnermost},       // sagittal, unrotated
+        {0.0, 0.0, 1.0, 30.0, linesInnermost}, // transverse slab
+        {1.0, 0.0, 0.0, 0.0, linesInnermost},  // sagittal, unrotated
         {1.0, 0.0, 0.0, 180.0, linesInnermost},
         {1.0, 0.0, 0.0, 90.0, partitionsInnermost}, // sagittal, phase turned
         {1.0, 0.0, 0.0, 45.0, partitionsInnermost},
         {1.0, 0.0, 0.0, -135.0, partitionsInnermost},
-        {0.0, 1.0, 0.0, 0.0, partitionsInnermost},  // coronal
-        {0.6, 0.0, 0.6, 0.0, partitionsInnermost},  // a tie
+        {0.0, 1.0, 0.0, 0.0, partitionsInnermost}, // coronal
+        {0.6, 0.0, 0.6, 0.0, partitionsInnermost}, // a tie
     };
     for (const Case& c : cases)
-        EXPECT_EQ(breastLoopOrder(c.a, c.b, c.c, c.theta), c.expected) << c.a << " " << c.b << " " << c.c << " "
-                                                                        << c.theta;
+        EXPECT_EQ(breastLoopOrder(c.a, c.b, c.c, c.theta), c.expected)
+            << c.a << " " << c.b << " " << c.c << " " << c.theta;
 }
 
 TEST(DialogRules, SegmentsSnapIntoTheirLimits)
@@ -175,9 +175,9 @@ TEST(DialogRules, TRLimitsAreCutToTheWindowOfThePhases)
     // ECG: window 800 ms, delay 100 ms, 10 phases: no TR above 70 ms.
     const double upper = (800.0 - 100.0) / 10.0;
     const mrstd::vector<MrLimit<double>> offered = {
-        MrLimit<double>(2.0, 0.1, 301, limit_flags::rangeOfValues),  // 2 .. 32 ms
+        MrLimit<double>(2.0, 0.1, 301, limit_flags::rangeOfValues),              // 2 .. 32 ms
         MrLimit<double>(40.0, 0.5, 201, limit_flags::range | limit_flags::kept), // 40 .. 140 ms
-        MrLimit<double>(80.0, 1.0, 10, limit_flags::rangeOfValues),  // begins above: dropped
+        MrLimit<double>(80.0, 1.0, 10, limit_flags::rangeOfValues),              // begins above: dropped
     };
     mrstd::vector<MrLimit<double>> cut;
     gradient_echo_dialog::cutLimitsAbove(offered, upper, cut);

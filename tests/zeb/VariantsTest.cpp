@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     Zeb, RefusedByRule,
     ::testing::Values(
         Refusal{"dark_blood_unsegmented", {force("db", "on")}, "No inversion or darkblood without segmentation."},
-        Refusal{"travelling_sat_interleaved", {force("tsats", "1")}, "TSat is only allowed with sequential multi slice."},
+        Refusal{
+            "travelling_sat_interleaved", {force("tsats", "1")}, "TSat is only allowed with sequential multi slice."},
         Refusal{"segments_interleaved",
                 {force("segments", "3")},
                 "Segmentation is only allowed with sequential multi slice."},

@@ -277,7 +277,25 @@ protected:
     long m_lKSpaceCenterPartition = 0;
     long m_lBelvaneSSDephasingDuration = 0;
 
-private:
+    // Pieces of the steps above that a derived kernel may reuse when it replaces one of them.
+    // Times in the event block, from its start.
+    struct EventTimes
+    {
+        long excitationEnd = 0;
+        long firstFlatTop = 0;   // start of the first readout's flat top
+        long lastFlatTopEnd = 0; // end of the last readout's flat top
+        long fill0 = 0;          // the TE fills as played
+        long fill1 = 0;
+        long interEchoGap = 0;
+    };
+    EventTimes eventTimes(long t0) const;
+    void insertEncoding(const EventTimes& times);
+    void insertKernelEnd(const EventTimes& times, bool bPhaseStabilisation);
+    void insertReadoutGradients(const EventTimes& times);
+    void insertDephaser(const EventTimes& times, MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo* pSeqExpo, sSLICE_POS* pSLC);
+    void insertReadouts(const EventTimes& times);
+    void takeCalculationLimitFactors(MrProt* pMrProt);
+    long symmetricWindowShift() const;
     bool isProtocolTEReachable(const MrProt* pMrProt) const;
     bool shortestTableTiming(sGRAD_PULSE_BASE& table, double dDeltaMoment, SEQ::Direction eDirection,
                              double dOffsetMoment, long lFirst, long lLast, const char* failureText);

@@ -27,15 +27,13 @@ long total(const sGRAD_PULSE_BASE& gradient)
     return gradient.getDuration() + gradient.getRampDownTime();
 }
 
-// Each of the flags that `from` carries moves to `to`.
-void moveFlags(MdhProxy& from, MdhProxy& to, MdhFlag flags)
+// The flag, when `from` carries it, moves to `to`.
+void moveFlag(MdhProxy& from, MdhProxy& to, MdhFlag flag)
 {
-    for (MdhFlag flag : {MDH_LASTSCANINCONCAT, MDH_LASTSCANINMEAS}) {
-        if ((flags & flag) == 0 || !from.isInEvalInfoMask(flag))
-            continue;
-        from.deleteFromEvalInfoMask(flag);
-        to.addToEvalInfoMask(flag);
-    }
+    if (!from.isInEvalInfoMask(flag))
+        return;
+    from.deleteFromEvalInfoMask(flag);
+    to.addToEvalInfoMask(flag);
 }
 
 } // namespace
@@ -51,8 +49,10 @@ bool SeqBuildBlockZEBKernel::run(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo* pSeq
     // carries the closing flags.
     if (twoContrasts)
         m_ADC[1].getMDH() = m_ADC[0].getMDH();
-    if (protocolTwoContrasts)
-        moveFlags(m_ADC[0].getMDH(), m_ADC[1].getMDH(), MDH_LASTSCANINCONCAT | MDH_LASTSCANINMEAS);
+    if (protocolTwoContrasts) {
+        moveFlag(m_ADC[0].getMDH(), m_ADC[1].getMDH(), MDH_LASTSCANINCONCAT);
+        moveFlag(m_ADC[0].getMDH(), m_ADC[1].getMDH(), MDH_LASTSCANINMEAS);
+    }
     if (pMrProt->phaseStabilisation && protocolTwoContrasts)
         m_ADC[1].getMDH().deleteFromEvalInfoMask(MDH_PHASEFFT | MDH_D3FFT);
     m_PhaseStabScan.setbLastScanInConcat(m_bLastScanInConcat);
@@ -160,15 +160,7 @@ bool SeqBuildBlockZEBKernel::runTiming(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo
         return false;
     }
 
-    const bool twoContrasts = m_lNumberOfContrasts == maxContrasts;
-    const long fill0 = 2 * m_alTEFill[0];
-    const long fill1 = twoContrasts ? 2 * m_alTEFill[1] : 0;
-    const long interEchoGap = twoContrasts ? m_lInterEchoGap : 0;
-    const long excitationEnd = t0 + m_lExcitationAllTime;
-    const long rampOutside = m_pRF_WE->getRampTimeOutsideSBB();
-    const long firstFlatTop = excitationEnd + m_lPrephaseTime + fill0;
-    const long lastFlatTopEnd = firstFlatTop + m_lReadOutSpan + fill1 + interEchoGap;
-
+    const EventTimes times = eventTimes(t0);
     if (m_bSendOscBit)
         fRTEI(t0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &m_sOsc0);
     if (m_bSendWakeUpBit)
@@ -179,61 +171,11 @@ bool SeqBuildBlockZEBKernel::runTiming(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo
         setNLSStatus(m_pRF_WE->getNLSStatus(), runTimingName, "Error in m_pRF_WE->run(...) at runtime");
         return false;
     }
-
-    if (m_b3DFlowComp)
-        fRTEI(excitationEnd + rampOutside, nullptr, nullptr, nullptr, nullptr, nullptr, &m_sP_3D_FC, nullptr);
-    fRTEI(excitationEnd + fill0 + m_lPrephaseFillTimePhase, nullptr, nullptr, nullptr, &m_sTB_PE, nullptr, nullptr,
-          nullptr);
-    fRTEI(excitationEnd + rampOutside + total(m_sP_3D_FC), nullptr, nullptr, nullptr, nullptr, nullptr, &m_sTB_3D,
-          nullptr);
-    fRTEI(lastFlatTopEnd, nullptr, nullptr, nullptr, &m_sTB_PER, nullptr, &m_sTB_3DR, nullptr);
-
-    long kernelEnd = lastFlatTopEnd + m_lRephaseTime + m_lADCTailTime + m_lTRFill - m_lOverTime;
-    if (pMrProt->phaseStabilisation)
-        kernelEnd += m_PhaseStabScan.getDurationPerRequest() + total(m_sP_ROD);
-    fRTEI(kernelEnd, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (m_lTRFillEnd > 0)
-        fRTEI(kernelEnd + m_lTRFillEnd, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-
-    const long prephaserStart = excitationEnd + fill0 + m_lPrephaseFillTimeRead;
-    if (m_bROFlowComp)
-        fRTEI(prephaserStart, nullptr, nullptr, nullptr, nullptr, &m_sP_ROP_FC, nullptr, nullptr);
-    fRTEI(prephaserStart + total(m_sP_ROP_FC), nullptr, nullptr, nullptr, nullptr, &m_sP_ROP, nullptr, nullptr);
-    const long firstReadoutStart = firstFlatTop - m_sP_RO[0].getRampUpTime();
-    fRTEI(firstReadoutStart, nullptr, nullptr, nullptr, nullptr, &m_sP_RO[0], nullptr, nullptr);
-    if (twoContrasts)
-        fRTEI(firstReadoutStart + total(m_sP_RO[0]) + interEchoGap + fill1, nullptr, nullptr, nullptr, nullptr,
-              &m_sP_RO[1], nullptr, nullptr);
-
-    if (pMrProt->phaseStabilisation) {
-        const long scanStart = lastFlatTopEnd + m_lRephaseTime;
-        m_PhaseStabScan.setlStartTime(scanStart);
-        m_PhaseStabScan.setlTimeFromRFToStartSBB(scanStart - m_lExcitationAllTime + m_lTEFromExcitation);
-        m_PhaseStabScan.setdRFSpoilPhase(m_dRFSpoilPhase);
-        m_PhaseStabScan.run(pMrProt, pSeqLim, pSeqExpo, pSLC);
-        fRTEI(scanStart + m_PhaseStabScan.getDurationPerRequest(), nullptr, nullptr, nullptr, nullptr, &m_sP_ROD,
-              nullptr, nullptr);
-    } else {
-        // The dephaser follows the ramp-down of the LAST readout when it rewinds: with two contrasts of different
-        // bandwidth the first readout's ramp would start it too early or let it pass the block's end.
-        const bool rewinds = m_ReadOutGradType == Rewinder || m_ReadOutGradType == Symmetric_Rewinder;
-        const long dephaserStart = lastFlatTopEnd + (rewinds ? m_sP_RO[lastContrast()].getRampDownTime() : 0);
-        fRTEI(dephaserStart, nullptr, nullptr, nullptr, nullptr, &m_sP_ROD, nullptr, nullptr);
-    }
-
-    long adcReference = excitationEnd;
-    if (m_ReadOutGradType == Symmetric_Rewinder) {
-        adcReference += m_lSymmetricRewinderShift;
-        fRTEI(adcReference, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-    const long adc0Start = adcReference + m_lTimeToADC[0] + fill0;
-    fRTEI(adc0Start, &m_sADCSet[0], nullptr, &m_ADC[0], nullptr, nullptr, nullptr, nullptr);
-    fRTEI(adc0Start + occupied_us(m_ADC[0]), &m_sADCNeg[0], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (twoContrasts) {
-        const long adc1Start = adc0Start + occupied_us(m_ADC[0]) + m_lTimeToADC[1];
-        fRTEI(adc1Start, &m_sADCSet[1], nullptr, &m_ADC[1], nullptr, nullptr, nullptr, nullptr);
-        fRTEI(adc1Start + occupied_us(m_ADC[1]), &m_sADCNeg[1], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
+    insertEncoding(times);
+    insertKernelEnd(times, pMrProt->phaseStabilisation);
+    insertReadoutGradients(times);
+    insertDephaser(times, pMrProt, pSeqLim, pSeqExpo, pSLC);
+    insertReadouts(times);
 
     const Status finished = fRTEBFinish();
     setNLSStatus(finished);
@@ -243,4 +185,92 @@ bool SeqBuildBlockZEBKernel::runTiming(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo
         return false;
     }
     return true;
+}
+
+SeqBuildBlockZEBKernel::EventTimes SeqBuildBlockZEBKernel::eventTimes(long t0) const
+{
+    const bool twoContrasts = m_lNumberOfContrasts == maxContrasts;
+    EventTimes times;
+    times.fill0 = 2 * m_alTEFill[0];
+    times.fill1 = twoContrasts ? 2 * m_alTEFill[1] : 0;
+    times.interEchoGap = twoContrasts ? m_lInterEchoGap : 0;
+    times.excitationEnd = t0 + m_lExcitationAllTime;
+    times.firstFlatTop = times.excitationEnd + m_lPrephaseTime + times.fill0;
+    times.lastFlatTopEnd = times.firstFlatTop + m_lReadOutSpan + times.fill1 + times.interEchoGap;
+    return times;
+}
+
+void SeqBuildBlockZEBKernel::insertEncoding(const EventTimes& times)
+{
+    // The slice refocusing and the partition table follow the excitation's outside ramp at once; the phase table
+    // ends with the prephase time behind the TE fill; the rewinders start at the end of the last flat top.
+    const long rampOutside = m_pRF_WE->getRampTimeOutsideSBB();
+    if (m_b3DFlowComp)
+        fRTEI(times.excitationEnd + rampOutside, nullptr, nullptr, nullptr, nullptr, nullptr, &m_sP_3D_FC, nullptr);
+    fRTEI(times.excitationEnd + times.fill0 + m_lPrephaseFillTimePhase, nullptr, nullptr, nullptr, &m_sTB_PE, nullptr,
+          nullptr, nullptr);
+    fRTEI(times.excitationEnd + rampOutside + total(m_sP_3D_FC), nullptr, nullptr, nullptr, nullptr, nullptr, &m_sTB_3D,
+          nullptr);
+    fRTEI(times.lastFlatTopEnd, nullptr, nullptr, nullptr, &m_sTB_PER, nullptr, &m_sTB_3DR, nullptr);
+}
+
+void SeqBuildBlockZEBKernel::insertKernelEnd(const EventTimes& times, bool bPhaseStabilisation)
+{
+    long kernelEnd = times.lastFlatTopEnd + m_lRephaseTime + m_lADCTailTime + m_lTRFill - m_lOverTime;
+    if (bPhaseStabilisation)
+        kernelEnd += m_PhaseStabScan.getDurationPerRequest() + total(m_sP_ROD);
+    fRTEI(kernelEnd, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (m_lTRFillEnd > 0)
+        fRTEI(kernelEnd + m_lTRFillEnd, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void SeqBuildBlockZEBKernel::insertReadoutGradients(const EventTimes& times)
+{
+    const long prephaserStart = times.excitationEnd + times.fill0 + m_lPrephaseFillTimeRead;
+    if (m_bROFlowComp)
+        fRTEI(prephaserStart, nullptr, nullptr, nullptr, nullptr, &m_sP_ROP_FC, nullptr, nullptr);
+    fRTEI(prephaserStart + total(m_sP_ROP_FC), nullptr, nullptr, nullptr, nullptr, &m_sP_ROP, nullptr, nullptr);
+    const long firstReadoutStart = times.firstFlatTop - m_sP_RO[0].getRampUpTime();
+    fRTEI(firstReadoutStart, nullptr, nullptr, nullptr, nullptr, &m_sP_RO[0], nullptr, nullptr);
+    if (m_lNumberOfContrasts == maxContrasts)
+        fRTEI(firstReadoutStart + total(m_sP_RO[0]) + times.interEchoGap + times.fill1, nullptr, nullptr, nullptr,
+              nullptr, &m_sP_RO[1], nullptr, nullptr);
+}
+
+void SeqBuildBlockZEBKernel::insertDephaser(const EventTimes& times, MrProt* pMrProt, SeqLim* pSeqLim,
+                                            SeqExpo* pSeqExpo, sSLICE_POS* pSLC)
+{
+    if (pMrProt->phaseStabilisation) {
+        const long scanStart = times.lastFlatTopEnd + m_lRephaseTime;
+        m_PhaseStabScan.setlStartTime(scanStart);
+        // With no additional timing, the time from the centre of the excitation to the scan.
+        m_PhaseStabScan.setlTimeFromRFToStartSBB(scanStart - m_lExcitationAllTime + m_lTEFromExcitation);
+        m_PhaseStabScan.setdRFSpoilPhase(m_dRFSpoilPhase);
+        m_PhaseStabScan.run(pMrProt, pSeqLim, pSeqExpo, pSLC);
+        fRTEI(scanStart + m_PhaseStabScan.getDurationPerRequest(), nullptr, nullptr, nullptr, nullptr, &m_sP_ROD,
+              nullptr, nullptr);
+        return;
+    }
+    // A rewinding dephaser follows the ramp-down of the LAST readout: with two contrasts of different bandwidth the
+    // first readout's ramp would start it too early, or let it pass the block's end.
+    const bool rewinds = m_ReadOutGradType == Rewinder || m_ReadOutGradType == Symmetric_Rewinder;
+    const long dephaserStart = times.lastFlatTopEnd + (rewinds ? m_sP_RO[lastContrast()].getRampDownTime() : 0);
+    fRTEI(dephaserStart, nullptr, nullptr, nullptr, nullptr, &m_sP_ROD, nullptr, nullptr);
+}
+
+void SeqBuildBlockZEBKernel::insertReadouts(const EventTimes& times)
+{
+    // Each readout is framed by its frequency/phase set and reset events.
+    long reference = times.excitationEnd;
+    if (m_ReadOutGradType == Symmetric_Rewinder) {
+        reference += m_lSymmetricRewinderShift;
+        fRTEI(reference, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    long start = reference + m_lTimeToADC[0] + times.fill0;
+    for (long c = 0; c < m_lNumberOfContrasts; ++c) {
+        if (c > 0)
+            start += occupied_us(m_ADC[c - 1]) + m_lTimeToADC[c];
+        fRTEI(start, &m_sADCSet[c], nullptr, &m_ADC[c], nullptr, nullptr, nullptr, nullptr);
+        fRTEI(start + occupied_us(m_ADC[c]), &m_sADCNeg[c], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
 }

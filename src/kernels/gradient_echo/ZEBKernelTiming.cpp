@@ -19,7 +19,6 @@ constexpr const char* calculateTimingName = "SeqBuildBlockZEBKernel::calculateTi
 constexpr long maxContrasts = 2;
 constexpr double longestTime_us = 3.6e9;
 constexpr double rasterIncrement_us = 10.0;
-constexpr double nsPerUs = 1000.0;
 constexpr double usPerNs = 0.001;
 constexpr double truncationGuard_us = 0.1;
 
@@ -81,14 +80,7 @@ bool SeqBuildBlockZEBKernel::calculateTiming(MrProt* pMrProt, SeqLim* pSeqLim, S
     const long flowComp = pMrProt->flowCompensation()[0];
     m_bROFlowComp = usesReadoutFlowComp(flowComp);
     m_b3DFlowComp = usesSliceFlowComp(flowComp);
-    if (KernelCalculationLimits* limits = getPointerToCalculationLimits()) {
-        m_dFactorForPixelSizeRO = limits->getFactorForPixelSizeRO(pMrProt);
-        m_dFactorForUpperPixelSizeRO = limits->getFactorForUpperPixelSizeRO(pMrProt);
-        m_dFactorForPixelSizePE = limits->getFactorForPixelSizePE(pMrProt);
-        if (pMrProt->is3D())
-            m_dFactorForPixelSize3D = limits->getFactorForPixelSize3D(pMrProt);
-        m_dFactorForSliceThickness = limits->getFactorForSliceThickness(pMrProt);
-    }
+    takeCalculationLimitFactors(pMrProt);
 
     calculatePrepADC(pMrProt, pSeqLim);
     if (!calculateSelectWEPulse(pMrProt, pSeqLim, pSeqExpo) ||
@@ -103,12 +95,7 @@ bool SeqBuildBlockZEBKernel::calculateTiming(MrProt* pMrProt, SeqLim* pSeqLim, S
         !calculateRODuration(pMrProt))
         return false;
 
-    m_lSymmetricRewinderShift = 0;
-    if (m_ReadOutGradType == Symmetric_Rewinder) {
-        const double window_us = std::ceil(adcDuration_us(m_ADC[0]));
-        const double flatTop_us = m_sP_RO[0].getFlatTopTime();
-        m_lSymmetricRewinderShift = static_cast<long>(std::fabs(window_us - flatTop_us) / 2);
-    }
+    m_lSymmetricRewinderShift = m_ReadOutGradType == Symmetric_Rewinder ? symmetricWindowShift() : 0;
     if (!calculatePrephaseTime(pMrProt, pSeqLim))
         return false;
 
@@ -142,6 +129,26 @@ bool SeqBuildBlockZEBKernel::calculateTiming(MrProt* pMrProt, SeqLim* pSeqLim, S
     if (zeb_kernel::isGateOpen(pSeqLim, zeb_kernel::gateFinished))
         zeb_kernel::traceLine("%s finished\n", calculateTimingName);
     return true;
+}
+
+void SeqBuildBlockZEBKernel::takeCalculationLimitFactors(MrProt* pMrProt)
+{
+    KernelCalculationLimits* limits = getPointerToCalculationLimits();
+    if (limits == nullptr)
+        return;
+    m_dFactorForPixelSizeRO = limits->getFactorForPixelSizeRO(pMrProt);
+    m_dFactorForUpperPixelSizeRO = limits->getFactorForUpperPixelSizeRO(pMrProt);
+    m_dFactorForPixelSizePE = limits->getFactorForPixelSizePE(pMrProt);
+    if (pMrProt->is3D()) // a 2D protocol keeps the last 3D factor
+        m_dFactorForPixelSize3D = limits->getFactorForPixelSize3D(pMrProt);
+    m_dFactorForSliceThickness = limits->getFactorForSliceThickness(pMrProt);
+}
+
+long SeqBuildBlockZEBKernel::symmetricWindowShift() const
+{
+    // The ADC sits in the middle of the first flat top, which the raster makes longer than the window.
+    const double window_us = std::ceil(adcDuration_us(m_ADC[0]));
+    return static_cast<long>(std::fabs(window_us - m_sP_RO[0].getFlatTopTime()) / 2);
 }
 
 bool SeqBuildBlockZEBKernel::isProtocolTEReachable(const MrProt* pMrProt) const

@@ -28,7 +28,10 @@ constexpr double extremeRotationB[3][3] = {
     {0.981365, -0.1185, 0.151261}, {0.192151, 0.605209, -0.772528}, {0, 0.787197, 0.616701}};
 constexpr int freeInteractionMode = 3;
 
-bool hasBits(unsigned long mask, unsigned long bits) { return (mask & bits) == bits; }
+bool hasBits(unsigned long mask, unsigned long bits)
+{
+    return (mask & bits) == bits;
+}
 
 bool runLoop(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 {
@@ -95,7 +98,7 @@ Status checkExtremeSlice(MrProt* prot, SeqLim* lim, SeqExpo* expo)
     gradient.dSL = 0.0;
     sRTSlice_Pos extreme;
     double matrix[3][3];
-    const double (&chosen)[3][3] =
+    const double(&chosen)[3][3] =
         RTControl.m_iInteractionMode >= freeInteractionMode ? extremeRotationA : extremeRotationB;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)

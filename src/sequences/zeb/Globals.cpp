@@ -50,6 +50,9 @@ RunState runState;
 
 namespace {
 
-SBBList* regionalSaturationList() { return zebVariant == ZebVariant::positioning ? &SBB : nullptr; }
+SBBList* regionalSaturationList()
+{
+    return zebVariant == ZebVariant::positioning ? &SBB : nullptr;
+}
 
 } // namespace

@@ -231,7 +231,7 @@ void setDefaultEvaluationProtocol(SeqLim& lim)
 Status registerParallelAcquisitionHandlers(SeqLim& lim)
 {
     if (!fPATRegisterUILinkHandlersForSegmentedSequences(&lim, &Reorder, segmentsIncrementCode,
-                                                        minimumReferenceLines)) {
+                                                         minimumReferenceLines)) {
         SEQ_TRACE_INFO("%s: %s", "fSEQInit", "fPATRegisterUILinkHandlersForSegmentedSequences failed!");
         return status::general;
     }

@@ -12,7 +12,7 @@ enum LoopOrder : long
     partitionsInnermost = 2,
 };
 
-// For a breast coil the phase-encoding direction follows the slab's orientation: a slab whose normal is mainly along the
-// first axis takes lines innermost when its in-plane rotation keeps the phase direction within 45 degrees of its
+// For a breast coil the phase-encoding direction follows the slab's orientation: a slab whose normal is mainly along
+// the first axis takes lines innermost when its in-plane rotation keeps the phase direction within 45 degrees of its
 // default; one whose normal is mainly along the third axis always does.
 LoopOrder breastLoopOrder(double normalFirst, double normalSecond, double normalThird, double inPlaneRotation_deg);

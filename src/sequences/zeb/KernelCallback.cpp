@@ -38,7 +38,10 @@ constexpr long taggingTestKind = 3;
 constexpr long wakeUpLookAhead = 10; // lines before the end of an image
 constexpr unsigned long wakeUpSuppressedBit = 0x01000000;
 
-bool has(long mode, long bit) { return (mode & bit) != 0; }
+bool has(long mode, long bit)
+{
+    return (mode & bit) != 0;
+}
 
 void setFlag(MdhProxy& mdh, MdhFlag flag, bool on)
 {
@@ -48,14 +51,20 @@ void setFlag(MdhProxy& mdh, MdhFlag flag, bool on)
         mdh.deleteFromEvalInfoMask(flag);
 }
 
-MdhProxy& header(long contrast) { return ZEBKernel.ADC()[contrast].getMDH(); }
+MdhProxy& header(long contrast)
+{
+    return ZEBKernel.ADC()[contrast].getMDH();
+}
 
 bool respiratoryTriggering()
 {
     return physioSelection.signal1 == SEQ::SIGNAL_RESPIRATION && physioSelection.method1 == SEQ::METHOD_TRIGGERING;
 }
 
-bool lastAcquisition(const MrProt& prot) { return header(0).getCacq() == prot.averages - 1; }
+bool lastAcquisition(const MrProt& prot)
+{
+    return header(0).getCacq() == prot.averages - 1;
+}
 
 void setRealTimeFlags(MrProt& prot, SeqLim& lim, long line)
 {
@@ -122,10 +131,10 @@ Status advanceRFSpoiling(MrProt* prot, SeqLim* lim, long slice)
 {
     RunState& s = runState;
     const long firstSlice = RunLoop.isFirstSliceOfTR() ? 0 : 1;
-    const Status verified = fSUVerifyRFSpoil(
-        prot, lim, firstSlice, slice, &s.rfSpoilPhase, &s.rfSpoilIncrement, &s.rfSpoilAux[0], &s.rfSpoilAux[1],
-        &s.rfSpoilHistory[0], &s.rfSpoilHistory[1], &s.rfSpoilHistory[2], &s.rfSpoilHistory[3], &s.rfSpoilHistory[4],
-        &s.rfSpoilHistory[5]);
+    const Status verified =
+        fSUVerifyRFSpoil(prot, lim, firstSlice, slice, &s.rfSpoilPhase, &s.rfSpoilIncrement, &s.rfSpoilAux[0],
+                         &s.rfSpoilAux[1], &s.rfSpoilHistory[0], &s.rfSpoilHistory[1], &s.rfSpoilHistory[2],
+                         &s.rfSpoilHistory[3], &s.rfSpoilHistory[4], &s.rfSpoilHistory[5]);
     if (status::isFailure(verified)) {
         seqtrace::errorLine(functionName, "fSUVerifyRFSpoiling");
         return verified;
@@ -143,9 +152,9 @@ bool reorderIndex(const MrProt& prot, long repetitions, long repetition, long li
         index = repetitions * line + repetition;
         return true;
     case SEQ::DIM_3:
-        index = encodes3DAsOneIndex(prot) ? line
-                                          : reorderResults.partitionsMeasured * line + repetitions * partition +
-                                                repetition;
+        index = encodes3DAsOneIndex(prot)
+                    ? line
+                    : reorderResults.partitionsMeasured * line + repetitions * partition + repetition;
         return true;
     default:
         SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName,
@@ -173,8 +182,14 @@ void setLastScanFlag(MdhProxy& mdh, MdhFlag flag, bool last, bool phaseStabilisa
     mark(last);
 }
 
-void markLastInMeas(bool last) { ZEBKernel.setbLastScanInMeas(last); }
-void markLastInConcat(bool last) { ZEBKernel.setbLastScanInConcat(last); }
+void markLastInMeas(bool last)
+{
+    ZEBKernel.setbLastScanInMeas(last);
+}
+void markLastInConcat(bool last)
+{
+    ZEBKernel.setbLastScanInConcat(last);
+}
 
 void setHeaderFlags(const MrProt& prot, long index, bool lastRepetition, bool lastInMeas, bool lastInConcat)
 {
@@ -197,7 +212,7 @@ void setHeaderFlags(const MrProt& prot, long index, bool lastRepetition, bool la
         setFlag(mdh, MDH_FIRSTSCANINSLICE, first);
         setFlag(mdh, MDH_LASTSCANINSLICE, lastInSlice);
         setFlag(mdh, MDH_PATREFSCAN,
-                    Reorder.isPATRefScan(line, partition, Reorder.getKSCenterLin(), Reorder.getKSCenterPar()));
+                Reorder.isPATRefScan(line, partition, Reorder.getKSCenterLin(), Reorder.getKSCenterPar()));
         setFlag(mdh, MDH_PATREFANDIMASCAN, Reorder.isPATRefAndImaScan(index));
         setLastScanFlag(mdh, MDH_LASTSCANINMEAS, lastInMeas && lastRepetition, prot.phaseStabilisation, markLastInMeas);
         setLastScanFlag(mdh, MDH_LASTSCANINCONCAT, lastInConcat && lastRepetition, prot.phaseStabilisation,
@@ -279,8 +294,7 @@ bool spoilerDue(const MrProt& prot, long repetition, const DueSaturations& due)
         return false;
     const SaturationPlans& plans = saturationPlans;
     return plans.regional.everyCall || plans.fat.everyCall || plans.water.everyCall ||
-           (plans.regionalQuick > 0 && due.regional) ||
-           (prep.fatSuppression == SEQ::FAT_SATURATION_QUICK && due.fat) ||
+           (plans.regionalQuick > 0 && due.regional) || (prep.fatSuppression == SEQ::FAT_SATURATION_QUICK && due.fat) ||
            (prep.waterSuppression == SEQ::WATER_SATURATION_QUICK && due.water) || plans.regionalNormal > 0 ||
            prep.fatSuppression == SEQ::FAT_SATURATION || prep.waterSuppression == SEQ::WATER_SATURATION || prep.mtc;
 }

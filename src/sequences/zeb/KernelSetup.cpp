@@ -1,11 +1,11 @@
 #include "src/sequences/zeb/KernelSetup.h"
 
+#include "src/common/Trace.h"
 #include "src/sequences/zeb/Globals.h"
 #include "src/sequences/zeb/Reordering.h"
-#include "src/common/Trace.h"
 
-#include "platform/protocol/MrProt.h"
 #include "platform/protocol/CoilContext.h"
+#include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/SeqUT.h"
@@ -50,8 +50,8 @@ constexpr double systemAMinRiseTime = 40.0;
 // The slower gradient systems at 1.5 T get a narrower first echo with two contrasts.
 constexpr double slowSystemRiseTime = 10.1;
 
-// Water excitation: the kernel's binomial trains. At low field the fat and water peaks lie closer, so the trains
-// need a longer spacing than the high-field phase evolution of 180 degrees.
+// Water excitation: the kernel's binomial trains. At low field the chemical shift is small in Hz, so the sub-pulses
+// would lie far apart for a phase evolution of 180 degrees; the trains of smaller evolution keep them close.
 using WEMode = SeqBuildBlockZEBKernel::WEMode;
 constexpr WEMode weMode121 = SeqBuildBlockZEBKernel::WE_121_180; // the constructor's mode
 constexpr WEMode weMode11 = SeqBuildBlockZEBKernel::WE_11_180;
@@ -99,7 +99,10 @@ constexpr ReadoutWindow narrowAsymmetricWindow{0.762, 0.441, 0.5};
 
 constexpr const char* breastProperty = "BREAST";
 
-bool within(double value, double target, double tolerance) { return std::fabs(value - target) <= tolerance; }
+bool within(double value, double target, double tolerance)
+{
+    return std::fabs(value - target) <= tolerance;
+}
 
 const GPAProxy& gradientAmplifier()
 {
@@ -126,7 +129,7 @@ Status prepareSinc(MrProt& prot, SeqExpo& expo, double thickness, bool slab)
     const SincShape* shape = sincShapeFor(prot.txSpec().rfPulseType);
     if (shape == nullptr) {
         SEQ_TRACE_ERROR("%s: Unknown rf-pulse type = %d  ", "fSelectAndPrepRFPulse",
-                   static_cast<int>(prot.txSpec().rfPulseType));
+                        static_cast<int>(prot.txSpec().rfPulseType));
         return status::general;
     }
     sSRF01.setTypeExcitation();
@@ -167,7 +170,10 @@ bool isSystemA()
            gradientAmplifier().getGradMinRiseTimeAbsolute() >= systemAMinRiseTime;
 }
 
-bool isLowField() { return magnet().getNominalB0() < lowFieldLimit_T; }
+bool isLowField()
+{
+    return magnet().getNominalB0() < lowFieldLimit_T;
+}
 
 void setRealTimeAmplitudes()
 {
@@ -244,7 +250,7 @@ Status setWaterExcitation(const MrProt& prot)
             break;
         default:
             SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSetKernelParameter",
-                       static_cast<int>(prot.kSpace().dimension));
+                            static_cast<int>(prot.kSpace().dimension));
             return status::general;
         }
         ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProductLowField);
@@ -323,7 +329,7 @@ Status fSelectAndPrepRFPulse(MrProt* prot, SeqExpo* expo, sRF_PULSE** ppExcitati
         break;
     default:
         SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSelectAndPrepRFPulse",
-                   static_cast<int>(prot->kSpace().dimension));
+                        static_cast<int>(prot->kSpace().dimension));
         return status::general;
     }
     return result;
@@ -352,11 +358,11 @@ Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterL
     ZEBKernel.setdRelRODephasingMoment(nonSelective ? readDephasingNonSelective : readDephasingSelective);
     const SelectedCoilElements coils(*prot, lim->getCoilContext());
     ZEBKernel.setdRelSSDephasingMoment(coils.isOneApplProp(breastProperty) ? sliceDephasingBreast
-                                                                                    : sliceDephasingDefault);
+                                                                           : sliceDephasingDefault);
     return status::ok;
 }
 
-Status fCalculateKernelTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+Status fCalculateZEBTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 {
     if constexpr (zebVariant == ZebVariant::positioning)
         return fCalculateZEBTiming(ZEBKernel, prot, lim, expo);
@@ -376,7 +382,7 @@ Status fCalculateTEMin(MrProt* prot, SeqLim* lim, SeqExpo* expo, long* alTEMin)
         return ZEBKernel.getNLSStatus();
     const ReorderingResults& r = reorderResults;
     (void)fSetKernelParameter(prot, lim, r.lines, r.centreLine, r.partitions, r.centrePartition);
-    const Status timing = fCalculateKernelTiming(prot, lim, expo);
+    const Status timing = fCalculateZEBTiming(prot, lim, expo);
 
     alTEMin[0] = ZEBKernel.getalTEMin()[0];
     if (prot->contrasts == 2)

@@ -56,4 +56,3 @@ FieldOfViewLimits fieldOfViewLimits(double fovMax)
         minimum = fovMax - (std::ceil(span) - 1.0);
     return {minimum, fovMax, std::min(std::max(defaultFov, minimum), fovMax)};
 }
-

@@ -54,8 +54,7 @@ System readSystem()
     const GCProxy coil;
     (void)coil;
     const double field = magnet.getNominalB0();
-    return {field < lowFieldLimit_T, field > measPauseField_T,
-            gradients.getGradMaxAmplNominal() >= fullGradientModes_mTm,
+    return {field<lowFieldLimit_T, field> measPauseField_T, gradients.getGradMaxAmplNominal() >= fullGradientModes_mTm,
             static_cast<double>(AccMeasPerm::getInstance().get_flGCFoVMax())};
 }
 
@@ -252,8 +251,7 @@ void initialiseRealTimeControl(SeqLim& lim, bool realTime)
     lim.setDisplayMode(tags::endless, displayShown);
 }
 
-template <class Loop>
-bool adaptSaturationBands(Loop& loop)
+template <class Loop> bool adaptSaturationBands(Loop& loop)
 {
     if constexpr (std::is_base_of_v<SeqLoopBH, Loop>)
         return loop.adaptRSatPos(RSat, regionalSaturationCount);

@@ -1,10 +1,10 @@
 #include "src/sequences/zeb/Preparation.h"
 
+#include "src/common/Trace.h"
 #include "src/sequences/zeb/Globals.h"
 #include "src/sequences/zeb/KernelSetup.h"
 #include "src/sequences/zeb/PreparationRules.h"
 #include "src/sequences/zeb/Reordering.h"
-#include "src/common/Trace.h"
 
 #include "platform/loops/RxGain.h"
 #include "platform/loops/SequenceUtilities.h"
@@ -138,7 +138,7 @@ Status countsOfTheLoop(Preparation& p)
         break;
     default:
         SEQ_TRACE_ERROR("%s: Unknown sequence multi slice mode = %d  ", functionName,
-                   static_cast<int>(p.prot.kSpace().multiSliceMode));
+                        static_cast<int>(p.prot.kSpace().multiSliceMode));
         return status::general;
     }
     p.measurements = p.prot.repetitions + 1;
@@ -226,7 +226,7 @@ Status setEncodingLoops(Preparation& p)
         return status::ok;
     default:
         SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName,
-                   static_cast<int>(p.prot.kSpace().dimension));
+                        static_cast<int>(p.prot.kSpace().dimension));
         return status::general;
     }
 }
@@ -234,7 +234,7 @@ Status setEncodingLoops(Preparation& p)
 Status setUpLoop(Preparation& p)
 {
     RunLoop.setdIRThicknessFactor(p.prot.preparations().inversion == SEQ::SLICE_SELECTIVE ? inversionThicknessFactor
-                                                                                           : 0.0);
+                                                                                          : 0.0);
     RunLoop.setdDBThicknessFactor(0.0);
     RunLoop.setlFurtherLoopLength(1);
     switch (p.prot.kSpace().multiSliceMode) {
@@ -246,7 +246,7 @@ Status setUpLoop(Preparation& p)
         break;
     default:
         SEQ_TRACE_ERROR("%s: Unknown multiSliceMode = %d  ", functionName,
-                   static_cast<int>(p.prot.kSpace().multiSliceMode));
+                        static_cast<int>(p.prot.kSpace().multiSliceMode));
         return status::general;
     }
     // Segmented sequential imaging brings the magnetisation to its steady state before the first segment.
@@ -295,7 +295,7 @@ Status setKernelParameters(Preparation& p)
 Status calculateTiming(Preparation& p)
 {
     constexpr Status bothSeverityBits = 0xC0000000u;
-    const Status t = fCalculateKernelTiming(&p.prot, &p.lim, &p.expo);
+    const Status t = fCalculateZEBTiming(&p.prot, &p.lim, &p.expo);
     if ((t & bothSeverityBits) == bothSeverityBits && !p.mayChangeProtocol())
         return t;
     return status::ok;
@@ -351,7 +351,7 @@ Status setUpFatSaturation(Preparation& p)
             break;
         default:
             SEQ_TRACE_ERROR("%s: Unknown fat sat mode = %d  ", functionName,
-                       static_cast<int>(p.prot.preparations().fatSatMode));
+                            static_cast<int>(p.prot.preparations().fatSatMode));
             return status::general;
         }
         const Status s = planQuick(p, tMax, plan, 1);
@@ -419,7 +419,7 @@ Status setUpMagnetisationTransfer(Preparation& p)
         break;
     default:
         SEQ_TRACE_ERROR("%s: Unknown multi slice mode = %d  ", functionName,
-                   static_cast<int>(p.prot.kSpace().multiSliceMode));
+                        static_cast<int>(p.prot.kSpace().multiSliceMode));
         return status::general;
     }
     TSat.setRequestsPerMeasurement(p.kernelRequests);
@@ -489,7 +489,10 @@ Status prepareBlockList(Preparation& p)
     return failed != nullptr ? failed->getNLSStatus() : SBB.getNLSStatus();
 }
 
-bool isMultiple(long call, long interval) { return interval == 0 || call % interval == 0; }
+bool isMultiple(long call, long interval)
+{
+    return interval == 0 || call % interval == 0;
+}
 
 // The kernel calls of a concatenation that carry a quick saturation, and so a spoiler.
 long countQuickSaturationCalls(const Preparation& p)
@@ -548,8 +551,7 @@ void addSpoilerTime(Preparation& p)
 Status sumSaturationTimes(Preparation& p)
 {
     addRegionalTimes(p);
-    addChemicalTime(p, CSatFat, p.fatSuppression() == SEQ::FAT_SATURATION_QUICK, saturationPlans.fat,
-                    p.quickFatTime);
+    addChemicalTime(p, CSatFat, p.fatSuppression() == SEQ::FAT_SATURATION_QUICK, saturationPlans.fat, p.quickFatTime);
     addChemicalTime(p, CSatWater, p.waterSuppression() == SEQ::WATER_SATURATION_QUICK, saturationPlans.water,
                     p.quickWaterTime);
     p.perCallTime += MSat.getDurationPerRequest();
@@ -605,8 +607,7 @@ Status measureTime(Preparation& p)
     return status::ok;
 }
 
-template <class Loop>
-double scoutEnergy(const Loop& loop)
+template <class Loop> double scoutEnergy(const Loop& loop)
 {
     if constexpr (std::is_base_of_v<SeqLoopBH, Loop>)
         return loop.getScoutEnergy_Ws();
@@ -651,8 +652,8 @@ double respiratoryEnergy(const Preparation& p)
         e += kernel * slices + travelling * slices;
         for (SeqBuildBlockRSat& band : RSat)
             e += band.getEnergyPerRequest() * (quickRegional ? concatenations * nRSat : slices);
-        e += chemical(CSatFat, p.fatSuppression(), SEQ::FAT_SATURATION_QUICK, SEQ::FAT_SATURATION, nFat,
-                      concatenations, slices);
+        e += chemical(CSatFat, p.fatSuppression(), SEQ::FAT_SATURATION_QUICK, SEQ::FAT_SATURATION, nFat, concatenations,
+                      slices);
         e += chemical(CSatWater, p.waterSuppression(), SEQ::WATER_SATURATION_QUICK, SEQ::WATER_SATURATION, nWater,
                       concatenations, slices);
     }
@@ -667,8 +668,10 @@ Status sumEnergy(Preparation& p)
     double loop = preparation * static_cast<double>(Reorder.getNoOfReorderIndices()) *
                   static_cast<double>(p.prot.averages) * static_cast<double>(p.prot.slices()) *
                   static_cast<double>(p.phases) * runs / static_cast<double>(p.kernelsPerCall);
-    loop += (RunLoop.getRfEnergyDB() + RunLoop.getRfEnergyRecovery()) *
-            static_cast<double>(RunLoop.getlPreparingScans()) * runs;
+    // The preparing calls: each preparing scan runs every slice and phase.
+    const double preparingCalls = static_cast<double>(RunLoop.getlPreparingScans()) *
+                                  static_cast<double>(p.prot.slices()) * static_cast<double>(p.phases);
+    loop += (RunLoop.getRfEnergyDB() + RunLoop.getRfEnergyRecovery()) * preparingCalls * runs;
     if (p.prot.phaseStabilisation)
         loop += RunLoop.getRfEnergyDB() * static_cast<double>(p.prot.slices());
     const double respiratory = p.respiratoryTriggering() ? respiratoryEnergy(p) : 0.0;
@@ -804,7 +807,7 @@ Status chooseReconstruction(Preparation& p)
     }
     default:
         SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName,
-                   static_cast<int>(p.prot.kSpace().dimension));
+                        static_cast<int>(p.prot.kSpace().dimension));
         return status::general;
     }
 }

@@ -5,7 +5,10 @@
 
 namespace {
 
-long ceilDiv(long x, long y) { return (x + y - 1) / y; }
+long ceilDiv(long x, long y)
+{
+    return (x + y - 1) / y;
+}
 
 } // namespace
 
@@ -29,7 +32,8 @@ Status fCalculateNoOfQuickSatsPerConcat(MrProt* prot, long lMaxTimeBetweenQuickS
                                         long lIntervalMultiple)
 {
     if (lMaxTimeBetweenQuickSats_us <= 0 || lIntervalMultiple <= 0) {
-        SEQ_TRACE_ERROR("%s: No valid value given for lMaxTimeBetweenQuickSats_us.", "fCalculateNoOfQuickSatsPerConcat");
+        SEQ_TRACE_ERROR("%s: No valid value given for lMaxTimeBetweenQuickSats_us.",
+                        "fCalculateNoOfQuickSatsPerConcat");
         return status::general;
     }
     const QuickSaturationPlan plan =

@@ -1,14 +1,14 @@
 #include "src/sequences/zeb/Reordering.h"
 
+#include "src/common/Trace.h"
 #include "src/sequences/zeb/Globals.h"
 #include "src/sequences/zeb/KSpaceCounts.h"
-#include "src/common/Trace.h"
 
-#include "platform/protocol/MrProt.h"
 #include "platform/protocol/CoilContext.h"
+#include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
-#include "src/dialog/QuorraHandlers.h"
 #include "src/common/BuildTarget.h"
+#include "src/dialog/QuorraHandlers.h"
 
 namespace {
 
@@ -123,7 +123,8 @@ Status fCalculateReordering(MrProt* prot, SeqLim* lim, long* plLines, long* plLi
         result = reorder3D(*prot, *lim);
         break;
     default:
-        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName, static_cast<int>(prot->kSpace().dimension));
+        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName,
+                        static_cast<int>(prot->kSpace().dimension));
         return status::general;
     }
     if (result != status::ok)

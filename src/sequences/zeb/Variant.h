@@ -35,11 +35,58 @@ struct ZebTraits
     bool lowEqualsHighAt3T;        // without quick saturations at 3 T both moments are the high one
 };
 
-inline constexpr ZebTraits zebTraitsTable[] = {
-    // type, BH loop, PAT, ref lines, orient., 3dE, field, low-field, sweep, estimate, blocks, own program, 3D, high, low
-    {0, true, true, true, true, false, true, true, false, true, true, false, 2.0, 135000.0, true},
-    {1, false, false, false, true, false, false, true, false, true, true, false, 2.0, 135000.0, true},
-    {0, false, false, false, false, true, false, false, true, false, false, true, 3.0, 65000.0, false},
-};
+// The standard gradient echo: breath-hold loop, parallel acquisition, the site's limits.
+constexpr ZebTraits standardTraits()
+{
+    ZebTraits t{};
+    t.sequenceType = 0;
+    t.breathHoldLoop = true;
+    t.parallelAcquisitionStep = true;
+    t.adaptsReferenceLines = true;
+    t.orientationLoopOrder = true;
+    t.ellipticalOnly3dE = false;
+    t.setsUnreadProtocolField = true;
+    t.raisesLowFieldGradient = true;
+    t.sweepsOverQuickCalls = false;
+    t.estimatesMeasurementTime = true;
+    t.reconstructionBlockLimit = true;
+    t.ownReconstructionProgram = false;
+    t.scaleFactor3D = 2.0;
+    t.quickSpoilerHigh3T = 135000.0;
+    t.lowEqualsHighAt3T = true;
+    return t;
+}
+
+// The real-time build: the standard sequence of type 1 on the plain loop, without parallel acquisition.
+constexpr ZebTraits realTimeTraits()
+{
+    ZebTraits t = standardTraits();
+    t.sequenceType = 1;
+    t.breathHoldLoop = false;
+    t.parallelAcquisitionStep = false;
+    t.adaptsReferenceLines = false;
+    t.setsUnreadProtocolField = false;
+    return t;
+}
+
+// The positioning variant: the plain loop, its own reconstruction program and spoiler sweep, no site limits.
+constexpr ZebTraits positioningTraits()
+{
+    ZebTraits t = realTimeTraits();
+    t.sequenceType = 0;
+    t.orientationLoopOrder = false;
+    t.ellipticalOnly3dE = true;
+    t.raisesLowFieldGradient = false;
+    t.sweepsOverQuickCalls = true;
+    t.estimatesMeasurementTime = false;
+    t.reconstructionBlockLimit = false;
+    t.ownReconstructionProgram = true;
+    t.scaleFactor3D = 3.0;
+    t.quickSpoilerHigh3T = 65000.0;
+    t.lowEqualsHighAt3T = false;
+    return t;
+}
+
+inline constexpr ZebTraits zebTraitsTable[] = {standardTraits(), realTimeTraits(), positioningTraits()};
 
 inline constexpr const ZebTraits& zebTraits = zebTraitsTable[ZEB_VARIANT];

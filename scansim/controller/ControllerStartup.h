@@ -1,7 +1,8 @@
 #pragma once
 // The controller program is linked whole, so the sequence's global objects are built before main() and already read
-// the scanner. The scanner file named by the environment variable below is therefore read by an initialiser that runs
-// before every ordinary static object; main() reports what went wrong with it.
+// the scanner and may trace. An initialiser that runs before every ordinary static object therefore sends the
+// platform's traces the controller's way, reads the scanner file named by the environment variable below and makes
+// the program run under the PowerPC emulator; main() reports what went wrong with the scanner file.
 
 #include <string>
 

@@ -1,9 +1,10 @@
-#include "scansim/controller/ScannerBeforeStatics.h"
+#include "scansim/controller/ControllerStartup.h"
 
 #include "scansim/controller/EmulatorWorkaround.h"
 #include "scansim/io/ScannerFile.h"
 
 #include "platform/system/ScannerConfig.h"
+#include "platform/system/TracePath.h"
 
 #include <cstdlib>
 #include <exception>
@@ -18,9 +19,10 @@ std::string& setupError()
 }
 
 // Priority 101 is the earliest a program may claim; the sequence's objects have the default priority.
-__attribute__((constructor(101))) void setScannerBeforeStatics()
+__attribute__((constructor(101))) void startController()
 {
     installEmulatorWorkaround();
+    seqtrace::setPlatformTarget(seqtrace::Target::Controller);
     const char* file = std::getenv(scannerFileVariable);
     if (file == nullptr || *file == '\0')
         return;
