@@ -1,6 +1,6 @@
 // How fast the sequences play and prepare, in-process on the host build with the hardware checks on and no event log.
 
-#include "scansim/HostSession.h"
+#include "scansim/HostSequence.h"
 #include "scansim/Measure.h"
 #include "scansim/io/Report.h"
 
@@ -20,10 +20,10 @@ using Edits = std::vector<std::pair<std::string, std::string>>;
 
 constexpr double endlessMeasurementSeconds = 30.0;
 
-std::unique_ptr<scansim::HostSession> prepared(const std::string& sequence, const Edits& edits)
+std::unique_ptr<scansim::HostSequence> prepared(const std::string& sequence, const Edits& edits)
 {
     const scansim::BuildPaths paths{BUILD_DIR};
-    auto session = std::make_unique<scansim::HostSession>(sequence, *findScannerPreset("3t"), paths);
+    auto session = std::make_unique<scansim::HostSequence>(sequence, *findScannerPreset("3t"), paths);
     session->init();
     session->newProtocol();
     for (const auto& [tag, value] : edits)
@@ -45,7 +45,7 @@ void playedBlocksPerSecond(benchmark::State& state, const std::string& sequence,
     for (auto _ : state) {
         scansim::Report report;
         scansim::runMeasurement(*session, request, paths, report);
-        if (!report.ok || !report.played)
+        if ((status::isFailure(report.status) && !report.stopped) || !report.played)
             state.SkipWithError("the measurement failed");
         else
             blocks += report.played->blocks;

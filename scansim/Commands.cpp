@@ -2,7 +2,7 @@
 
 #include "scansim/EditorRoad.h"
 #include "scansim/ExitCode.h"
-#include "scansim/HostSession.h"
+#include "scansim/HostSequence.h"
 #include "scansim/Measure.h"
 #include "scansim/Parameters.h"
 #include "scansim/ScannerChoice.h"
@@ -53,19 +53,19 @@ void printChange(const Edit& edit, const ParameterChange& change)
               << change.before << " to " << change.after << '\n';
 }
 
-OrderedJson limitsOf(HostSession& session, const std::vector<std::string>& wanted)
+OrderedJson limitsOf(HostSequence& host, const std::vector<std::string>& wanted)
 {
-    const std::vector<std::string> tags = wanted.empty() ? session.editor().tags() : wanted;
+    const std::vector<std::string> tags = wanted.empty() ? host.editor().tags() : wanted;
     OrderedJson limits = OrderedJson::object();
     for (const std::string& tag : tags) {
         std::string text;
-        if (!session.editor().read(tag, text))
-            throw UsageError("unknown tag '" + tag + "'." + suggestNames(session.editor().nearTags(tag)));
+        if (!host.editor().read(tag, text))
+            throw UsageError("unknown tag '" + tag + "'." + suggestNames(host.editor().nearTags(tag)));
         OfferedValues offered;
-        session.editor().offered(tag, offered);
+        host.editor().offered(tag, offered);
         std::cout << std::left << std::setw(20) << tag << std::setw(16) << text
                   << (offered.editable ? offered.text() : "(read-only)") << '\n';
-        limits[tag] = offeredValues(session.editor(), tag);
+        limits[tag] = offeredValues(host.editor(), tag);
     }
     return limits;
 }
@@ -90,16 +90,16 @@ bool execute(const Options& options, const BuildPaths& paths, Report& report, st
         throw UsageError("convert needs --protocol OLD and --save NEW.");
     const ScannerChoice scanner = chooseScanner(options.scanner, paths.buildDir);
     scannerName = scanner.config.name;
-    HostSession session(options.sequence, scanner.config, paths);
+    HostSequence host(options.sequence, scanner.config, paths);
     const ProtocolStart start{options.protocol, options.command == Command::Convert};
-    if (!prepareSession(session, start, options.edits, report, printChange))
+    if (!prepareProtocol(host, start, options.edits, report, printChange))
         return false;
     if (options.command == Command::Limits)
-        report.limits = limitsOf(session, options.limitTags);
+        report.limits = limitsOf(host, options.limitTags);
     if (!options.save.empty())
-        saveProtocolFile(options.save, session.prot(), options.sequence);
+        saveProtocolFile(options.save, host.prot(), options.sequence);
     if (options.command == Command::Run)
-        runMeasurement(session, runRequest(options, scanner.file), paths, report);
+        runMeasurement(host, runRequest(options, scanner.file), paths, report);
     return report.stopped || status::isSuccess(report.status);
 }
 

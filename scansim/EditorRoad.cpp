@@ -19,25 +19,25 @@ bool passed(Status result, Stage stage, Report& report, const std::string& what)
     return false;
 }
 
-bool startProtocol(HostSession& session, const ProtocolStart& start, Report& report)
+bool startProtocol(HostSequence& host, const ProtocolStart& start, Report& report)
 {
     if (start.file.empty())
-        return passed(session.newProtocol(), Stage::Edit, report, "the new protocol");
+        return passed(host.newProtocol(), Stage::Edit, report, "the new protocol");
     const ProtocolFile saved = readProtocolFile(start.file);
     if (!start.convert)
-        return passed(session.openProtocol(saved.prot), Stage::Edit, report, start.file);
-    const EntryPointTable& entries = session.entryPoints();
+        return passed(host.openProtocol(saved.prot), Stage::Edit, report, start.file);
+    const EntryPointTable& entries = host.entryPoints();
     if (entries.convProt == nullptr)
-        throw UsageError(session.sequence() + " converts no protocols.");
+        throw UsageError(host.sequence() + " converts no protocols.");
     MrProt converted = saved.prot;
     return passed(entries.convProt(&saved.prot, &converted), Stage::Edit, report, "the conversion of " + start.file) &&
-           passed(session.openProtocol(converted), Stage::Edit, report, "the converted protocol");
+           passed(host.openProtocol(converted), Stage::Edit, report, "the converted protocol");
 }
 
-bool applyEdit(HostSession& session, const Edit& edit, Report& report, const ChangeListener& listener)
+bool applyEdit(HostSequence& host, const Edit& edit, Report& report, const ChangeListener& listener)
 {
     const EditOutcome outcome =
-        edit.forced ? session.editor().force(edit.tag, edit.value) : session.editor().apply(edit.tag, edit.value);
+        edit.forced ? host.editor().force(edit.tag, edit.value) : host.editor().apply(edit.tag, edit.value);
     for (const ::ParameterChange& change : outcome.changes) {
         const ParameterChange own{change.tag, change.before, change.after};
         report.changes.push_back(own);
@@ -47,7 +47,8 @@ bool applyEdit(HostSession& session, const Edit& edit, Report& report, const Cha
     report.stage = Stage::Edit;
     report.status = outcome.status;
     // The editor's message names the tag and the value itself.
-    const std::string message = outcome.message.empty() ? edit.tag + " = " + edit.value + " is refused" : outcome.message;
+    const std::string message =
+        outcome.message.empty() ? edit.tag + " = " + edit.value + " is refused" : outcome.message;
     switch (outcome.result) {
     case EditResult::Applied:
     case EditResult::Solved:
@@ -64,17 +65,17 @@ bool applyEdit(HostSession& session, const Edit& edit, Report& report, const Cha
 
 } // namespace
 
-bool prepareSession(HostSession& session, const ProtocolStart& start, const std::vector<Edit>& edits, Report& report,
+bool prepareProtocol(HostSequence& host, const ProtocolStart& start, const std::vector<Edit>& edits, Report& report,
                     const ChangeListener& listener)
 {
-    if (!passed(session.init(), Stage::Init, report, "fSEQInit") || !startProtocol(session, start, report))
+    if (!passed(host.init(), Stage::Init, report, "fSEQInit") || !startProtocol(host, start, report))
         return false;
     for (const Edit& edit : edits)
-        if (!applyEdit(session, edit, report, listener))
+        if (!applyEdit(host, edit, report, listener))
             return false;
-    report.parameters = protocolParameters(session.editor());
-    const bool prepared = passed(session.prepare(), Stage::Prep, report, "the preparation");
-    report.exports = exportsOf(session.expo(), session.limits());
+    report.parameters = protocolParameters(host.editor());
+    const bool prepared = passed(host.prepare(), Stage::Prep, report, "the preparation");
+    report.exports = exportsOf(host.expo(), host.limits());
     return prepared;
 }
 

@@ -2,7 +2,7 @@
 // The editor's road to a prepared protocol, the same for scansim's commands and for the physics test fixture:
 // fSEQInit, the protocol (new, opened or converted), the operator's edits in order, and a plain preparation.
 
-#include "scansim/HostSession.h"
+#include "scansim/HostSequence.h"
 #include "scansim/Options.h"
 #include "scansim/io/Report.h"
 
@@ -24,7 +24,7 @@ using ChangeListener = std::function<void(const Edit& edit, const ParameterChang
 // Fills the report's stage, status, messages, changes, parameters and exports. Answers false at the first refusal of
 // the sequence (the report says where and why). Throws UsageError for an unknown tag or value, FileError for a bad
 // protocol file.
-bool prepareSession(HostSession& session, const ProtocolStart& start, const std::vector<Edit>& edits, Report& report,
+bool prepareProtocol(HostSequence& host, const ProtocolStart& start, const std::vector<Edit>& edits, Report& report,
                     const ChangeListener& listener = {});
 
 } // namespace scansim

@@ -2,8 +2,8 @@
 
 #include "scansim/ChildProcess.h"
 #include "scansim/ExitCode.h"
-#include "scansim/UsageError.h"
 #include "scansim/Parameters.h"
+#include "scansim/UsageError.h"
 #include "scansim/controller/ControllerStartup.h"
 #include "scansim/io/FeedbackFile.h"
 #include "scansim/io/FileError.h"
@@ -59,16 +59,16 @@ std::string secondsText(double seconds)
     return out.str();
 }
 
-std::vector<std::string> controllerCommand(const HostSession& session, const RunRequest& request,
+std::vector<std::string> controllerCommand(const HostSequence& host, const RunRequest& request,
                                            const BuildPaths& paths, const ScratchFolder& scratch)
 {
-    const std::string program = paths.controller(session.sequence(), request.build);
+    const std::string program = paths.controller(host.sequence(), request.build);
     if (!fileExists(program))
-        throw UsageError("the controller build of " + session.sequence() + " is missing: " + program);
+        throw UsageError("the controller build of " + host.sequence() + " is missing: " + program);
     std::vector<std::string> command;
     if (request.build == Build::PowerPC)
         command = {powerpcEmulator, "-L", powerpcSysroot};
-    command.insert(command.end(), {program, "--sequence", session.sequence(), "--protocol",
+    command.insert(command.end(), {program, "--sequence", host.sequence(), "--protocol",
                                    scratch.file("protocol.json"), "--result", scratch.file("result.json")});
     const std::pair<const char*, const std::string*> optional[] = {
         {"--events", &request.eventsFile}, {"--rhythm", &request.rhythm}, {"--feedback", &request.feedbackFile}};
@@ -91,16 +91,16 @@ void mergeResult(const Report& result, Report& report)
     report.messages.insert(report.messages.end(), result.messages.begin(), result.messages.end());
 }
 
-void runOnController(HostSession& session, const RunRequest& request, const BuildPaths& paths, Report& report)
+void runOnController(HostSequence& host, const RunRequest& request, const BuildPaths& paths, Report& report)
 {
     // Only the protocol passes to the controller build: a new program for each measurement.
     const ScratchFolder scratch;
-    saveProtocolFile(scratch.file("protocol.json"), session.prot(), session.sequence());
+    saveProtocolFile(scratch.file("protocol.json"), host.prot(), host.sequence());
     if (::setenv(scannerFileVariable, request.scannerFile.c_str(), 1) != 0)
         throw std::runtime_error("cannot hand the scanner file to the controller program");
-    const ChildResult child = runChild(controllerCommand(session, request, paths, scratch));
+    const ChildResult child = runChild(controllerCommand(host, request, paths, scratch));
     if (!fileExists(scratch.file("result.json")))
-        throw std::runtime_error("the controller build of " + session.sequence() + " gave no result (" +
+        throw std::runtime_error("the controller build of " + host.sequence() + " gave no result (" +
                                  describeChild(child) + ")");
     const Report result = readReport(scratch.file("result.json"));
     mergeResult(result, report);
@@ -109,32 +109,32 @@ void runOnController(HostSession& session, const RunRequest& request, const Buil
                                                             : result.messages.back());
 }
 
-void runOnHost(HostSession& session, const RunRequest& request, Report& report)
+void runOnHost(HostSequence& host, const RunRequest& request, Report& report)
 {
     MeasurementPlan plan;
-    plan.sequence = session.sequence();
+    plan.sequence = host.sequence();
     plan.eventsFile = request.eventsFile;
     plan.rhythm = parseRhythm(request.rhythm);
     if (!request.feedbackFile.empty())
         plan.feedback = readFeedbackFile(request.feedbackFile);
     plan.stopAfter = request.stopAfter;
     plan.showProgress = ::isatty(STDERR_FILENO) == 1;
-    plan.parameters = protocolParameters(session.editor());
-    checkAndRun(session.entryPoints(), session.prot(), session.limits(), session.expo(), plan, report);
+    plan.parameters = protocolParameters(host.editor());
+    checkAndRun(host.entryPoints(), host.prot(), host.limits(), host.expo(), plan, report);
 }
 
 } // namespace
 
-void runMeasurement(HostSession& session, const RunRequest& request, const BuildPaths& paths, Report& report)
+void runMeasurement(HostSequence& host, const RunRequest& request, const BuildPaths& paths, Report& report)
 {
     // Bad values are refused before anything is played.
     parseRhythm(request.rhythm);
     if (!request.feedbackFile.empty())
         readFeedbackFile(request.feedbackFile);
     if (request.build == Build::Host)
-        runOnHost(session, request, report);
+        runOnHost(host, request, report);
     else
-        runOnController(session, request, paths, report);
+        runOnController(host, request, paths, report);
 }
 
 } // namespace scansim

@@ -2,7 +2,7 @@
 // `run`: the prepared protocol played by the build the operator chose. The host build plays in-process in the loaded
 // plug-in; the controller builds are started afresh with the saved protocol and hand back their result.
 
-#include "scansim/HostSession.h"
+#include "scansim/HostSequence.h"
 #include "scansim/Paths.h"
 #include "scansim/io/Report.h"
 
@@ -23,6 +23,6 @@ struct RunRequest
 
 // Fills the report's stage, status, exports and what was played. Throws FileError for bad files, and
 // std::runtime_error when a controller program cannot be started or dies.
-void runMeasurement(HostSession& session, const RunRequest& request, const BuildPaths& paths, Report& report);
+void runMeasurement(HostSequence& host, const RunRequest& request, const BuildPaths& paths, Report& report);
 
 } // namespace scansim

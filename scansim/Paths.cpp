@@ -23,9 +23,7 @@ std::string executableDir()
 
 bool fileExists(const std::string& path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -42,9 +44,10 @@ void addSequence(CLI::App& command, Options& options)
 
 void addProtocolOptions(CLI::App& command, Options& options, EditOptions& edits)
 {
-    command.add_option("--scanner", options.scanner, "3t (default: 2.9 T, 40 mT/m), 1.5t, 1.5t-slow, 0.35t, or a file");
-    command.add_option("--protocol", options.protocol, "start from a saved protocol");
-    command.add_option("--save", options.save, "save the resulting protocol (JSON)");
+    command.add_option("--scanner", options.scanner, "3t (default: 2.9 T, 40 mT/m), 1.5t, 1.5t-slow, 0.35t, or a file")
+        ->type_name("NAME|FILE");
+    command.add_option("--protocol", options.protocol, "start from a saved protocol")->type_name("FILE");
+    command.add_option("--save", options.save, "save the resulting protocol (JSON)")->type_name("FILE");
     edits.set = command.add_option("--set", "an operator's edit TAG=VALUE, through handlers and solvers")
                     ->type_name("TAG=VALUE")
                     ->expected(1)
@@ -53,21 +56,29 @@ void addProtocolOptions(CLI::App& command, Options& options, EditOptions& edits)
                       ->type_name("TAG=VALUE")
                       ->expected(1)
                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    command.add_option("--report", options.report, "the result as JSON, also after a refusal");
+    command.add_option("--report", options.report, "the result as JSON, also after a refusal")->type_name("FILE");
 }
 
-void addRunOptions(CLI::App& command, Options& options)
+const std::map<std::string, Build> buildNames = {
+    {"controller", Build::Controller}, {"host", Build::Host}, {"powerpc", Build::PowerPC}};
+
+void addRunOptions(CLI::App& command, Options& options, std::string& build)
 {
-    const std::map<std::string, Build> builds = {
-        {"controller", Build::Controller}, {"host", Build::Host}, {"powerpc", Build::PowerPC}};
-    command.add_option("--events", options.events, "write the event log (JSON Lines)");
-    command
-        .add_option("--build", options.build, "which build plays the measurement: controller (default), host, powerpc")
-        ->transform(CLI::CheckedTransformer(builds, CLI::ignore_case));
-    command.add_option("--rhythm", options.rhythm, "heartbeats in ms, RR,RR,... (the last repeats), or flat");
-    command.add_option("--feedback", options.feedback, "timed feedback records for the running sequence (JSON)");
+    command.add_option("--events", options.events, "write the event log (JSON Lines)")->type_name("FILE");
+    command.add_option("--build", build, "which build plays the measurement: controller (default), host, powerpc")
+        ->type_name("BUILD")
+        ->check(CLI::IsMember({"controller", "host", "powerpc"}));
+    command.add_option("--rhythm", options.rhythm, "heartbeats in ms, RR,RR,... (the last repeats), or flat")
+        ->type_name("RR,...|flat");
+    command.add_option("--feedback", options.feedback, "timed feedback records for the running sequence (JSON)")
+        ->type_name("FILE");
     command.add_option("--stop-after", options.stopAfter, "the operator's stop, in seconds of measurement time")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                const double seconds = std::strtod(text.c_str(), nullptr);
+                return std::isfinite(seconds) && seconds > 0.0 ? std::string() : "must be a positive number of seconds";
+            },
+            "SECONDS"));
 }
 
 // Splits TAG=VALUE; the order of --set and --force among each other is kept.
@@ -107,7 +118,8 @@ int main(int argc, char** argv)
     addSequence(*convert, options);
     for (CLI::App* command : {limits, prep, run, convert})
         addProtocolOptions(*command, options, edits[command]);
-    addRunOptions(*run, options);
+    std::string build = "controller";
+    addRunOptions(*run, options, build);
 
     const std::map<const CLI::App*, Command> commands = {{list, Command::List},
                                                          {limits, Command::Limits},
@@ -118,6 +130,7 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
         const CLI::App* chosen = app.get_subcommands().front();
         options.command = commands.at(chosen);
+        options.build = buildNames.at(build);
         if (chosen != list)
             collectEdits(*chosen, edits.at(chosen), options);
     } catch (const CLI::CallForHelp& help) {

@@ -49,7 +49,7 @@ struct OpenBlock
     sROT_MATRIX rotation;
     bool rotationChanged = false;
     long latestEntry = 0;
-    Status insertStatus = 0x28140002u; // the first failure of an insertion, reported by the finish
+    Status insertStatus = status::ok; // the first failure of an insertion, reported by the finish
 
     EventArray<events::GradientEvent, maxGradientsPerBlock> gradients;
     EventArray<events::RFEvent, maxRFPulsesPerBlock> rfPulses;
@@ -65,7 +65,7 @@ struct OpenBlock
         open = false;
         rotationChanged = false;
         latestEntry = 0;
-        insertStatus = 0x28140002u;
+        insertStatus = status::ok;
         gradients.count = rfPulses.count = readouts.count = frequencyPhases.count = syncs.count = 0;
         recordedReadouts.count = syncViews.count = 0;
     }

@@ -1,62 +1,16 @@
 #include "platform/events/EventBlock.h"
 
-#include "platform/events/BlockStore.h"
 #include "platform/events/EventStatus.h"
-#include "platform/events/FrequencyPhase.h"
-#include "platform/events/GradientLimitCheck.h"
-#include "platform/events/GradientPulse.h"
-#include "platform/events/Ident.h"
 #include "platform/events/PhysioUnit.h"
-#include "platform/events/RFPulse.h"
 #include "platform/events/Readout.h"
-#include "platform/events/Sync.h"
-#include "platform/events/TimingCheck.h"
+#include "platform/events/RealTimeSystem.h"
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/TracePath.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
-namespace {
-
-constexpr double degreesPerCycle = 360.0;
-constexpr double secondsPerMicrosecond = 1e-6;
-constexpr double microsecondsPerMillisecond = 1000.0;
-
-// The transmit/receive oscillator: its frequency, and its phase at a time (absolute us).
-struct Oscillator
-{
-    double frequency = 0.0;
-    double phase = 0.0;
-    double time = 0.0;
-
-    double phaseAt(double t) const
-    {
-        return wrapPhase(phase + degreesPerCycle * frequency * (t - time) * secondsPerMicrosecond);
-    }
-    void apply(const events::FrequencyPhaseEvent& event, double t)
-    {
-        phase = wrapPhase(phaseAt(t) + event.phase);
-        frequency = event.frequency;
-        time = t;
-    }
-};
-
-// Everything the real-time system keeps from block to block.
-struct RealTimeSystem
-{
-    OpenBlock block;
-    std::int64_t now = 0; // us since the start of the run: the start of the open (or next) block
-    bool readoutsEnabled = true;
-    bool abortPending = false;
-    Oscillator oscillator;
-    MagnetAxisCheck gradients;
-    ReceiverTiming receiver;
-    events::EventSink* sink = nullptr;
-    RefusalText refusal = {};
-};
+namespace realtime {
 
 RealTimeSystem& rt()
 {
@@ -64,137 +18,15 @@ RealTimeSystem& rt()
     return system;
 }
 
-Status noteInsertFailure(Status s, const char* format, ...)
-{
-    OpenBlock& block = rt().block;
-    if (status::isSuccess(block.insertStatus)) {
-        block.insertStatus = s;
-        std::va_list args;
-        va_start(args, format);
-        std::vsnprintf(rt().refusal, refusalTextSize, format, args);
-        va_end(args);
-    }
-    return s;
-}
+} // namespace realtime
 
-events::LogicalAxis axisOfSlot(int slot)
-{
-    return static_cast<events::LogicalAxis>(slot);
-}
+namespace {
 
-bool onGradientRaster(long t)
-{
-    return t % gradientRaster_us == 0;
-}
+using realtime::Oscillator;
+using realtime::RealTimeSystem;
+using realtime::rt;
 
-Status insertGradient(long start, const sGRAD_PULSE_BASE& gradient, events::LogicalAxis axis)
-{
-    OpenBlock& block = rt().block;
-    const bool timingValid = gradient.getRampUpTime() >= 0 && gradient.getRampDownTime() >= 0 &&
-                             gradient.getDuration() >= gradient.getRampUpTime() &&
-                             std::isfinite(gradient.getAmplitude());
-    if (!timingValid)
-        return noteInsertFailure(status::blockInvalidEvent,
-                                 "gradient '%s' (%s) at %ld us cannot be played: ramp-up %ld, duration %ld, "
-                                 "ramp-down %ld us, amplitude %g mT/m",
-                                 gradient.getIdent(), events::axisName(axis), start, gradient.getRampUpTime(),
-                                 gradient.getDuration(), gradient.getRampDownTime(), gradient.getAmplitude());
-    const long times[] = {start, gradient.getRampUpTime(), gradient.getDuration(), gradient.getRampDownTime()};
-    for (long t : times) {
-        if (!onGradientRaster(t))
-            return noteInsertFailure(
-                status::blockRaster,
-                "gradient '%s' (%s) at %ld us is off the %ld us raster: ramp-up %ld, duration %ld, "
-                "ramp-down %ld us",
-                gradient.getIdent(), events::axisName(axis), start, gradientRaster_us, gradient.getRampUpTime(),
-                gradient.getDuration(), gradient.getRampDownTime());
-    }
-    if (block.gradients.full())
-        return noteInsertFailure(status::blockFull, "gradient '%s': a block holds at most %d gradients",
-                                 gradient.getIdent(), maxGradientsPerBlock);
-    events::GradientEvent& event = block.gradients.append();
-    copyIdent(event.id, gradient.getIdent());
-    event.axis = axis;
-    event.start = start;
-    event.rampUp = gradient.getRampUpTime();
-    event.duration = gradient.getDuration();
-    event.rampDown = gradient.getRampDownTime();
-    event.amplitude = gradient.getAmplitude();
-    return status::ok;
-}
-
-Status insertRF(long start, const sRF_PULSE& rf)
-{
-    OpenBlock& block = rt().block;
-    if (rf.getDuration() < 0 || !std::isfinite(rf.getFlipAngle()))
-        return noteInsertFailure(status::blockInvalidEvent, "RF pulse '%s' at %ld us has a duration of %ld us",
-                                 rf.getIdent(), start, rf.getDuration());
-    if (block.rfPulses.full())
-        return noteInsertFailure(status::blockFull, "RF pulse '%s': a block holds at most %d RF pulses", rf.getIdent(),
-                                 maxRFPulsesPerBlock);
-    events::RFEvent& event = block.rfPulses.append();
-    copyIdent(event.id, rf.getIdent());
-    event.role = rf.getRole();
-    event.start = start;
-    event.duration = rf.getDuration();
-    event.centre = rf.getCenterTime();
-    event.flip = rf.getFlipAngle();
-    event.energy = rf.getEnergy();
-    event.frequency = 0.0;
-    event.phase = 0.0;
-    return status::ok;
-}
-
-Status insertReadout(long start, sREADOUT& adc)
-{
-    OpenBlock& block = rt().block;
-    if (!adc.isPrepared())
-        return noteInsertFailure(status::blockInvalidEvent, "readout '%s' at %ld us has %ld columns of %ld ns",
-                                 adc.getIdent(), start, adc.getColumns(), adc.getDwellTime());
-    if (block.readouts.full())
-        return noteInsertFailure(status::blockFull, "readout '%s': a block holds at most %d readouts", adc.getIdent(),
-                                 maxReadoutsPerBlock);
-    ReadoutEntry& entry = block.readouts.append();
-    copyIdent(entry.view.id, adc.getIdent());
-    entry.view.start = start;
-    entry.view.columns = adc.getColumns();
-    entry.view.dwell_ns = adc.getDwellTime();
-    entry.adc = &adc;
-    entry.recorded = rt().readoutsEnabled;
-    return status::ok;
-}
-
-Status insertFrequencyPhase(long start, const sFREQ_PHASE& fp)
-{
-    OpenBlock& block = rt().block;
-    if (block.frequencyPhases.full())
-        return noteInsertFailure(status::blockFull, "frequency/phase event '%s': a block holds at most %d",
-                                 fp.getIdent(), maxFrequencyPhasesPerBlock);
-    events::FrequencyPhaseEvent& event = block.frequencyPhases.append();
-    copyIdent(event.id, fp.getIdent());
-    event.start = start;
-    event.frequency = fp.getFrequency();
-    event.phase = fp.getPhase();
-    return status::ok;
-}
-
-Status insertSync(long start, const sSYNC& sync)
-{
-    OpenBlock& block = rt().block;
-    if (sync.getDuration() < 0)
-        return noteInsertFailure(status::blockInvalidEvent, "sync '%s' at %ld us has a duration of %ld us",
-                                 sync.getIdent(), start, sync.getDuration());
-    if (block.syncs.full())
-        return noteInsertFailure(status::blockFull, "sync '%s': a block holds at most %d syncs", sync.getIdent(),
-                                 maxSyncsPerBlock);
-    SyncEntry& entry = block.syncs.append();
-    copyIdent(entry.view.id, sync.getIdent());
-    entry.view.kind = sync.getKind();
-    entry.view.start = start;
-    entry.view.duration = sync.getDuration();
-    entry.signal = sync.getSignal();
-    return status::ok;
-}
+constexpr double microsecondsPerMillisecond = 1000.0;
 
 void sortBlock(OpenBlock& block)
 {
@@ -357,37 +189,6 @@ Status fRTEBInit(const sROT_MATRIX* rotation, long changed)
     block.rotation = rotation != nullptr ? *rotation : sROT_MATRIXUnity;
     block.rotationChanged = changed != 0;
     return status::ok;
-}
-
-Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase, sRF_PULSE* rf, sREADOUT* adc, sGRAD_PULSE_BASE* phaseGradient,
-             sGRAD_PULSE_BASE* readGradient, sGRAD_PULSE_BASE* sliceGradient, sSYNC* sync)
-{
-    OpenBlock& block = rt().block;
-    if (!block.open)
-        return status::blockNotOpen;
-    if (startTime < 0)
-        return noteInsertFailure(status::blockRaster, "an event at %ld us lies before the start of its block",
-                                 startTime);
-    block.latestEntry = std::max(block.latestEntry, startTime);
-    Status s = status::ok;
-    const auto keep = [&s](Status inserted) {
-        if (status::isSuccess(s))
-            s = inserted;
-    };
-    if (frequencyPhase != nullptr)
-        keep(insertFrequencyPhase(startTime, *frequencyPhase));
-    if (rf != nullptr)
-        keep(insertRF(startTime, *rf));
-    if (adc != nullptr)
-        keep(insertReadout(startTime, *adc));
-    sGRAD_PULSE_BASE* const gradients[] = {phaseGradient, readGradient, sliceGradient};
-    for (int slot = 0; slot < 3; ++slot) {
-        if (gradients[slot] != nullptr)
-            keep(insertGradient(startTime, *gradients[slot], axisOfSlot(slot)));
-    }
-    if (sync != nullptr)
-        keep(insertSync(startTime, *sync));
-    return s;
 }
 
 Status fRTEBFinish()

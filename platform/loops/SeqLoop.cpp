@@ -30,6 +30,7 @@ constexpr double defaultMaxOnlineDataRate_MBps = 40.0;
 constexpr long introKnocks = 3;
 constexpr long introKnockPeriod_us = 300000;
 constexpr long msToUs = 1000;
+constexpr long simultaneousHadamardSteps = 2;
 
 // Reconstruction programs and the parameters that setRavaProgram rewrites.
 constexpr const char* onlineProgram2D = "%ValdrinRavaProgs%\\RavaProgramOnline2D";
@@ -127,6 +128,11 @@ bool SeqLoop::copyProtocol(const MrProt& prot, const SeqLim& /*lim*/)
     m_bDarkBlood = prot.preparations().darkBlood;
     m_b3D = prot.is3D();
     m_bSimultaneousExcitation = prot.simultaneousExcitation == SEQ::SIMULTANEOUS_EXCITATION_HADAMARD;
+    // Simultaneous excitation plays the slices in pairs, each pair twice with the two Hadamard phases: half the slices
+    // per Hadamard step, two steps.
+    m_lHadamardLength = m_bSimultaneousExcitation ? simultaneousHadamardSteps : m_lHadamardLengthSetting;
+    if (m_bSimultaneousExcitation)
+        m_SlicesToMeasure = std::max(1L, prot.slices() / simultaneousHadamardSteps);
     m_lSegments = std::max(1L, prot.segments());
     m_lContrasts = std::max(1L, prot.contrasts);
     m_lTR = prot.tr()[0];

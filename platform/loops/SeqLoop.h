@@ -118,6 +118,9 @@ public:
     long getlTIneeded() const { return m_lTIneeded; }
     long getlTRMin() const { return m_lTRMin; }
     long getlPreparingScans() const; // preparing scans per concatenation and measurement
+    long getlConcatenations() const { return m_lConcatenations; }
+    long getlSlicesToMeasure() const { return m_SlicesToMeasure; }
+    bool getbPhaseCorrectionScan() const { return m_bPhaseCorrection; } // the reference pass of mode 2
     // Kernel calls of the preparing scans in one measurement (each plays the preparation pulses like an imaging call).
     long getlPreparingKernelCalls() const;
     long getSpoilGradTime() const { return 0; } // the loop plays no spoiler after the kernel
@@ -132,7 +135,8 @@ public:
     void setPartitionsToMeasure(long lPartitions) { m_PartitionsToMeasure = lPartitions; }
     void setPhasesToMeasure(long lPhases) { m_PhasesToMeasure = lPhases; }
     void setLoopLength3dE(long lLength) { m_l3dELength = lLength; }
-    void setHadamardLoopLength(long lLength) { m_lHadamardLength = lLength; }
+    // Without simultaneous excitation (which has two steps).
+    void setHadamardLoopLength(long lLength) { m_lHadamardLengthSetting = lLength > 0 ? lLength : 1; }
     void setSliceLoopMode(long lMode) { m_lSliceLoopMode = lMode; }
     void setTriggerKind(long lKind) { m_lTriggerKind = lKind; }
     void setbTriggerPerSlice(bool b) { m_bTriggerPerSlice = b; }
@@ -251,6 +255,7 @@ protected:
     long m_PhasesToMeasure = 1;
     long m_l3dELength = 0;
     long m_lHadamardLength = 1;
+    long m_lHadamardLengthSetting = 1;
     long m_lFurtherLoopLength = 1;
     long m_lRepetitions = 0; // further measurements after the first
     long m_AcquisitionsOuter = 1;

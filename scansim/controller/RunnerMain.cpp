@@ -2,8 +2,8 @@
 // the saved protocol as the measurement controller would and writes the result as JSON.
 
 #include "scansim/ExitCode.h"
-#include "scansim/controller/RunnerArguments.h"
 #include "scansim/controller/ControllerStartup.h"
+#include "scansim/controller/RunnerArguments.h"
 #include "scansim/io/FeedbackFile.h"
 #include "scansim/io/FileError.h"
 #include "scansim/io/Measurement.h"

@@ -3,7 +3,9 @@
 #include "scansim/io/FileError.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,17 +87,26 @@ void writeAll(int fd, const std::string& text, const std::string& target)
 
 } // namespace
 
-void writeFileAtomically(const std::string& path, const std::string& text)
+std::string replaceableTarget(const std::string& path)
 {
     if (path.empty())
         throw FileError("(empty file name)", "", "cannot write a file without a name");
-    struct stat existing
-    {
-    };
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        throw FileError(path, "", "is a directory");
+    struct stat existing = {};
+    if (::stat(path.c_str(), &existing) != 0)
+        return path; // a new file
+    if (!S_ISREG(existing.st_mode))
+        throw FileError(path, "", S_ISDIR(existing.st_mode) ? "is a directory" : "is not a regular file");
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        throw FileError(path, "", "cannot resolve: " + reason());
+    return resolved;
+}
 
+void writeFileAtomically(const std::string& requested, const std::string& text)
+{
+    const std::string path = replaceableTarget(requested);
+    struct stat existing = {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
     std::string pattern = path + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
@@ -122,9 +133,7 @@ std::string readWholeFile(const std::string& path, std::size_t maxBytes)
     Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (descriptor.get() < 0)
         throw FileError(path, "", "cannot open: " + reason());
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstat(descriptor.get(), &info) != 0)
         throw FileError(path, "", "cannot read: " + reason());
     if (S_ISDIR(info.st_mode))

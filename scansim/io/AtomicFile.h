@@ -9,6 +9,10 @@ namespace scansim {
 // Writes `text` to `path` atomically. Throws FileError naming the file and the reason when it cannot.
 void writeFileAtomically(const std::string& path, const std::string& text);
 
+// The file that a write to `path` replaces: a symbolic link is followed, so that the link stays and its target gets
+// the new text. Throws FileError when the path names something other than a regular file (a folder, a device).
+std::string replaceableTarget(const std::string& path);
+
 // Reads a whole file. Throws FileError when it cannot be opened or is larger than `maxBytes`.
 std::string readWholeFile(const std::string& path, std::size_t maxBytes);
 

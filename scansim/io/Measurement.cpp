@@ -80,7 +80,9 @@ public:
         : m_plan(plan), m_entries(entries), m_lim(lim), m_expo(expo), m_log(log),
           m_progress(plan.showProgress, expected_us)
     {
-        if (plan.stopAfter)
+        // A stop later than the clock can count is no stop.
+        constexpr double latestStop_us = 9.0e18;
+        if (plan.stopAfter && *plan.stopAfter * microsecondsPerSecond < latestStop_us)
             m_stopAt_us = static_cast<std::int64_t>(*plan.stopAfter * microsecondsPerSecond);
     }
 

@@ -1,5 +1,6 @@
 #include "scansim/io/StreamingFile.h"
 
+#include "scansim/io/AtomicFile.h"
 #include "scansim/io/FileError.h"
 
 #include <algorithm>
@@ -21,15 +22,8 @@ std::string reason()
 
 } // namespace
 
-StreamingFile::StreamingFile(std::string path) : m_path(std::move(path)), m_buffer(new char[bufferSize])
+StreamingFile::StreamingFile(const std::string& path) : m_path(replaceableTarget(path)), m_buffer(new char[bufferSize])
 {
-    if (m_path.empty())
-        throw FileError("(empty file name)", "", "cannot write a file without a name");
-    struct stat existing
-    {
-    };
-    if (::stat(m_path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
-        throw FileError(m_path, "", "is a directory");
     m_temporary = m_path + ".XXXXXX";
     m_fd = ::mkstemp(m_temporary.data());
     if (m_fd < 0)
@@ -85,9 +79,7 @@ void StreamingFile::commit()
     flush();
     if (::fsync(m_fd) != 0)
         throw FileError(m_path, "", "cannot flush: " + reason());
-    struct stat existing
-    {
-    };
+    struct stat existing = {};
     const mode_t mode = ::stat(m_path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode;
     if (::fchmod(m_fd, mode) != 0)
         throw FileError(m_path, "", "cannot set permissions: " + reason());

@@ -13,7 +13,7 @@ class StreamingFile
 {
 public:
     // Throws FileError when the temporary file cannot be created.
-    explicit StreamingFile(std::string path);
+    explicit StreamingFile(const std::string& path);
     ~StreamingFile();
     StreamingFile(const StreamingFile&) = delete;
     StreamingFile& operator=(const StreamingFile&) = delete;

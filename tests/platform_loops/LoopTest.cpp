@@ -588,3 +588,26 @@ TEST_F(Loop, SimultaneousExcitationOfASingleSliceIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Simultaneous excitation plays half the slices per Hadamard step, each with its partner two slices on, and the second
+// step the partners themselves; the line still lasts its TR per step.
+TEST_F(Loop, SimultaneousExcitationPlaysTwoHadamardStepsOfHalfTheSlices)
+{
+    prot.simultaneousExcitation = SEQ::SIMULTANEOUS_EXCITATION_HADAMARD;
+    prot.sliceSeries().slices = 8;
+    prot.tr()[0] = 40000;
+    ASSERT_TRUE(prepare(2)) << std::hex << loop.getNLSStatus();
+    ASSERT_TRUE(run()) << std::hex << loop.getNLSStatus();
+    const std::vector<Call> calls = imagingCalls();
+    ASSERT_EQ(calls.size(), 16u);
+    const long expected[] = {0, 4, 1, 5, 2, 6, 3, 7};
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].slice, expected[i % 8]) << i;
+    EXPECT_EQ(calls[8].time - calls[0].time, 2 * 40000);
+    EXPECT_DOUBLE_EQ(static_cast<double>(played.total), loop.getTotalMeasTimeUsec(&prot, &lim));
+    EXPECT_EQ(static_cast<long>(Kernel::calls.size()), loop.getKernelRequestsPerMeasurement(&lim, 1));
+}
+
+} // namespace

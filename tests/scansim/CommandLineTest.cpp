@@ -54,9 +54,11 @@ protected:
         return m_folder + "/" + name;
     }
 
-    Outcome scansim(const std::vector<std::string>& arguments)
+    Outcome scansim(const std::vector<std::string>& arguments) { return start(SCANSIM_PROGRAM, arguments); }
+
+    Outcome start(const std::string& program, const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> argv = {SCANSIM_PROGRAM};
+        std::vector<std::string> argv = {program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> pointers;
         for (std::string& argument : argv)
@@ -79,14 +81,16 @@ protected:
         return outcome;
     }
 
+    static std::string buildDir()
+    {
+        const std::string program = SCANSIM_PROGRAM;
+        return program.substr(0, program.rfind('/'));
+    }
+
     static bool zebIsBuilt()
     {
-        struct stat info
-        {
-        };
-        const std::string program = SCANSIM_PROGRAM;
-        const std::string plugin = program.substr(0, program.rfind('/')) + "/sequences/zeb.so";
-        return ::stat(plugin.c_str(), &info) == 0;
+        struct stat info = {};
+        return ::stat((buildDir() + "/sequences/zeb.so").c_str(), &info) == 0;
     }
 
     std::string m_folder;
@@ -112,6 +116,7 @@ TEST_F(CommandLine, RefusesBadUsageWithExitStatusTwoAndSaysWhy)
         {{"prep", "zeb", "--set", "te"}, "TAG=VALUE"},
         {{"run", "zeb", "--build", "mainframe"}, "mainframe"},
         {{"run", "zeb", "--stop-after", "-1"}, "stop-after"},
+        {{"run", "zeb", "--stop-after", "nan"}, "stop-after"},
         {{"convert", "zeb", "--save", "x.json"}, "--protocol"},
     };
     for (const UsageCase& usage : cases) {
@@ -191,6 +196,27 @@ TEST_F(CommandLine, ARefusalExitsWithOneAndStillWritesTheReport)
     EXPECT_EQ(result.at("stage"), "edit");
 }
 
+TEST_F(CommandLine, TheControllerProgramRefusesBadInputWithExitStatusTwo)
+{
+    const std::string controller = buildDir() + "/controller/zeb";
+    struct stat info = {};
+    if (::stat(controller.c_str(), &info) != 0)
+        GTEST_SKIP() << "the controller build of zeb is not built";
+    const std::string result = file("result.json");
+    EXPECT_EQ(start(controller, {}).exitCode, 2);
+    EXPECT_EQ(start(controller, {"--sequence", "zeb", "--protocol", "p.json", "--bogus", "x"}).exitCode, 2);
+
+    const std::string scanner = file("scanner.json");
+    std::ofstream(scanner) << R"({"name": "broken"})";
+    ASSERT_EQ(::setenv("SCANSIM_SCANNER_FILE", scanner.c_str(), 1), 0);
+    const Outcome outcome = start(controller, {"--sequence", "zeb", "--protocol", "p.json", "--result", result});
+    ::unsetenv("SCANSIM_SCANNER_FILE");
+    EXPECT_EQ(outcome.exitCode, 2);
+    const nlohmann::json report = nlohmann::json::parse(contents(result));
+    EXPECT_FALSE(report.at("ok").get<bool>());
+    EXPECT_NE(report.at("messages").dump().find(scanner), std::string::npos) << report.dump();
+}
+
 TEST_F(CommandLine, AnUnknownTagNamesTheNearOnes)
 {
     if (!zebIsBuilt())
@@ -204,7 +230,12 @@ TEST_F(CommandLine, ARunReportsWhatWasPlayedOnEveryBuild)
 {
     if (!zebIsBuilt())
         GTEST_SKIP() << "zeb is not built";
-    for (const char* build : {"host", "controller"}) {
+    std::vector<std::string> builds = {"host", "controller"};
+    // The PowerPC build lives in its own build folder, beside the native one, when it has been made.
+    struct stat info = {};
+    if (::stat((buildDir() + "/powerpc/controller/zeb").c_str(), &info) == 0)
+        builds.push_back("powerpc");
+    for (const std::string& build : builds) {
         SCOPED_TRACE(build);
         const std::string report = file("run.json"), events = file("events.jsonl");
         const Outcome outcome = scansim({"run", "zeb", "--build", build, "--report", report, "--events", events});

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace scansim {
@@ -75,6 +76,22 @@ TEST_F(ScratchFolder, AFailedWriteNamesTheFileAndLeavesNothing)
     writeFileAtomically(file("b"), "old");
     EXPECT_THROW(writeFileAtomically(m_folder, "text"), FileError) << "a folder was taken for a file";
     EXPECT_EQ(entries().size(), 1u);
+}
+
+TEST_F(ScratchFolder, AWriteThroughALinkKeepsTheLinkAndRefusesDevices)
+{
+    writeFileAtomically(file("target.json"), "old");
+    ASSERT_EQ(::symlink(file("target.json").c_str(), file("link.json").c_str()), 0);
+    writeFileAtomically(file("link.json"), "new");
+    struct stat info = {};
+    ASSERT_EQ(::lstat(file("link.json").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced by a file";
+    EXPECT_EQ(contents(file("target.json")), "new");
+
+    EXPECT_THROW(writeFileAtomically("/dev/null", "text"), FileError);
+    EXPECT_THROW(StreamingFile("/dev/null"), FileError);
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 TEST_F(ScratchFolder, AnUncommittedStreamLeavesTheOldFileAsItWas)

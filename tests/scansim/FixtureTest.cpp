@@ -89,6 +89,15 @@ TEST(Fixture, FindsTheEchoOnTheCentreColumnAndTheLineWhereItIsEncoded)
     EXPECT_NEAR(r.echoTime, echoAt - excitationCentre, 1e-2) << r;
 }
 
+TEST(Fixture, BlockMomentsCountWholeLobes)
+{
+    const PlayedBlock block = gradientEchoBlock();
+    EXPECT_DOUBLE_EQ(blockMoment(block, Axis::Phase), 3.0 * phaseStep);
+    // Prephaser -6900 and the whole readout lobe 10 x (1480 - 50 + 50).
+    EXPECT_DOUBLE_EQ(blockMoment(block, Axis::Read), -6900.0 + 14800.0);
+    EXPECT_DOUBLE_EQ(blockMoment(block, Axis::Slice), 5.0 * 2100.0 - 26.25 * 200.0);
+}
+
 TEST(Fixture, FirstMomentsAgreeWithTheSampledWaveform)
 {
     const PlayedBlock block = gradientEchoBlock();

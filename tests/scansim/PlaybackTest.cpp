@@ -16,9 +16,7 @@ const std::string buildDir = std::string(SCANSIM_PROGRAM).substr(0, std::string(
 
 bool built(const std::string& sequence)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::stat((buildDir + "/sequences/" + sequence + ".so").c_str(), &info) == 0 &&
            ::stat((buildDir + "/controller/" + sequence).c_str(), &info) == 0;
 }

@@ -62,6 +62,26 @@ TEST(Dialog, SecondEchoStartsFromItsMinimum)
     EXPECT_FALSE(shorter.ok());
 }
 
+// The saturations need time in every TR: the solver raises TR until the protocol prepares.
+TEST(Dialog, SaturationsThatDoNotFitRaiseTR)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<scansim::Edit> edits;
+    } cases[] = {
+        {"quick fat saturation", {set("slices", "6"), set("fat_sat", "quick")}},
+        {"inversion of segments",
+         {set("msm", "sequential"), set("segments", "3"), set("inv", "inversion-nonselective")}},
+    };
+    for (const auto& c : cases) {
+        const Playback p = prepared("zeb", c.edits);
+        ASSERT_TRUE(p.ok()) << c.name << ": " << std::hex << p.status();
+        EXPECT_GT(p.protocol().tr()[0], 100000) << c.name;
+        EXPECT_TRUE(changed(p, "tr.0")) << c.name;
+    }
+}
+
 TEST(Dialog, NonSelectiveExcitationIn2DProposes3D)
 {
     const Playback p = prepared("zeb", {set("excit_pulse", "non-selective")});

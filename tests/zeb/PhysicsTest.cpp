@@ -33,6 +33,7 @@ struct Case
     std::string sequence;
     std::vector<scansim::Edit> edits;
     std::string scanner = "3t";
+    physics::Build build = physics::Build::Host;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c)
@@ -62,6 +63,16 @@ const std::vector<Case>& cases()
         {"zeb_3D_elliptical", "zeb", {set("sl_thick", "64"), set("dim", "3D"), set("es", "on")}},
         {"zeb_asymmetric_echo", "zeb", {set("aecho", "on"), set("te", "3")}},
         {"zeb_regional_saturation", "zeb", {set("rsats", "2")}},
+        {"zeb_quick_regional_saturation", "zeb", {set("slices", "4"), set("rsats", "1"), set("rsat_mode", "quick")}},
+        {"zeb_travelling_saturation", "zeb", {set("msm", "sequential"), set("tsats", "1")}},
+        {"zeb_water_saturation", "zeb", {set("h2o_sat", "saturation")}},
+        {"zeb_quick_water_saturation", "zeb", {set("slices", "4"), set("h2o_sat", "quick")}},
+        {"zeb_dark_blood_segments", "zeb", {set("msm", "sequential"), set("segments", "5"), set("db", "on")}},
+        {"zeb_grid_tagging", "zeb", {set("msm", "sequential"), set("tagging", "grid")}},
+        {"zeb_3D_parallel_acquisition",
+         "zeb",
+         {set("sl_thick", "64"), set("dim", "3D"), set("pat", "grappa"), set("pat_lines_pe", "24")}},
+        {"zeb_parvo_3D_elliptical", "zeb_parvo", {set("sl_thick", "64"), set("dim", "3D"), set("es", "on")}},
         {"zeb_magnetisation_transfer", "zeb", {set("mtc", "on")}},
         {"zeb_phase_stabilisation", "zeb", {set("phase_stab", "on")}},
         {"zeb_line_tagging", "zeb", {set("msm", "sequential"), set("tagging", "line")}},
@@ -71,6 +82,8 @@ const std::vector<Case>& cases()
         {"zeb_0.35t", "zeb", {}, "0.35t"},
         {"zeb_vask", "zeb_vask", {}},
         {"zeb_parvo", "zeb_parvo", {}, "3t"},
+        {"zeb_controller_build", "zeb", {set("slices", "3"), set("contrasts", "2")}, "3t", physics::Build::Controller},
+        {"zeb_parvo_controller_build", "zeb_parvo", {}, "3t", physics::Build::Controller},
     };
     return all;
 }
@@ -91,6 +104,7 @@ protected:
             physics::PlayOptions options;
             options.scanner = c.scanner;
             options.edits = c.edits;
+            options.build = c.build;
             if (c.sequence == "zeb_vask")
                 options.stopAfter = 2.0;
             found = played().emplace(c.name, physics::play(c.sequence, options)).first;
@@ -201,6 +215,28 @@ TEST_P(Played, OnlyTheLastReadoutClosesTheMeasurement)
         EXPECT_EQ(closingConcatenations,
                   playback().protocol().concatenations() * (playback().protocol().repetitions + 1));
     }
+}
+
+// Saturation, inversion and tagging pulses play exactly when the protocol asks for them.
+TEST_P(Played, PlaysThePreparationsTheProtocolAsksFor)
+{
+    if (!preparedAndRun())
+        return;
+    const MrPreparations& prep = playback().protocol().preparations();
+    auto oneOf = [](long value, long a, long b) { return value == a || value == b; };
+    const bool saturation = oneOf(prep.fatSuppression, SEQ::FAT_SATURATION, SEQ::FAT_SATURATION_QUICK) ||
+                            oneOf(prep.waterSuppression, SEQ::WATER_SATURATION, SEQ::WATER_SATURATION_QUICK) ||
+                            prep.rsats > 0 || prep.hasTSat() || prep.mtc;
+    const bool inversion = prep.inversion != SEQ::INVERSION_OFF || prep.darkBlood;
+    const bool tagging = prep.tagging != SEQ::TAGGING_NONE;
+    std::set<std::string> roles;
+    for (const physics::PlayedBlock& block : playback().blocks())
+        for (const physics::PlayedRF& rf : block.rfPulses)
+            roles.insert(rf.role);
+    EXPECT_EQ(roles.count("saturation") == 1, saturation);
+    EXPECT_EQ(roles.count("inversion") == 1, inversion);
+    EXPECT_EQ(roles.count("tagging") == 1, tagging);
+    EXPECT_EQ(roles.count("excitation"), 1u);
 }
 
 // The endless real-time measurement is stopped by the operator; under respiratory triggering the exports budget one

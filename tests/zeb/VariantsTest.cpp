@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {force("segments", "3")},
                 "Segmentation is only allowed with sequential multi slice."},
         Refusal{"grid_tag_interleaved", {force("tagging", "grid")}, "No GridTag without sequential multislice."},
-        Refusal{"non_selective_2D", {force("excit_pulse", "non-selective")}, ""}),
+        Refusal{"non_selective_2D", {force("excit_pulse", "non-selective")}, ""},
+        Refusal{"no_slices", {force("slices", "0")}, ""}),
     [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
 TEST(Reconstruction, EachDeliverableNamesItsProgramAndString)

@@ -40,9 +40,9 @@ TEST(WaterExcitation, TrainFollowsTheProtocolNotAnEarlierTrial)
     EXPECT_EQ(subPulses({set("fat_sat", "water-excitation")}), three);
     EXPECT_EQ(subPulses({set("fat_sat", "water-excitation-fast")}), two);
     // After a preparation with the 1-1 train, fat excitation goes back to the 1-2-1 train.
-    EXPECT_EQ(subPulses({set("fat_sat", "water-excitation-fast"), set("fat_sat", "none"),
-                         set("h2o_sat", "fat-excitation")}),
-              three);
+    EXPECT_EQ(
+        subPulses({set("fat_sat", "water-excitation-fast"), set("fat_sat", "none"), set("h2o_sat", "fat-excitation")}),
+        three);
 }
 
 } // namespace

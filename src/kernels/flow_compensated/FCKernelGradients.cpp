@@ -34,6 +34,13 @@ double plainPrephaseMoment(const sGRAD_PULSE_RO& ro, double asymmetry)
     return -ro.getAmplitude() * (flat * asymmetry + 0.5 * static_cast<double>(ro.getRampUpTime()));
 }
 
+// Where the echo lies on the readout gradient's flat top (0 its start, 1 its end): the readout's echo column, the flat
+// top being the sampling time rounded up to the raster.
+double echoFraction(const sGRAD_PULSE_RO& ro, const sREADOUT& adc, double asymmetry)
+{
+    return adc.getDuration() * asymmetry / static_cast<double>(ro.getFlatTopTime());
+}
+
 } // namespace
 
 bool SeqBuildBlockZEBFCKernel::prepSSGradient(MrProt* prot, SeqLim* lim, SeqExpo*)
@@ -77,10 +84,10 @@ bool SeqBuildBlockZEBFCKernel::prepROGradient(MrProt* prot)
     useScaledLimits(m_ROComp, SEQ::AXIS_READOUT);
     if (!checked(m_RO, prepReadoutGradient(m_RO, prot, m_Readout, f)))
         return false;
-    const double r = m_Readout.getDuration() * m_Asymmetry / static_cast<double>(m_RO.getFlatTopTime());
+    const double r = echoFraction(m_RO, m_Readout, m_Asymmetry);
     if (m_NeedFlowCompCalculation) {
         const Status s = fSUCalcShortestFlowComp(nucleus, 0.0, &m_RO, r, f, &m_RODephas, &m_ROComp);
-        if (isFailure(s)) {
+        if (status::isFailure(s)) {
             setNLSStatus(s);
             if (!m_ContextPrepForDialog)
                 SEQ_TRACE_ERROR("Error in module: fSUCalcShortestFlowComp");
@@ -107,9 +114,10 @@ bool SeqBuildBlockZEBFCKernel::prepROGradient(MrProt* prot)
     if (m_NeedFlowCompCalculation) {
         // Between the echoes the pair that prephases a readout is played mirrored in time: it rewinds the first
         // readout from its echo, the second pair prephases the second readout.
-        for (Status s : {fSUCalcShortestFlowComp(nucleus, 0.0, &m_RO, 1.0 - m_Asymmetry, f, &m_ROComp2a, &m_ROComp2),
-                         fSUCalcShortestFlowComp(nucleus, 0.0, &m_RO2, m_Asymmetry, f, &m_ROComp2b, &m_ROComp2c)})
-            if (isFailure(s)) {
+        const double r2 = echoFraction(m_RO2, m_Readout2, m_Asymmetry);
+        for (Status s : {fSUCalcShortestFlowComp(nucleus, 0.0, &m_RO, 1.0 - r, f, &m_ROComp2a, &m_ROComp2),
+                         fSUCalcShortestFlowComp(nucleus, 0.0, &m_RO2, r2, f, &m_ROComp2b, &m_ROComp2c)})
+            if (status::isFailure(s)) {
                 setNLSStatus(s);
                 if (!m_ContextPrepForDialog)
                     SEQ_TRACE_ERROR("Error in module: fSUCalcShortestFlowComp");
@@ -142,7 +150,7 @@ bool SeqBuildBlockZEBFCKernel::prepTAB(MrProt* prot)
     long duration = 0;
     const Status s = fGSLGetShortestTabTiming(step, SEQ::DIR_ASCENDING, 0.0, -half, m_LinesToMeasure - half,
                                               m_TABPE.getMaxMagnitude(), m_TABPE.getMinRiseTime(), &ramp, &duration);
-    if (isFailure(s)) {
+    if (status::isFailure(s)) {
         setNLSStatus(s);
         SEQ_TRACE_ERROR("Error in module fGSLGetShortestTabTiming");
         return false;
@@ -182,7 +190,7 @@ bool SeqBuildBlockZEBFCKernel::prepTAB3D(MrProt* prot)
     long duration = 0;
     const Status s = fGSLGetShortestTabTiming(step, SEQ::DIR_ASCENDING, 0.0, -half, measured - half,
                                               m_TAB3D.getMaxMagnitude(), m_TAB3D.getMinRiseTime(), &ramp, &duration);
-    if (isFailure(s)) {
+    if (status::isFailure(s)) {
         setNLSStatus(s);
         SEQ_TRACE_ERROR("Error in module fGSLGetShortestTabTiming");
         return false;

@@ -249,7 +249,7 @@ long SeqBuildBlockZEBFCKernel::getGradDefRampTime()
 void SeqBuildBlockZEBFCKernel::useScaledLimits(sGRAD_PULSE_BASE& lobe, SEQ::GradientAxis axis) const
 {
     lobe.setAxis(axis);
-    lobe.setMaxMagnitude(m_GradMaxAmpl * m_GradScalingRefoc);
+    lobe.setMaxMagnitude(m_FlowGradAmplMax);
     lobe.setMinRiseTime(m_GradMinRiseTime / m_GradScalingRefoc);
 }
 

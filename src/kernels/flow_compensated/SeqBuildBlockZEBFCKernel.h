@@ -230,12 +230,28 @@ protected:
     virtual bool prepTiming(MrProt* prot);
     long prepPhaseStabTiming(long t, sREADOUT& previous);
     long prepEndTiming(long t, sREADOUT& last);
+    // Parts of prepTiming: the rewinders, spoiler and late phase-stabilisation events by dimension; the window of
+    // each imaging readout in which only its own gradient may play; the early or late phase stabilisation.
+    bool placeRewindersAndSpoiler(MrProt* prot);
+    bool placeSingleContrastSpoiler();
+    bool checkReadoutWindow(MrProt* prot, sREADOUT& adc, long windowEnd, long nonReadoutStart, const char* label);
+    bool checkReadoutWindows(MrProt* prot);
+    bool placePhaseStabilization(long lockTime);
 
     // Run steps.
     bool CalculatePhaseEncode(MrProt* prot, sGRAD_PULSE_PE& table);
     bool Calculate3DEncode(MrProt* prot, sGRAD_PULSE_3D& table);
     bool runPhaseStab(sREADOUT& imaging, MrProt* prot);
     bool runSats(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice);
+    // Header of the line about to play: counters, Fourier-transform marks, time since the excitation.
+    void markLine(long S, long C);
+    // One event block: the line of the current segment counter in one velocity encoding.
+    bool playLineEncoding(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice, long encoding, bool lastInMeas,
+                          bool lastInConcat);
+    // A readout between its frequency/phase events, which carry the RF-spoiling phase.
+    void playReadout(sFREQ_PHASE& set, sREADOUT& adc, sFREQ_PHASE& neg);
+    // A fill time rounded down to the gradient raster within 0 .. 3.6e9 us.
+    static long roundFillTime(long fill_us);
     // Sums a quantity of every in-kernel saturation block (the regional ones, magnetisation transfer, water, fat,
     // the travelling one and the spoiler) as calcDurationPerRequest counts them.
     long inKernelSaturationDuration() const;

@@ -10,7 +10,6 @@
 #include "platform/protocol/SEQData.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/EntryPoints.h"
-#include "platform/system/HardwareProxies.h"
 #include "src/common/Trace.h"
 
 namespace {
@@ -119,8 +118,6 @@ Status checkExtremeSlice(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 
 extern "C" SEQ_EXPORT Status fSEQPrep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 {
-    static const MSUProxy magnet;
-    (void)magnet;
     return prepareSequence(*prot, *lim, *expo);
 }
 

@@ -51,8 +51,6 @@ System readSystem()
 {
     const MSUProxy magnet;
     const GPAProxy gradients;
-    const GCProxy coil;
-    (void)coil;
     const double field = magnet.getNominalB0();
     return {field<lowFieldLimit_T, field> measPauseField_T, gradients.getGradMaxAmplNominal() >= fullGradientModes_mTm,
             static_cast<double>(AccMeasPerm::getInstance().get_flGCFoVMax())};

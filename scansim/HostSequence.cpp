@@ -1,4 +1,4 @@
-#include "scansim/HostSession.h"
+#include "scansim/HostSequence.h"
 
 #include "scansim/io/StatusText.h"
 
@@ -10,7 +10,7 @@
 
 namespace scansim {
 
-HostSession::HostSession(const std::string& sequence, const ScannerConfig& scanner, const BuildPaths& paths)
+HostSequence::HostSequence(const std::string& sequence, const ScannerConfig& scanner, const BuildPaths& paths)
     : m_sequence(sequence)
 {
     // The plug-in's static objects read the scanner and the registry while it loads.
@@ -24,7 +24,7 @@ HostSession::HostSession(const std::string& sequence, const ScannerConfig& scann
     m_editor->describeStatusWith(&describeStatus);
 }
 
-HostSession::~HostSession()
+HostSequence::~HostSequence()
 {
     m_editor.reset();
     m_expo.reset();
@@ -32,26 +32,26 @@ HostSession::~HostSession()
     m_plugin.reset();
 }
 
-Status HostSession::init()
+Status HostSequence::init()
 {
     return m_plugin->entryPoints().init(m_limits.get());
 }
 
-Status HostSession::newProtocol()
+Status HostSequence::newProtocol()
 {
     m_prot = makeDefaultProtocol(*m_limits);
     m_editor->edit(m_prot);
     return m_editor->prepareNew();
 }
 
-Status HostSession::openProtocol(const MrProt& saved)
+Status HostSequence::openProtocol(const MrProt& saved)
 {
     m_prot = saved;
     m_editor->edit(m_prot);
     return prepare();
 }
 
-Status HostSession::prepare()
+Status HostSequence::prepare()
 {
     return m_editor->sequence().prepare(&m_prot, prep_context::normal);
 }

@@ -1,0 +1,3 @@
+#include "src/sequences/cardiac/HostDialog.h"
+
+void registerCardiacDialog(SeqLim&, bool) {}

@@ -1,0 +1,17 @@
+#pragma once
+// The rules of the preparation on combinations of protocol values: each refusal has its text.
+
+class MrProt;
+class SeqLoopBH;
+
+struct RuleResult
+{
+    const char* text = nullptr; // the refusal, or null when the protocol passes
+    bool silentInSearch = false; // printed only outside a binary search
+    bool refused() const { return text != nullptr; }
+};
+
+// The rules that come before the copy of the physiological settings.
+RuleResult checkCombinationRules(const MrProt& prot, const SeqLoopBH& loop);
+// The retrospective-gating rules and the rule of simultaneous excitation with cardiac preparations.
+RuleResult checkPhysiologyRules(const MrProt& prot);

@@ -1,0 +1,39 @@
+// The global objects of the sequence, in the order in which they are constructed when the deliverable is loaded; they
+// are destroyed in the reverse order when it is unloaded. The host's dialog object lives with the host's sources.
+
+#include "src/sequences/zeb_kalo/Globals.h"
+
+namespace {
+
+// Entries the reordering may hold.
+constexpr long reorderCapacity = 0x20000;
+
+} // namespace
+
+const std::int32_t eSequence = 0;
+
+checkRetroUI m_checkRetroUI;
+sSLICE_POS asSLC[slicePositionCount];
+sRF_PULSE_SINC sSRF01("SRFExcit");
+sRF_PULSE_RECT sSRF02("SRFExcit");
+sSYNC sHALT01("sHALT01");
+SBBList SBB;
+SeqBuildBlockRSat RSat[regionalSaturationCount] = {
+    SeqBuildBlockRSat(nullptr), SeqBuildBlockRSat(nullptr), SeqBuildBlockRSat(nullptr), SeqBuildBlockRSat(nullptr),
+    SeqBuildBlockRSat(nullptr), SeqBuildBlockRSat(nullptr), SeqBuildBlockRSat(nullptr), SeqBuildBlockRSat(nullptr),
+};
+SeqBuildBlockCSat CSatFat(&SBB);
+SeqBuildBlockCSat CSatWater(&SBB);
+SeqBuildBlockMSat MSat(&SBB);
+SeqBuildBlockTSat TSat(&SBB);
+SeqBuildBlockSpoilGrad SatSpoil(nullptr);
+SeqBuildBlockLineTag LineTag(&SBB);
+SeqBuildBlockGridTag GridTag(&SBB);
+SeqBuildBlockTriggeredRetroKernel ZEBKernel(nullptr, m_checkRetroUI);
+SeqLoopRetro RunLoop;
+ReorderInfoCineBelva Reorder(reorderCapacity, -1);
+KernelCalculationLimits CalcLimits;
+RealTimeControl RTControl;
+
+RetroPrepared retroPrepared;
+sRF_PULSE* pExcitationPulse = nullptr;

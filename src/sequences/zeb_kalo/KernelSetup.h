@@ -1,0 +1,20 @@
+#pragma once
+// From the protocol to a timed kernel: the k-space order, the excitation pulse, the kernel's settings and its timing.
+
+#include "platform/system/Status.h"
+
+class MrProt;
+class SeqLim;
+class SeqExpo;
+class sRF_PULSE;
+
+// The k-space order: a segmented cine order with retrospective gating; the counts go to the six outputs.
+Status fCalculateReordering(MrProt* prot, SeqLim* lim, long* plLines, long* plLinesToMeasure, long* plCenterLine,
+                            long* plPartitions, long* plPartitionsToMeasure, long* plCenterPartition);
+Status fSelectAndPrepRFPulse(MrProt* prot, SeqExpo* expo, sRF_PULSE** ppExcitation);
+Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterLine, long lPartitions,
+                           long lCenterPartition);
+Status fCalculateZEBTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo);
+
+// Lines to measure of an accelerated axis: the reference block plus the imaging raster on both sides of it.
+long linesToMeasure(long centre, long highest, long refLines, long accel);

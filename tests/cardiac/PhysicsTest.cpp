@@ -1,0 +1,239 @@
+// The played events of the cardiac cine sequences, integrated: the echo at TE with the read and slice moments nulled,
+// every line where its header says, every heart phase complete and TR after the one before, a trigger awaited before
+// every heartbeat, and the exported time and energy equal to what was played.
+
+#include "tests/fixture/Playback.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using physics::Axis;
+using physics::Playback;
+using physics::Readout;
+using physics::set;
+
+constexpr double kTolerance = 1e-3;       // encoding steps
+constexpr double echoTolerance_us = 1.0;  // the ADC raster
+constexpr double firstMomentTolerance = 1.0; // mT/m us^2, against lobes of some 1e5
+constexpr double timeTolerance = 1e-6;    // relative
+constexpr double energyTolerance = 1e-6;  // relative
+constexpr const char* heartbeat = "1000";
+
+struct Case
+{
+    const char* name;
+    std::string sequence;
+    std::vector<scansim::Edit> edits;
+    std::string scanner = "3t";
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c)
+{
+    return out << c.name;
+}
+
+// A segmented, ECG-triggered cine of 7 lines per heartbeat and 8 heart phases of 100 ms.
+std::vector<scansim::Edit> cine(std::vector<scansim::Edit> more = {}, const char* phases = "8", const char* tr = "100")
+{
+    std::vector<scansim::Edit> edits = {set("msm", "sequential"), set("sig_mode1", "ecg-trigger"),
+                                        set("segments", "7"),     set("tr", tr),
+                                        set("phys_phas", phases)};
+    edits.insert(edits.end(), more.begin(), more.end());
+    return edits;
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        {"ost_single_segment", "zeb_ost", {}},
+        {"ost_cine", "zeb_ost", cine()},
+        {"ost_cine_two_slices", "zeb_ost", cine({set("slices", "2"), set("concatenations", "2")})},
+        {"ost_3D", "zeb_ost", {set("dim", "3D")}},
+        {"ost_two_contrasts", "zeb_ost", {set("contrasts", "2")}},
+        {"ost_asymmetric_echo", "zeb_ost", {set("aecho", "on"), set("te", "4")}},
+        {"ost_phase_stabilisation", "zeb_ost", {set("phase_stab", "on")}},
+        {"ost_grid_tagging", "zeb_ost", cine({set("tagging", "grid")})},
+        {"ost_line_tagging", "zeb_ost", cine({set("tagging", "line")})},
+        {"ost_fat_saturation", "zeb_ost", cine({set("fat_sat", "saturation")}, "4", "200")},
+        {"ost_travelling_saturation", "zeb_ost", cine({set("tsats", "1")}, "4", "200")},
+        {"ost_regional_saturation", "zeb_ost", cine({set("rsats", "2")}, "4", "200")},
+        {"ost_inversion", "zeb_ost", cine({set("inv", "inversion-selective")}, "4", "200")},
+        {"ost_interleaved_delay", "zeb_ost", {set("slices", "4"), set("concatenations", "2"), set("td", "1000")}},
+        {"ost_retrospective_gating",
+         "zeb_ost",
+         {set("msm", "sequential"), set("sig_mode1", "ecg-retro"), set("segments", "7"), set("tr", "100")}},
+        {"ost_1.5t", "zeb_ost", cine(), "1.5t"},
+        {"ost_0.35t", "zeb_ost", {}, "0.35t"},
+        {"nira_cine", "zeb_nira", cine()},
+    };
+    return all;
+}
+
+class Played : public ::testing::TestWithParam<Case>
+{
+protected:
+    static std::map<std::string, Playback>& played()
+    {
+        static std::map<std::string, Playback> cache;
+        return cache;
+    }
+    const Playback& playback()
+    {
+        const Case& c = GetParam();
+        auto found = played().find(c.name);
+        if (found == played().end()) {
+            physics::PlayOptions options;
+            options.scanner = c.scanner;
+            options.edits = c.edits;
+            options.rhythm = heartbeat;
+            found = played().emplace(c.name, physics::play(c.sequence, options)).first;
+        }
+        return found->second;
+    }
+    bool preparedAndRun()
+    {
+        const Playback& p = playback();
+        EXPECT_TRUE(p.ok()) << GetParam() << ": status " << std::hex << p.status();
+        for (const std::string& m : p.messages())
+            ADD_FAILURE() << m;
+        return p.ok() && !p.readouts().empty();
+    }
+    std::vector<const Readout*> imaging()
+    {
+        std::vector<const Readout*> readouts;
+        for (const Readout& r : playback().readouts())
+            if (r.excited && !r.has(MDH_PHASCOR) && !r.has(MDH_PHASESTABSCAN) && !r.has(MDH_REFPHASESTABSCAN))
+                readouts.push_back(&r);
+        return readouts;
+    }
+};
+
+TEST_P(Played, EchoAtTEWithReadAndSliceMomentsNulled)
+{
+    if (!preparedAndRun())
+        return;
+    const MrProt& prot = playback().protocol();
+    const bool compensated = prot.flowCompensation()[0] != SEQ::FLOW_COMPENSATION_NO;
+    for (const Readout* r : imaging()) {
+        const long echo = r->header().echo;
+        EXPECT_NEAR(r->k(Axis::Read), 0.0, kTolerance) << *r;
+        EXPECT_NEAR(r->echoTime, static_cast<double>(prot.te()[static_cast<std::size_t>(echo)]), echoTolerance_us)
+            << *r;
+        if (!prot.is3D()) {
+            EXPECT_NEAR(r->k(Axis::Slice), 0.0, kTolerance) << *r;
+        }
+        if (compensated && echo == 0) {
+            EXPECT_NEAR(r->firstMoment(Axis::Read), 0.0, firstMomentTolerance) << *r;
+            if (!prot.is3D()) {
+                EXPECT_NEAR(r->firstMoment(Axis::Slice), 0.0, firstMomentTolerance) << *r;
+            }
+        }
+    }
+}
+
+TEST_P(Played, EachLineIsWhereItsHeaderSays)
+{
+    if (!preparedAndRun())
+        return;
+    const MrProt& prot = playback().protocol();
+    for (const Readout* r : imaging()) {
+        const auto& h = r->header();
+        EXPECT_NEAR(r->k(Axis::Phase), static_cast<double>(h.line - h.centreLine), kTolerance) << *r;
+        if (prot.is3D()) {
+            EXPECT_NEAR(r->k(Axis::Slice), static_cast<double>(h.partition - h.centrePartition), kTolerance) << *r;
+        }
+    }
+}
+
+// Every heart phase measures the same lines, each once, for every slice and echo.
+TEST_P(Played, EveryHeartPhaseIsComplete)
+{
+    if (!preparedAndRun())
+        return;
+    using Line = std::tuple<long, long, long, long, long>; // line, partition, echo, average, repetition
+    std::map<std::pair<long, long>, std::set<Line>> byPhase; // (slice, phase)
+    for (const Readout* r : imaging()) {
+        const auto& h = r->header();
+        const bool first = byPhase[{h.slice, h.phase}].emplace(h.line, h.partition, h.echo, h.average, h.repetition).second;
+        EXPECT_TRUE(first) << "measured twice: " << *r;
+    }
+    const long phases = std::max(1L, playback().protocol().phases());
+    std::map<long, long> phasesPerSlice;
+    for (const auto& [key, lines] : byPhase) {
+        ++phasesPerSlice[key.first];
+        EXPECT_EQ(lines, byPhase.at({key.first, 0})) << "slice " << key.first << " phase " << key.second;
+    }
+    if (playback().protocol().physiology().method1 == SEQ::METHOD_TRIGGERING) {
+        for (const auto& [slice, count] : phasesPerSlice)
+            EXPECT_EQ(count, phases) << "slice " << slice;
+    }
+}
+
+// Within a heartbeat the same segment of consecutive heart phases is excited TR apart.
+TEST_P(Played, HeartPhasesAreTRApart)
+{
+    if (!preparedAndRun())
+        return;
+    const MrProt& prot = playback().protocol();
+    if (prot.physiology().method1 != SEQ::METHOD_TRIGGERING || prot.phases() < 2)
+        return;
+    const double tr = static_cast<double>(prot.tr()[0]);
+    const std::vector<const Readout*> readouts = imaging();
+    const std::size_t segments = static_cast<std::size_t>(std::max(1L, prot.segments()));
+    for (std::size_t i = segments; i < readouts.size(); ++i) {
+        const Readout& now = *readouts[i];
+        const Readout& before = *readouts[i - segments];
+        if (now.header().phase != before.header().phase + 1 || now.header().slice != before.header().slice ||
+            now.header().echo != before.header().echo)
+            continue;
+        EXPECT_NEAR(now.excitation - before.excitation, tr, echoTolerance_us) << now;
+    }
+}
+
+// A triggered cine waits for the heartbeat before every segment of lines: the lines per slice over the segments.
+TEST_P(Played, TriggersAreAwaited)
+{
+    if (!preparedAndRun())
+        return;
+    const MrProt& prot = playback().protocol();
+    if (prot.physiology().method1 != SEQ::METHOD_TRIGGERING)
+        return;
+    long waits = 0;
+    for (const physics::PlayedBlock& block : playback().blocks())
+        waits += block.triggerWait > 0 ? 1 : 0;
+    std::set<std::tuple<long, long>> lines; // (slice, line) of phase 0, first echo
+    for (const Readout* r : imaging())
+        if (r->header().phase == 0 && r->header().echo == 0)
+            lines.emplace(r->header().slice, r->header().line);
+    const long heartbeats = static_cast<long>(lines.size()) / std::max(1L, prot.segments());
+    EXPECT_GE(waits, heartbeats);
+    EXPECT_GT(playback().playedWithWaits(), playback().playedDuration());
+}
+
+TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
+{
+    if (!preparedAndRun())
+        return;
+    const Playback& p = playback();
+    EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), timeTolerance * p.playedDuration());
+    EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cardiac, Played, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             std::string name = param.param.name;
+                             for (char& ch : name)
+                                 if (ch == '.')
+                                     ch = '_';
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,5 @@
+# The cardiac cine tests: the physics of the played deliverables, and the counts of the cine timing on their sources.
+target_sources(${TEST_TARGET} PRIVATE ${PROJECT_SOURCE_DIR}/src/acquisition/CineTiming.cpp)
+if(TARGET physics_fixture)
+    target_link_libraries(${TEST_TARGET} PRIVATE physics_fixture)
+endif()

@@ -1,0 +1,95 @@
+// The flow-compensated kernel judged by integration of what it plays: the zeroth and first moments on read and slice
+// vanish at every echo, the echo falls at TE, the lines are those the headers name, and the played time is what the
+// kernel reports per request.
+
+#include "tests/fc_kernel/FCKernelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace fc_test;
+using physics::Axis;
+
+namespace {
+
+// The readout starts up to one raster step before its echo position asks, so the echo comes that much early.
+constexpr double echoTolerance_us = 10.0;
+// Moments are nulled within the rounding of the lobes' amplitudes.
+constexpr double momentTolerance = 0.5;     // mT/m us
+constexpr double firstMomentTolerance = 50; // mT/m us^2
+constexpr double lineTolerance = 1e-3;      // encoding steps
+
+void expectCompensated(const physics::Readout& r, long te)
+{
+    EXPECT_NEAR(r.timeFromExcitation(), static_cast<double>(te), echoTolerance_us) << r;
+    EXPECT_NEAR(r.zerothMoment(Axis::Read), 0.0, momentTolerance) << r;
+    EXPECT_NEAR(r.zerothMoment(Axis::Slice), 0.0, momentTolerance) << r;
+    EXPECT_NEAR(r.firstMoment(Axis::Read), 0.0, firstMomentTolerance) << r;
+    EXPECT_NEAR(r.firstMoment(Axis::Slice), 0.0, firstMomentTolerance) << r;
+}
+
+struct Variant
+{
+    const char* name;
+    long contrasts;
+    long segments;
+    bool phaseStab;
+    bool earlyAllowed;
+    long te = 5000;
+};
+
+class FCKernelPhysics : public ::testing::TestWithParam<Variant>
+{
+};
+
+} // namespace
+
+TEST_P(FCKernelPhysics, EchoesAreCompensatedAndLinesAreWhereTheHeadersSay)
+{
+    const Variant v = GetParam();
+    KernelSetup<SeqBuildBlockZEBFCKernel> s;
+    s.prot.contrasts = v.contrasts;
+    s.prot.te()[0] = v.te;
+    s.prot.fastImaging().segments = v.segments;
+    s.kernel.setPhaseStabilization(v.phaseStab);
+    s.kernel.setPhaseStabilizationBeforeROAllowed(v.earlyAllowed);
+    s.kernel.setPrepScans(1);
+    ASSERT_TRUE(s.prepare()) << std::hex << s.kernel.getNLSStatus();
+    const long calls = 3;
+    ASSERT_TRUE(s.playCalls(calls)) << std::hex << s.kernel.getNLSStatus();
+
+    const std::vector<physics::Readout> all = s.readouts();
+    const std::vector<physics::Readout> imaging = imagingReadouts(all);
+    ASSERT_EQ(imaging.size(), static_cast<std::size_t>(calls * v.segments * v.contrasts));
+    const long centre = s.kernel.getReorderInfo().getKSCenterLin();
+    for (const physics::Readout& r : imaging) {
+        const long contrast = r.header().echo;
+        expectCompensated(r, s.prot.te()[static_cast<std::size_t>(contrast)]);
+        EXPECT_NEAR(r.k(Axis::Phase), static_cast<double>(r.header().line - centre), lineTolerance) << r;
+    }
+    // Every block but the call's last ends at the line spacing; the call's duration is what the kernel reports.
+    EXPECT_EQ(s.playedDuration(), calls * s.kernel.getDurationPerRequest());
+
+    if (v.phaseStab) {
+        const std::size_t stabilisation = all.size() - imaging.size();
+        EXPECT_EQ(stabilisation, static_cast<std::size_t>(calls * v.segments));
+        EXPECT_EQ(s.expo.getPhaseStabScanPosition(), v.earlyAllowed ? 2 : 1);
+        for (const physics::Readout& r : all)
+            if (r.has(MDH_PHASESTABSCAN)) {
+                // Taken on the k-space centre line, before or after the imaging readout as placed.
+                EXPECT_NEAR(r.k(Axis::Phase), 0.0, lineTolerance) << r;
+                if (v.earlyAllowed)
+                    EXPECT_LT(r.timeFromExcitation(), static_cast<double>(s.prot.te()[0]));
+                else
+                    EXPECT_GT(r.timeFromExcitation(), static_cast<double>(s.prot.te()[s.prot.contrasts - 1]));
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, FCKernelPhysics,
+                         ::testing::Values(Variant{"single", 1, 1, false, false}, Variant{"segmented", 1, 5, false, false},
+                                           Variant{"twoContrasts", 2, 5, false, false},
+                                           Variant{"lateStab", 1, 5, true, false}, Variant{"earlyStab", 1, 5, true, true, 20000}),
+                         [](const auto& test) { return std::string(test.param.name); });
