@@ -54,8 +54,3 @@ private:
 };
 
 } // namespace scansim
-
-namespace scansim {
-// The former name, until the benchmark has moved to HostSequence.
-using HostSession = HostSequence;
-} // namespace scansim

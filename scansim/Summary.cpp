@@ -10,8 +10,8 @@ namespace scansim {
 namespace {
 
 // The parameters that tell a person what the protocol is, in the order a physicist reads them.
-constexpr const char* briefTags[] = {"dim",  "matrix",   "slices",      "concatenations", "segments", "contrasts",
-                                     "flip", "averages", "repetitions", "fat_sat",        "sig_mode1"};
+constexpr const char* summaryTags[] = {"dim",  "matrix",   "slices",      "concatenations", "segments", "contrasts",
+                                       "flip", "averages", "repetitions", "fat_sat",        "sig_mode1"};
 
 constexpr double microsecondsPerSecond = 1.0e6;
 constexpr int maxContrasts = 16;
@@ -38,7 +38,7 @@ void printProtocol(std::ostream& out, const OrderedJson& parameters)
 {
     out << "  protocol:";
     const char* separator = " ";
-    for (const char* tag : briefTags)
+    for (const char* tag : summaryTags)
         if (parameters.contains(tag)) {
             out << separator << tag << ' ' << valueText(parameters.at(tag));
             separator = ", ";

@@ -1,5 +1,5 @@
 #pragma once
-// The printed summary of a command, for a person: the protocol in brief, TE/TR, time, energy, the reconstruction
+// The printed summary of a command, for a person: the protocol in short, TE/TR, time, energy, the reconstruction
 // program, what was played, and the status with its meaning.
 
 #include "scansim/io/Report.h"

@@ -118,6 +118,8 @@ constexpr OptionName partialFourierOptions[] = {{750, SEQ::PF_HALF, "4/8"},
 constexpr OptionName seriesOptions[] = {
     {770, SEQ::ASCENDING, "ascending"}, {771, SEQ::DESCENDING, "descending"}, {772, SEQ::INTERLEAVED, "interleaved"}};
 constexpr OptionName averagingOptions[] = {{780, SEQ::INNER_LOOP, "inner"}, {781, SEQ::OUTER_LOOP, "outer"}};
+constexpr OptionName reorderingOptions[] = {{890, SEQ::REORDERING_LINEAR, "linear"},
+                                            {891, SEQ::REORDERING_CENTRIC, "centric"}};
 constexpr OptionName taggingOptions[] = {
     {790, SEQ::TAGGING_NONE, "none"}, {791, SEQ::TAGGING_GRID, "grid"}, {792, SEQ::TAGGING_LINE, "line"}};
 constexpr OptionName rsatModeOptions[] = {{800, SEQ::RSAT_REG, "regular"}, {801, SEQ::RSAT_QUICK, "quick"}};
@@ -361,6 +363,7 @@ std::vector<ParameterBinding> makeBindings()
         selection("aecho", tags::asymmetricEcho, nullptr, nullptr, switchOptions, "Asymmetric echo"),
         toggle("es", tags::elliptical, nullptr, nullptr, "Elliptical scanning"),
         toggle("dravik", tags::dravik, nullptr, nullptr, "View sharing"),
+        selection("reorder", tags::reorderingMode, nullptr, nullptr, reorderingOptions, "Reordering"),
         selection("avg_mode", tags::averagingMode, nullptr, nullptr, averagingOptions, "Averaging mode"),
         // Geometry.
         number("slices", K::Long, tags::slices, nullptr, nullptr, "Slices", ""),

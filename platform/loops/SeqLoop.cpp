@@ -236,8 +236,8 @@ double SeqLoop::getdScanTimeTrigHalt(long lMeasurement) const
 // One trigger halt as the exported times count it: the halt event and the trigger delay, never the wait itself.
 long SeqLoop::getTrigHaltDuration() const
 {
-    const bool bTriggered = m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING && MrPhysiology::indexOf(m_lPhysioSignal1) >= 0;
-    if (!bTriggered || m_lTriggerKind != seqloop::triggerECGFill)
+    const bool bHalts = m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING || m_lPhysioMethod1 == SEQ::METHOD_RETROGATING;
+    if (!bHalts || MrPhysiology::indexOf(m_lPhysioSignal1) < 0 || m_lTriggerKind != seqloop::triggerECGFill)
         return 0;
     return m_pTrigHalt->getDuration() + m_lTriggerDelay;
 }
@@ -265,7 +265,7 @@ long SeqLoop::getKernelRequestsPerMeasurement(SeqLim* /*pLim*/, long lKernelsPer
     const Count linesPartitions = m_l3dELength > 0 ? m_l3dELength : Count{m_LinesToMeasure} * m_PartitionsToMeasure;
     const Count referencePasses = (m_bPhaseCorrection ? 1 : 0) + (m_bPhaseStabilisation ? 1 : 0);
     const Count preparing = m_lPreparingScanMode == seqloop::preparingNever ? 0 : m_lPreparingScans;
-    const Count passes = preparing * m_PhasesToMeasure * m_lHadamardLength + referencePasses +
+    const Count passes = preparing * m_PhasesToMeasure * m_lHadamardLength + referencePasses * m_lHadamardLength +
                          linesPartitions * m_lAverages * m_lFurtherLoopLength * m_lHadamardLength * m_PhasesToMeasure;
     const Count requests = passes * lKernelsPerCall * m_SlicesToMeasure * m_lKernelCallsPerSlice;
     return static_cast<long>(std::min<Count>(requests, std::numeric_limits<long>::max()));
@@ -305,7 +305,8 @@ double SeqLoop::getEnergy(MrProt* /*pProt*/) const
     const double dLinesPartitions = m_l3dELength > 0 ? m_l3dELength : m_LinesToMeasure * m_PartitionsToMeasure;
     const double dImaging = dLinesPartitions * m_lAverages * m_lFurtherLoopLength * dPhases * dSlices;
     const double dPreparing = dPhases * m_lPreparingScans * dSlices;
-    const double dReference = dSlices * ((m_bPhaseCorrection ? 1 : 0) + (m_bPhaseStabilisation ? 1 : 0));
+    const double dReference =
+        dSlices * m_lHadamardLength * ((m_bPhaseCorrection ? 1 : 0) + (m_bPhaseStabilisation ? 1 : 0));
     const double dMeasurements = m_lRepetitions + 1;
     const double dPreparingPlays = m_lPreparingScanMode == seqloop::preparingNever ? 0.0
                                    : m_lPreparingScanMode == seqloop::preparingFirstMeasurement

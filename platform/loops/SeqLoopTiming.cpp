@@ -308,7 +308,11 @@ void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
     const double averages = m_lAverages;
     const double LP = m_l3dELength > 0 ? m_l3dELength : m_LinesToMeasure * m_PartitionsToMeasure;
     const double referencePasses = (m_bPhaseCorrection ? 1 : 0) + ((pProt && pProt->phaseStabilisation) ? 1 : 0);
-    const bool bTriggered = m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING && MrPhysiology::indexOf(m_lPhysioSignal1) >= 0;
+    const bool bTriggerSignal = MrPhysiology::indexOf(m_lPhysioSignal1) >= 0;
+    const bool bTriggered = bTriggerSignal && m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING;
+    // Retrospective gating waits for a beat before the passes at line 0 only, never per slice or in a reference pass.
+    const bool bRetro = bTriggerSignal && m_lPhysioMethod1 == SEQ::METHOD_RETROGATING && !m_bTriggerPerSlice;
+    const double lineZeroPasses = averages * F * (m_l3dELength > 0 ? 1 : m_PartitionsToMeasure);
     const double dDivisor = m_lTriggerDivisor;
     const double concatenations = m_lConcatenations;
 
@@ -337,21 +341,22 @@ void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
             m_dImageScanningTimeUsec += averages * LP * F * u;
         } else if (bSingleShot) {
             m_dPrepareTimeUsec += TR * prepScans * inner0 * H * E;
-            m_dPhaseCorTimeUsec += referencePasses * TR * inner0 * E;
+            m_dPhaseCorTimeUsec += referencePasses * TR * inner0 * H * E;
             m_dImageScanningTimeUsec += averages * LP * F * TR * inner0 * E;
         } else {
             m_dPrepareTimeUsec += prepScans * m_PhasesToMeasure * TR * H * E;
             m_dImageScanningTimeUsec += averages * LP * H * m_PhasesToMeasure * F * TR * E;
         }
-        if (bTriggered) {
+        if (bTriggered || bRetro) {
             // A trigger per Hadamard step of every outer slice loop, or per slice when so placed.
             const double perPass = H * (m_bTriggerPerSlice ? concat.m_Slices : concat.m_LoopsOuter) * E / dDivisor;
-            dImagingTriggers += (averages * LP * F + referencePasses) * perPass;
+            dImagingTriggers += (bTriggered ? averages * LP * F + referencePasses : lineZeroPasses) * perPass;
             dPrepTriggers += prepScans * perPass;
         }
     }
     if (!bSingleShot)
-        m_dPhaseCorTimeUsec = referencePasses * TR * concatenations * E;
+        // A reference pass plays every Hadamard step, like the imaging passes.
+        m_dPhaseCorTimeUsec = referencePasses * TR * concatenations * H * E;
 
     // Further measurements play the preparing scans by the preparing-scan mode.
     double triggers[2] = {0.0, 0.0};

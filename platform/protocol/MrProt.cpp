@@ -58,6 +58,7 @@ template <class P, class V> void visitGroups(P& p, V& v)
     v.field("kSpace.multiSliceMode", k.multiSliceMode);
     v.field("kSpace.readoutOversampling", k.readoutOversampling);
     v.field("kSpace.dravik", k.dravik);
+    v.field("kSpace.reorderingMode", k.reorderingMode);
 
     v.field("fastImaging.segments", p.fastImaging().segments);
     v.field("fastImaging.rfSpoiling", p.fastImaging().rfSpoiling);

@@ -45,6 +45,7 @@ struct MrKSpace
     long multiSliceMode = SEQ::MSM_INTERLEAVED;
     bool readoutOversampling = true; // the readout is sampled with SeqLim's oversampling factor
     bool dravik = false;             // 3D view-sharing reordering
+    long reorderingMode = SEQ::REORDERING_LINEAR;
 
     // Partitions measured after partial Fourier in the slice direction (ceil of fraction x partitions).
     long partitionsToMeasureWithPFF() const;

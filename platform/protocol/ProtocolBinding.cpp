@@ -154,6 +154,7 @@ std::vector<ProtocolBinding> makeBindings()
         longField<KSpace, &MrKSpace::averagingMode>(tags::averagingMode),
         longField<KSpace, &MrKSpace::multiSliceMode>(tags::multiSliceMode),
         switchField<KSpace, &MrKSpace::dravik>(tags::dravik),
+        longField<KSpace, &MrKSpace::reorderingMode>(tags::reorderingMode),
         longField<FastImaging, &MrFastImaging::segments>(tags::segments),
         switchField<FastImaging, &MrFastImaging::rfSpoiling>(tags::rfSpoiling),
         longField<Whole, &MrProt::contrasts>(tags::contrasts),

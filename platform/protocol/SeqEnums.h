@@ -38,6 +38,13 @@ enum AveragingMode : long
     OUTER_LOOP = 2,
 };
 
+// The order of the lines within a segmented shot.
+enum ReorderingMode : long
+{
+    REORDERING_LINEAR = 1,
+    REORDERING_CENTRIC = 2,
+};
+
 // 1, 2, 4: falling performance; + 16: the same mode with the GSWD values.
 enum Gradients : long
 {

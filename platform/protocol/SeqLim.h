@@ -234,6 +234,7 @@ public:
     template <class... O> void setMultipleSeries(O... o) { setOptions(tags::multipleSeries, 0, {long(o)...}); }
     template <class... O> void setGradients(O... o) { setOptions(tags::gradientMode, 0, {long(o)...}); }
     template <class... O> void setDravik(O... o) { setOptions(tags::dravik, 0, {long(o)...}); }
+    template <class... O> void setReorderMode(O... o) { setOptions(tags::reorderingMode, 0, {long(o)...}); }
     template <class... O> void setArrhythmiaDetection(O... o) { setOptions(tags::arrhythmia, 0, {long(o)...}); }
     template <class... O> void setRspCompMode(O... o) { setOptions(tags::rspCompMode, 0, {long(o)...}); }
     template <class... O> void setSimultaneousExcitation(O... o)

@@ -26,6 +26,7 @@ constexpr const char* asymmetricEcho = "aecho";
 constexpr const char* elliptical = "elliptical";
 constexpr const char* averagingMode = "avg_mode";
 constexpr const char* dravik = "dravik";
+constexpr const char* reorderingMode = "reorder";
 
 constexpr const char* slices = "slices";
 constexpr const char* concatenations = "concatenations";

@@ -48,9 +48,7 @@ void onIllegalInstruction(int signal, siginfo_t* info, void* context)
 
 void installEmulatorWorkaround()
 {
-    struct sigaction action
-    {
-    };
+    struct sigaction action = {};
     action.sa_sigaction = onIllegalInstruction;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t initialLineCapacity = 1u << 16;
 
-// Appends JSON pieces to a line without allocating once the line has grown to the size of the largest block.
+// Appends JSON fragments to a line without allocating once the line has grown to the size of the largest block.
 class LineWriter
 {
 public:

@@ -22,6 +22,8 @@ using physics::set;
 
 constexpr double kTolerance = 1e-3;       // encoding steps
 constexpr double echoTolerance_us = 1.0;  // the ADC raster
+// The kernel starts its readout on the 10-us gradient raster, up to one raster step before the echo time.
+constexpr double readoutRaster_us = 10.0;
 constexpr double firstMomentTolerance = 1.0; // mT/m us^2, against lobes of some 1e5
 constexpr double timeTolerance = 1e-6;    // relative
 constexpr double energyTolerance = 1e-6;  // relative
@@ -73,6 +75,12 @@ const std::vector<Case>& cases()
         {"ost_1.5t", "zeb_ost", cine(), "1.5t"},
         {"ost_0.35t", "zeb_ost", {}, "0.35t"},
         {"nira_cine", "zeb_nira", cine()},
+        {"lumo_untriggered", "zeb_lumo", {}},
+        {"lumo_cine", "zeb_lumo", {set("sig_mode1", "ecg-trigger"), set("phys_phas", "10")}},
+        {"lumo_cine_fat_saturation",
+         "zeb_lumo",
+         {set("sig_mode1", "ecg-trigger"), set("tr", "200"), set("phys_phas", "4"), set("fat_sat", "saturation")}},
+        {"lumo_cine_slices", "zeb_lumo", {set("sig_mode1", "ecg-trigger"), set("phys_phas", "6"), set("slices", "2")}},
     };
     return all;
 }
@@ -125,8 +133,9 @@ TEST_P(Played, EchoAtTEWithReadAndSliceMomentsNulled)
     for (const Readout* r : imaging()) {
         const long echo = r->header().echo;
         EXPECT_NEAR(r->k(Axis::Read), 0.0, kTolerance) << *r;
-        EXPECT_NEAR(r->echoTime, static_cast<double>(prot.te()[static_cast<std::size_t>(echo)]), echoTolerance_us)
-            << *r;
+        const double te = static_cast<double>(prot.te()[static_cast<std::size_t>(echo)]);
+        EXPECT_GE(r->echoTime, te - readoutRaster_us - echoTolerance_us) << *r;
+        EXPECT_LE(r->echoTime, te + echoTolerance_us) << *r;
         if (!prot.is3D()) {
             EXPECT_NEAR(r->k(Axis::Slice), 0.0, kTolerance) << *r;
         }
@@ -153,7 +162,13 @@ TEST_P(Played, EachLineIsWhereItsHeaderSays)
     }
 }
 
-// Every heart phase measures the same lines, each once, for every slice and echo.
+bool sharesPhases(const std::string& sequence)
+{
+    return sequence == "zeb_lumo";
+}
+
+// Every heart phase measures the same lines, each once, for every slice and echo. With shared phases the first heart
+// phase measures every line and each later one half of them: with its neighbour it is complete.
 TEST_P(Played, EveryHeartPhaseIsComplete)
 {
     if (!preparedAndRun())
@@ -162,14 +177,27 @@ TEST_P(Played, EveryHeartPhaseIsComplete)
     std::map<std::pair<long, long>, std::set<Line>> byPhase; // (slice, phase)
     for (const Readout* r : imaging()) {
         const auto& h = r->header();
-        const bool first = byPhase[{h.slice, h.phase}].emplace(h.line, h.partition, h.echo, h.average, h.repetition).second;
+        const bool first =
+            byPhase[{h.slice, h.phase}].emplace(h.line, h.partition, h.echo, h.average, h.repetition).second;
         EXPECT_TRUE(first) << "measured twice: " << *r;
     }
+    const bool shared = sharesPhases(GetParam().sequence);
     const long phases = std::max(1L, playback().protocol().phases());
     std::map<long, long> phasesPerSlice;
     for (const auto& [key, lines] : byPhase) {
-        ++phasesPerSlice[key.first];
-        EXPECT_EQ(lines, byPhase.at({key.first, 0})) << "slice " << key.first << " phase " << key.second;
+        const auto [slice, phase] = key;
+        ++phasesPerSlice[slice];
+        const std::set<Line>& full = byPhase.at({slice, 0});
+        if (!shared || phase == 0) {
+            EXPECT_EQ(lines, full) << "slice " << slice << " phase " << phase;
+            continue;
+        }
+        const long neighbour = phase + 1 < phases ? phase + 1 : phase - 1;
+        std::set<Line> joined = lines;
+        if (neighbour > 0)
+            joined.insert(byPhase[{slice, neighbour}].begin(), byPhase[{slice, neighbour}].end());
+        EXPECT_EQ(joined, full) << "slice " << slice << " phases " << phase << " and " << neighbour;
+        EXPECT_LT(lines.size(), full.size()) << "slice " << slice << " phase " << phase;
     }
     if (playback().protocol().physiology().method1 == SEQ::METHOD_TRIGGERING) {
         for (const auto& [slice, count] : phasesPerSlice)
@@ -177,7 +205,8 @@ TEST_P(Played, EveryHeartPhaseIsComplete)
     }
 }
 
-// Within a heartbeat the same segment of consecutive heart phases is excited TR apart.
+// Within a heartbeat each heart phase starts TR after the one before; with shared phases the first one, which
+// measures every line, lasts longer.
 TEST_P(Played, HeartPhasesAreTRApart)
 {
     if (!preparedAndRun())
@@ -186,16 +215,22 @@ TEST_P(Played, HeartPhasesAreTRApart)
     if (prot.physiology().method1 != SEQ::METHOD_TRIGGERING || prot.phases() < 2)
         return;
     const double tr = static_cast<double>(prot.tr()[0]);
-    const std::vector<const Readout*> readouts = imaging();
-    const std::size_t segments = static_cast<std::size_t>(std::max(1L, prot.segments()));
-    for (std::size_t i = segments; i < readouts.size(); ++i) {
-        const Readout& now = *readouts[i];
-        const Readout& before = *readouts[i - segments];
-        if (now.header().phase != before.header().phase + 1 || now.header().slice != before.header().slice ||
-            now.header().echo != before.header().echo)
+    const long firstTimed = sharesPhases(GetParam().sequence) ? 1 : 0;
+    long phase = -1;
+    double start = 0.0;
+    long checked = 0;
+    for (const Readout* r : imaging()) {
+        if (r->header().echo != 0 || r->header().phase == phase)
             continue;
-        EXPECT_NEAR(now.excitation - before.excitation, tr, echoTolerance_us) << now;
+        const long next = r->header().phase;
+        if (next == phase + 1 && phase >= firstTimed) {
+            EXPECT_NEAR(r->excitation - start, tr, echoTolerance_us) << *r;
+            ++checked;
+        }
+        phase = next;
+        start = r->excitation;
     }
+    EXPECT_GT(checked, 0);
 }
 
 // A triggered cine waits for the heartbeat before every segment of lines: the lines per slice over the segments.

@@ -3,6 +3,8 @@
 #include "platform/events/EventBlock.h"
 #include "platform/events/Gamma.h"
 #include "src/kernels/flow_compensated/SeqBuildBlockZEBFCKernel_segm.h"
+#include "src/kernels/flow_compensated/SeqBuildBlockZEBFQKernel.h"
+#include "src/kernels/flow_compensated/SeqBuildBlockZEBFQKernel_segm.h"
 #include "tests/fixture/Playback.h"
 
 namespace fc_test {
@@ -72,5 +74,7 @@ std::vector<physics::Readout> imagingReadouts(const std::vector<physics::Readout
 
 template class KernelSetup<SeqBuildBlockZEBFCKernel>;
 template class KernelSetup<SeqBuildBlockZEBFCKernel_segm>;
+template class KernelSetup<SeqBuildBlockZEBFQKernel>;
+template class KernelSetup<SeqBuildBlockZEBFQKernel_segm>;
 
 } // namespace fc_test

@@ -89,7 +89,9 @@ TEST_P(FCKernelPhysics, EchoesAreCompensatedAndLinesAreWhereTheHeadersSay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, FCKernelPhysics,
-                         ::testing::Values(Variant{"single", 1, 1, false, false}, Variant{"segmented", 1, 5, false, false},
+                         ::testing::Values(Variant{"single", 1, 1, false, false},
+                                           Variant{"segmented", 1, 5, false, false},
                                            Variant{"twoContrasts", 2, 5, false, false},
-                                           Variant{"lateStab", 1, 5, true, false}, Variant{"earlyStab", 1, 5, true, true, 20000}),
+                                           Variant{"lateStab", 1, 5, true, false},
+                                           Variant{"earlyStab", 1, 5, true, true, 20000}),
                          [](const auto& test) { return std::string(test.param.name); });

@@ -27,7 +27,8 @@ TEST(FCKernelPreparation, RefusalsKeepTheirStatus)
         {"TE too short for the compensation lobes", [](MrProt& p) { p.te()[0] = 2000; }, status::flowCompLobe},
         {"three contrasts", [](MrProt& p) { p.contrasts = 3; }, status::general},
         {"unknown pulse type", [](MrProt& p) { p.txSpec().rfPulseType = 3; }, status::general},
-        {"second echo overlapping the first", [](MrProt& p) {
+        {"second echo overlapping the first",
+         [](MrProt& p) {
              p.contrasts = 2;
              p.te()[1] = p.te()[0] + 500;
          },
@@ -79,8 +80,8 @@ TEST(FCKernelPreparation, PulseTableAndFlipAngleSeries)
     EXPECT_NEAR(kernel.getFlipAngle(3), 26.565, 1e-3);
     EXPECT_NEAR(kernel.getFlipAngle(2), 24.095, 1e-3);
     for (long i = 0; i < 4; ++i)
-        EXPECT_NEAR(kernel.getFlipAngle(i), std::atan(std::sin(kernel.getFlipAngle(i + 1) * M_PI / 180.0)) * 180.0 / M_PI,
-                    1e-9);
+        EXPECT_NEAR(kernel.getFlipAngle(i),
+                    std::atan(std::sin(kernel.getFlipAngle(i + 1) * M_PI / 180.0)) * 180.0 / M_PI, 1e-9);
 }
 
 TEST(FCKernelPreparation, AsymmetricEchoAndThreeDimensionsStayCompensated)
@@ -118,10 +119,10 @@ TEST(FCKernelPreparation, AsymmetricEchoAndThreeDimensionsStayCompensated)
         ASSERT_EQ(played.size(), static_cast<std::size_t>(calls)) << c.name;
         // In 3D the partition table carries a first moment in proportion to its step, as the phase table does: what
         // is left at the echo must vanish on the k-space centre, that is lie on a line through the origin.
-        const double perStep = c.dimension == SEQ::DIM_3 ? (played[1].firstMoment(Axis::Slice) -
-                                                            played[0].firstMoment(Axis::Slice)) /
-                                                               (played[1].k(Axis::Slice) - played[0].k(Axis::Slice))
-                                                         : 0.0;
+        const double perStep = c.dimension == SEQ::DIM_3
+                                   ? (played[1].firstMoment(Axis::Slice) - played[0].firstMoment(Axis::Slice)) /
+                                         (played[1].k(Axis::Slice) - played[0].k(Axis::Slice))
+                                   : 0.0;
         for (const physics::Readout& r : played) {
             EXPECT_NEAR(r.timeFromExcitation(), static_cast<double>(s.prot.te()[0]), 10.0) << c.name << r;
             EXPECT_NEAR(r.zerothMoment(Axis::Read), 0.0, 0.5) << c.name << r;

@@ -608,6 +608,44 @@ TEST_F(Loop, SimultaneousExcitationPlaysTwoHadamardStepsOfHalfTheSlices)
     EXPECT_EQ(calls[8].time - calls[0].time, 2 * 40000);
     EXPECT_DOUBLE_EQ(static_cast<double>(played.total), loop.getTotalMeasTimeUsec(&prot, &lim));
     EXPECT_EQ(static_cast<long>(Kernel::calls.size()), loop.getKernelRequestsPerMeasurement(&lim, 1));
+
+    // A reference pass plays both steps as well.
+    loop.setbPhaseCorrectionScan(true);
+    Kernel::calls.clear();
+    ASSERT_TRUE(prepare(2));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(Kernel::calls.size(), 24u);
+    EXPECT_DOUBLE_EQ(static_cast<double>(played.total), loop.getTotalMeasTimeUsec(&prot, &lim));
+    EXPECT_EQ(static_cast<long>(Kernel::calls.size()), loop.getKernelRequestsPerMeasurement(&lim, 1));
+}
+
+} // namespace
+
+namespace {
+
+// Retrospective gating with the ECG halt waits for one beat before line 0 of every concatenation; the halt's own time
+// is exported, the wait is not.
+TEST_F(Loop, RetrospectiveGatingWaitsBeforeLineZeroOnly)
+{
+    prot.physiology().signal1 = SEQ::SIGNAL_EKG;
+    prot.physiology().method1 = SEQ::METHOD_RETROGATING;
+    prot.sliceSeries().slices = 2;
+    prot.sliceSeries().concatenations = 2;
+    prot.tr()[0] = 50000;
+    physio::setCardiacRhythm({700});
+    ASSERT_TRUE(prepare(4)) << std::hex << loop.getNLSStatus();
+    ASSERT_TRUE(run());
+    const std::vector<Call> calls = imagingCalls();
+    ASSERT_EQ(calls.size(), 8u);
+    for (const Call& c : calls) {
+        if (c.line == 0) {
+            EXPECT_EQ((c.time - 10) % 700000, 0) << "line 0 starts right after a beat";
+        }
+    }
+    EXPECT_EQ(calls[1].time - calls[0].time, 50000) << "no wait inside a concatenation";
+    EXPECT_GT(played.waits, 0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(played.total - played.waits), loop.getTotalMeasTimeUsec(&prot, &lim));
+    EXPECT_DOUBLE_EQ(loop.getdScanTimeTrigHalt(0), 2.0 * 10.0);
 }
 
 } // namespace

@@ -29,7 +29,10 @@ struct Case
     fs::path protocol;
 };
 
-void PrintTo(const Case& example, std::ostream* out) { *out << example.sequence; }
+void PrintTo(const Case& example, std::ostream* out)
+{
+    *out << example.sequence;
+}
 
 std::vector<Case> examples()
 {
@@ -42,7 +45,10 @@ std::vector<Case> examples()
     return cases;
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
 
 // Runs one controller program on the protocol and returns its exit status; the event log goes to `events`.
 int play(const std::string& launcher, const fs::path& program, const Case& example, const fs::path& events)

@@ -4,9 +4,9 @@
 namespace fc_kernel {
 
 // Bits of the family's debug mask.
-constexpr long debugPhaseStab = 0x08;    // phase-stabilisation placement and flow-encoding print-outs
-constexpr long debugPerformance = 0x40;  // gradient performance, heart phase of the segmented runs
-constexpr long debugLines = 0x80;        // line and partition per line, the reordering dump
+constexpr long debugPhaseStab = 0x08;   // phase-stabilisation placement and flow-encoding print-outs
+constexpr long debugPerformance = 0x40; // gradient performance, heart phase of the segmented runs
+constexpr long debugLines = 0x80;       // line and partition per line, the reordering dump
 
 // Printed before debug lines; the extension of the source file follows.
 constexpr const char* sourcePath = "src/kernels/flow_compensated/FCKernel";

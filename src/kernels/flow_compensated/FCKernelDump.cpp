@@ -85,7 +85,10 @@ std::ostream& operator<<(std::ostream& out, const SeqBuildBlockZEBFCKernel& k)
     return out;
 }
 
-std::istream& operator>>(std::istream& in, SeqBuildBlockZEBFCKernel&) { return in; }
+std::istream& operator>>(std::istream& in, SeqBuildBlockZEBFCKernel&)
+{
+    return in;
+}
 
 void SeqBuildBlockZEBFCKernel::printstarttimes() const
 {
@@ -120,4 +123,7 @@ void SeqBuildBlockZEBFCKernel::printstarttimes() const
     std::cout << std::flush;
 }
 
-void SeqBuildBlockZEBFCKernel::print() const { std::cout << static_cast<const void*>(this); }
+void SeqBuildBlockZEBFCKernel::print() const
+{
+    std::cout << static_cast<const void*>(this);
+}

@@ -25,7 +25,10 @@ constexpr double spoilerRiseFactor = 10.0;
 constexpr double halfReadoutMoment = 0.5;
 constexpr double earlyLobeFactor = -0.5;
 
-void zero(sGRAD_PULSE_TRAP& lobe) { lobe.prepAmplitude(0, 0, 0, 0.0); }
+void zero(sGRAD_PULSE_TRAP& lobe)
+{
+    lobe.prepAmplitude(0, 0, 0, 0.0);
+}
 
 // The moment a plain prephaser must give so that the readout gradient's moment is zero at its echo.
 double plainPrephaseMoment(const sGRAD_PULSE_RO& ro, double asymmetry)
@@ -49,9 +52,8 @@ bool SeqBuildBlockZEBFCKernel::prepSSGradient(MrProt* prot, SeqLim* lim, SeqExpo
     useScaledLimits(m_SSRefoc, SEQ::AXIS_SLICE);
     SeqBuildBlockHadamard& excitation = m_SBBExcitation[0];
     if (!m_NeedFlowCompCalculation) {
-        const double factor = getPointerToCalculationLimits()
-                                  ? getPointerToCalculationLimits()->getFactorForSliceThickness(prot)
-                                  : 1.0;
+        const double factor =
+            getPointerToCalculationLimits() ? getPointerToCalculationLimits()->getFactorForSliceThickness(prot) : 1.0;
         const double moment = excitation.getGSData().getdRequiredRefocusingMoment();
         if (!checked(m_SSComp, m_SSComp.prepSymmetricTOTShortestTime(moment * factor)) ||
             !checked(m_SSComp, m_SSComp.prepSymmetricTOTShortestTime(moment)))
@@ -206,11 +208,10 @@ bool SeqBuildBlockZEBFCKernel::prepPostRO(MrProt* prot)
         if (!prepPhaseStab(prot))
             return false;
     } else {
-        for (sGRAD_PULSE_BASE* lobe : {static_cast<sGRAD_PULSE_BASE*>(&m_PhaseStabRO),
-                                       static_cast<sGRAD_PULSE_BASE*>(&m_PhaseStabEarlyRO),
-                                       static_cast<sGRAD_PULSE_BASE*>(&m_PhaseStabDephase),
-                                       static_cast<sGRAD_PULSE_BASE*>(&m_PhaseStabEarlyPre),
-                                       static_cast<sGRAD_PULSE_BASE*>(&m_PhaseStabEarlyPost)}) {
+        for (sGRAD_PULSE_BASE* lobe :
+             {static_cast<sGRAD_PULSE_BASE*>(&m_PhaseStabRO), static_cast<sGRAD_PULSE_BASE*>(&m_PhaseStabEarlyRO),
+              static_cast<sGRAD_PULSE_BASE*>(&m_PhaseStabDephase), static_cast<sGRAD_PULSE_BASE*>(&m_PhaseStabEarlyPre),
+              static_cast<sGRAD_PULSE_BASE*>(&m_PhaseStabEarlyPost)}) {
             lobe->setAxis(SEQ::AXIS_SLICE);
             lobe->prepAmplitude(0, 0, 0, 0.0);
         }

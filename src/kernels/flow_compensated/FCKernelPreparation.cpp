@@ -29,6 +29,7 @@ constexpr long samplesPerUs = 5; // one RF sample per 5 us
 constexpr double hadamardInitialPhase = 90.0;
 constexpr long phaseStabScanLate = 1;
 constexpr long phaseStabScanEarly = 2;
+constexpr double degree = 3.14159265358979323846 / 180.0; // radians
 
 struct PulseShape
 {
@@ -110,7 +111,6 @@ void SeqBuildBlockZEBFCKernel::setEmpiricalFactor(MrProt* prot)
 
 void SeqBuildBlockZEBFCKernel::setFlipAngle(double flipAngle)
 {
-    constexpr double degree = M_PI / 180.0;
     for (long i = m_Segments - 1; i >= 0; --i) {
         if (i == m_Segments - 1 || !m_VariableFlipAngle)
             m_FlipAngle[i] = flipAngle;
@@ -202,11 +202,9 @@ bool SeqBuildBlockZEBFCKernel::prepRO(MrProt* prot)
     const long resolution = prot->kSpace().baseResolution;
     for (long c = 0; c < m_Contrasts; ++c) {
         readouts[c]->setColumns(resolution);
-        readouts[c]->setDwellTime(
-            static_cast<long>(m_ADCOSFactor * static_cast<double>(prot->rxSpec().effDwellTime(static_cast<int>(c))) +
-                              0.5));
-        readouts[c]->getMDH().setKSpaceCentreColumn(
-            static_cast<long>(m_Asymmetry * static_cast<double>(resolution)));
+        readouts[c]->setDwellTime(static_cast<long>(
+            m_ADCOSFactor * static_cast<double>(prot->rxSpec().effDwellTime(static_cast<int>(c))) + 0.5));
+        readouts[c]->getMDH().setKSpaceCentreColumn(static_cast<long>(m_Asymmetry * static_cast<double>(resolution)));
     }
     return true;
 }

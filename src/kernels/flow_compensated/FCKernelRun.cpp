@@ -40,7 +40,10 @@ void setFlag(MdhProxy& mdh, MdhFlag flag, bool on)
         mdh.deleteFromEvalInfoMask(flag);
 }
 
-double wrapSpoilPhase(double phase) { return std::fmod(phase, spoilPhaseWrap); }
+double wrapSpoilPhase(double phase)
+{
+    return std::fmod(phase, spoilPhaseWrap);
+}
 
 } // namespace
 
@@ -281,10 +284,10 @@ bool SeqBuildBlockZEBFCKernel::runTiming(MrProt* prot, SeqLim* lim, SeqExpo* exp
             adc->getMDH().deleteFromEvalInfoMask(MDH_LASTSCANINSLICE);
         }
     if (m_Contrasts == 2) {
-        for (sGRAD_PULSE_BASE* lobe : {static_cast<sGRAD_PULSE_BASE*>(&m_ROComp2),
-                                       static_cast<sGRAD_PULSE_BASE*>(&m_ROComp2a),
-                                       static_cast<sGRAD_PULSE_BASE*>(&m_ROComp2b),
-                                       static_cast<sGRAD_PULSE_BASE*>(&m_ROComp2c), static_cast<sGRAD_PULSE_BASE*>(&m_RO2)})
+        for (sGRAD_PULSE_BASE* lobe :
+             {static_cast<sGRAD_PULSE_BASE*>(&m_ROComp2), static_cast<sGRAD_PULSE_BASE*>(&m_ROComp2a),
+              static_cast<sGRAD_PULSE_BASE*>(&m_ROComp2b), static_cast<sGRAD_PULSE_BASE*>(&m_ROComp2c),
+              static_cast<sGRAD_PULSE_BASE*>(&m_RO2)})
             lobe->run();
         if (s >= 0) {
             MdhProxy& second = m_Readout2.getMDH();
@@ -413,10 +416,10 @@ bool SeqBuildBlockZEBFCKernel::verifyRFSpoil(MrProt* prot, SeqLim* lim, long mod
         m_SliceCounter % hadamardSliceGroup >= simultaneousPartnerOffset)
         counter = m_SliceCounter - simultaneousPartnerOffset;
     const long first = mode == -1 ? m_SliceCounter : (mode == 0 ? 1 : 0);
-    const Status s = fSUVerifyRFSpoil(prot, lim, first, counter, &m_RFSpoilPhase, &m_RFSpoilIncrement,
-                                      &m_RFSpoilPhasePrevSlice, &m_RFSpoilIncrPrevSlice, &m_RFPrevSlicePosSag,
-                                      &m_RFPrevSlicePosCor, &m_RFPrevSlicePosTra, &m_RFPrevSliceNormalSag,
-                                      &m_RFPrevSliceNormalCor, &m_RFPrevSliceNormalTra);
+    const Status s =
+        fSUVerifyRFSpoil(prot, lim, first, counter, &m_RFSpoilPhase, &m_RFSpoilIncrement, &m_RFSpoilPhasePrevSlice,
+                         &m_RFSpoilIncrPrevSlice, &m_RFPrevSlicePosSag, &m_RFPrevSlicePosCor, &m_RFPrevSlicePosTra,
+                         &m_RFPrevSliceNormalSag, &m_RFPrevSliceNormalCor, &m_RFPrevSliceNormalTra);
     setNLSStatus(s);
     if (status::isFailure(s)) {
         SEQ_TRACE_INFO("Error in module: fSUVerifyRFSpoiling");

@@ -19,33 +19,6 @@
 
 using namespace fc_kernel;
 
-namespace {
-
-constexpr double fillEpsilon = 1e-10;
-constexpr double raster = 10.0;
-constexpr double largestFill_us = 2147483647.0; // saturates where a 32-bit long ends
-
-void setFlag(MdhProxy& mdh, MdhFlag flag, bool on)
-{
-    if (on)
-        mdh.addToEvalInfoMask(flag);
-    else
-        mdh.deleteFromEvalInfoMask(flag);
-}
-
-} // namespace
-
-long roundFillDown(double fill_us)
-{
-    double x = fill_us;
-    const double q = x / raster;
-    if (std::fabs(q - std::round(q)) > fillEpsilon)
-        x = raster * std::round((x - raster / 2.0) / raster);
-    x = std::clamp(x, 0.0, maxTime_us);
-    const double value = x + 0.1;
-    return value >= largestFill_us ? static_cast<long>(largestFill_us) : static_cast<long>(value);
-}
-
 SeqBuildBlockZEBFCKernel_segm::SeqBuildBlockZEBFCKernel_segm(SBBList* list) : SeqBuildBlockZEBFCKernel(list)
 {
     setIdent("SBBZEBFCKernel_segm");
@@ -53,13 +26,10 @@ SeqBuildBlockZEBFCKernel_segm::SeqBuildBlockZEBFCKernel_segm(SBBList* list) : Se
 
 SeqBuildBlockZEBFCKernel_segm::~SeqBuildBlockZEBFCKernel_segm() = default;
 
-void SeqBuildBlockZEBFCKernel_segm::setReorder(long segments, long slotsHalf)
+long SeqBuildBlockZEBFCKernel_segm::getCurrentHeartPhase() const
 {
-    m_ReorderInfoSharedEcho.setNumber_SEG(segments);
-    m_ReorderInfoSharedEcho.setNumber_RF(2 * slotsHalf);
+    return m_Readout.getMDH().getCphs();
 }
-
-long SeqBuildBlockZEBFCKernel_segm::getCurrentHeartPhase() const { return m_Readout.getMDH().getCphs(); }
 
 bool SeqBuildBlockZEBFCKernel_segm::reorder(MrProt* prot, SeqLim* lim, SeqExpo*)
 {
@@ -69,99 +39,59 @@ bool SeqBuildBlockZEBFCKernel_segm::reorder(MrProt* prot, SeqLim* lim, SeqExpo*)
                        static_cast<unsigned long>(status::general));
         return false;
     }
-    m_ReorderInfoSharedEcho.setReorderMode(1, 5, 1);
-    if (m_ReorderInfoSharedEcho.reorderShEcho(prot, lim) != 0)
+    m_Cycle.m_ReorderInfoSharedEcho.setReorderMode(1, 5, 1);
+    if (m_Cycle.m_ReorderInfoSharedEcho.reorderShEcho(prot, lim) != 0)
         return true;
-    setNLSStatus(m_ReorderInfoSharedEcho.getNLSStatus());
+    setNLSStatus(m_Cycle.m_ReorderInfoSharedEcho.getNLSStatus());
     return false;
 }
 
 void SeqBuildBlockZEBFCKernel_segm::setCurrentIndices()
 {
-    m_ReorderInfoSharedEcho.setReorderIndexOffset(m_ReorderInfoSharedEcho.getNumber_RF() * m_LineCounter);
+    m_Cycle.m_ReorderInfoSharedEcho.setReorderIndexOffset(m_Cycle.slots() * m_LineCounter);
     const long i = std::max(m_SegmentCounter, 0L);
-    m_Line = m_ReorderInfoSharedEcho.getLinNo(i);
-    m_LineFromCenter = m_ReorderInfoSharedEcho.getLinNoCenterZero(i);
+    m_Line = m_Cycle.m_ReorderInfoSharedEcho.getLinNo(i);
+    m_LineFromCenter = m_Cycle.m_ReorderInfoSharedEcho.getLinNoCenterZero(i);
 }
 
 long SeqBuildBlockZEBFCKernel_segm::getNoOfReorderIndices()
 {
-    const long slots = m_ReorderInfoSharedEcho.getNumber_RF();
-    if (slots <= 0)
-        return 0;
-    return m_ReorderInfoSharedEcho.getNoOfReorderIndices() / slots * m_ReorderInfoSharedEcho.getNumber_SEG();
+    return m_Cycle.getNoOfReorderIndices();
 }
 
-bool SeqBuildBlockZEBFCKernel_segm::slotRange(MyPhaseType mode, long& start, long& end) const
+void SeqBuildBlockZEBFCKernel_segm::calcDurationPerRequest()
 {
-    const long slots = m_ReorderInfoSharedEcho.getNumber_RF();
-    switch (mode) {
-    case PHASE_FULL_CYCLE:
-        start = 1;
-        end = slots;
-        return true;
-    case PHASE_FIRST_HALF:
-        start = 0;
-        end = slots / 2;
-        return true;
-    case PHASE_SECOND_HALF:
-        start = slots / 2;
-        end = slots;
-        return true;
-    }
-    return false;
+    calcDurationPerRequest(PHASE_SECOND_HALF);
 }
-
-long SeqBuildBlockZEBFCKernel_segm::linesOfMode(MyPhaseType mode) const
-{
-    switch (mode) {
-    case PHASE_FULL_CYCLE:
-        return m_ReorderInfoSharedEcho.getNumber_SEG();
-    case PHASE_FIRST_HALF:
-    case PHASE_SECOND_HALF:
-        return m_ReorderInfoSharedEcho.getNumber_RF() / 2;
-    }
-    return -1;
-}
-
-void SeqBuildBlockZEBFCKernel_segm::calcDurationPerRequest() { calcDurationPerRequest(PHASE_SECOND_HALF); }
 
 void SeqBuildBlockZEBFCKernel_segm::calcDurationPerRequest(MyPhaseType mode)
 {
-    const long lines = linesOfMode(mode);
-    if (lines < 0) {
+    long duration = 0;
+    if (!m_Cycle.duration(mode, m_KernelTimeBasic, m_RFSpacing, inKernelSaturationDuration(), 1, duration)) {
         SEQ_TRACE_INFO("SeqBuildBlockZEBFCKernel::calcDurationPerRequest: This phase mode is not allowed");
         setNLSStatus(status::general);
         return;
     }
-    const long S = m_ReorderInfoSharedEcho.getNumber_SEG();
-    const long N = m_ReorderInfoSharedEcho.getNumber_RF();
-    const long perLine = inKernelSaturationDuration();
-    const long saturations = mode == PHASE_FULL_CYCLE ? perLine * S : N * perLine / 2;
-    setDurationPerRequest(m_KernelTimeBasic + (lines - 1) * m_RFSpacing + saturations);
+    setDurationPerRequest(duration);
 }
 
 double SeqBuildBlockZEBFCKernel_segm::getEnergyPerRequest(MyPhaseType mode)
 {
     if (!isPrepared())
         return 0.0;
-    const double E = m_SRF01[0].getEnergy();
-    switch (mode) {
-    case PHASE_FULL_CYCLE:
-        return static_cast<double>(m_ReorderInfoSharedEcho.getNumber_SEG()) * E;
-    case PHASE_FIRST_HALF:
-    case PHASE_SECOND_HALF:
-        return E * static_cast<double>(m_ReorderInfoSharedEcho.getNumber_RF()) * 0.5;
+    double energy = 0.0;
+    if (!m_Cycle.energy(mode, m_SRF01[0].getEnergy(), 1, energy)) {
+        SEQ_TRACE_INFO("SeqBuildBlockZEBFCKernel::getEnergyPerRequest: This phase mode is not allowed");
+        setNLSStatus(status::general);
+        return 0.0;
     }
-    SEQ_TRACE_INFO("SeqBuildBlockZEBFCKernel::getEnergyPerRequest: This phase mode is not allowed");
-    setNLSStatus(status::general);
-    return 0.0;
+    return energy;
 }
 
 bool SeqBuildBlockZEBFCKernel_segm::setFTFlags(SeqExpo*)
 {
     if (isDebug(debugLines))
-        m_ReorderInfoSharedEcho.printData("reorder");
+        m_Cycle.m_ReorderInfoSharedEcho.printData("reorder");
     return true;
 }
 
@@ -174,10 +104,10 @@ bool SeqBuildBlockZEBFCKernel_segm::run(MrProt* prot, SeqLim* lim, SeqExpo* expo
     const bool lastInSlice = H.isInEvalInfoMask(MDH_LASTSCANINSLICE);
     const bool lastInConcat = H.isInEvalInfoMask(MDH_LASTSCANINCONCAT);
     const bool lastInMeas = H.isInEvalInfoMask(MDH_LASTSCANINMEAS);
-    H.setKSpaceCentreLineNo(m_ReorderInfoSharedEcho.getKSCenterLin());
-    H.setKSpaceCentrePartitionNo(m_ReorderInfoSharedEcho.getKSCenterPar());
+    H.setKSpaceCentreLineNo(m_Cycle.m_ReorderInfoSharedEcho.getKSCenterLin());
+    H.setKSpaceCentrePartitionNo(m_Cycle.m_ReorderInfoSharedEcho.getKSCenterPar());
     long end = 0;
-    if (!slotRange(m_PhaseMode, m_Start, end)) {
+    if (!m_Cycle.slotRange(m_Cycle.m_PhaseMode, m_Start, end)) {
         SEQ_TRACE_INFO("SeqBuildBlockZEBFCKernel::run: This phase mode is not allowed");
         return false;
     }
@@ -202,7 +132,6 @@ bool SeqBuildBlockZEBFCKernel_segm::playLine(MrProt* prot, SeqLim* lim, SeqExpo*
     constexpr const char* operation = "SeqBuildBlockZEBFCKernel_segm::run";
     MdhProxy& H = m_Readout.getMDH();
     const long s = m_SegmentCounter;
-    const long N = m_ReorderInfoSharedEcho.getNumber_RF();
     const bool lastLine = s == end - 1;
     SeqBuildBlockHadamard& excitation = m_SBBExcitation[0];
 
@@ -210,45 +139,14 @@ bool SeqBuildBlockZEBFCKernel_segm::playLine(MrProt* prot, SeqLim* lim, SeqExpo*
     setUnitTestMode();
     if (!CalculatePhaseEncode(prot, m_TABPE) || !CalculatePhaseEncode(prot, m_TABPERefoc))
         return false;
-    m_SRF01zSet.prepSet(*slice, m_SRF01[0]);
-    m_SRF01zNeg.prepNeg(*slice, m_SRF01[0]);
-    m_ADC01zSet.prepSet(*slice, m_Readout, m_RO, m_LineFromCenter, m_PartitionFromCenter);
-    m_ADC01zNeg.prepNeg(*slice, m_Readout, m_RO, m_LineFromCenter, m_PartitionFromCenter);
-    if (m_PhaseStabReadout.getColumns() > 0) {
-        m_PhasStabzSet.prepSet(*slice, m_PhaseStabReadout, m_PhaseStabRO);
-        m_PhasStabzNeg.prepNeg(*slice, m_PhaseStabReadout, m_PhaseStabRO);
-    }
-    if (prot->fastImaging().rfSpoiling) {
-        m_RFSpoilIncrement += spoilIncrementStep;
-        m_RFSpoilPhase = std::fmod(m_RFSpoilPhase + m_RFSpoilIncrement, spoilPhaseWrap);
-        m_RFSpoilIncrement = std::fmod(m_RFSpoilIncrement, spoilPhaseWrap);
-    }
-    H.setClin(m_Line);
-    H.setCpar(m_PartitionCounter);
-    H.setCeco(0);
-    setFlag(H, MDH_LASTSCANINCONCAT, lastScanInConcatOnEntry && lastLine);
-    setFlag(H, MDH_LASTSCANINMEAS, lastScanInMeasOnEntry && lastLine);
-    long ft = m_ReorderInfoSharedEcho.isPhaseFT(s) ? FT_PHASE : FT_NONE;
-    if (m_ReorderInfoSharedEcho.isPartitionFT(s))
-        ft |= FT_PARTITION;
-    m_PerformFT = static_cast<My_FT_Flag_Type>(ft);
-    setFlag(H, MDH_PHASEFFT, !m_PhaseStabilization && isPhaseFT());
-    setFlag(H, MDH_D3FFT, !m_PhaseStabilization && isPartitionFT());
-    H.setTimeSinceLastRF(m_echostart - (excitation.getlRFCenterTime() + excitation.getlStartTimeInEventBlock()));
-    if (s != 0 && s != N / 2) {
-        H.addToEvalInfoMask(MDH_POSTSHAREDLINE);
-        if (H.getCphs() >= prot->phases() - 2)
-            H.addToEvalInfoMask(MDH_LASTMEASUREDLINE);
-    }
-    setFlag(H, MDH_2NDHADAMARPULSE, excitation.getHadamardLoopCounter() != 0);
-    if (!runSats(prot, lim, expo, slice))
+    prepSharedEchoFrequencies(*slice, true);
+    advanceSharedEchoSpoil(prot);
+    setEvalFlag(H, MDH_LASTSCANINCONCAT, lastScanInConcatOnEntry && lastLine);
+    setEvalFlag(H, MDH_LASTSCANINMEAS, lastScanInMeasOnEntry && lastLine);
+    markSharedEchoLine(prot, m_Cycle.m_ReorderInfoSharedEcho, m_Cycle.isPostShared(s));
+    setEvalFlag(H, MDH_2NDHADAMARPULSE, excitation.getHadamardLoopCounter() != 0);
+    if (!runSats(prot, lim, expo, slice) || !openLineBlock(slice))
         return false;
-    const Status init = fRTEBInit(slice->getROT_MATRIX(), 0L);
-    setNLSStatus(init);
-    if (status::isFailure(init)) {
-        SEQ_TRACE_INFO("Error in module: fRTEBInit");
-        return false;
-    }
     m_OSC2.setStartTime(excitation.getlStartTimeInEventBlock());
     m_OSC2.run();
     m_SSRefoc.run();
@@ -266,50 +164,10 @@ bool SeqBuildBlockZEBFCKernel_segm::playLine(MrProt* prot, SeqLim* lim, SeqExpo*
     m_RO.run();
     playReadout(m_ADC01zSet, m_Readout, m_ADC01zNeg);
     m_SSpoil.run();
-    if (s == m_Start && m_LineCounter == 0)
-        H.addToEvalInfoMask(MDH_FIRSTSCANINSLICE);
-    H.deleteFromEvalInfoMask(MDH_LASTSCANINSLICE);
-    if (lastLine) {
-        m_OSC1.setStartTime(m_KernelTimeBasic - m_OSC1.getDuration());
-        m_OSC1.run();
-        if (m_Segments > 0 && m_LineCounter == m_LinesToMeasure / m_Segments - 1) {
-            H.addToEvalInfoMask(MDH_LASTSCANINSLICE);
-            H.deleteFromEvalInfoMask(MDH_FIRSTSCANINSLICE);
-            if (H.getCacq() + 1 == prot->averages) {
-                H.addToEvalInfoMask(MDH_PHASEFFT);
-                m_PerformFT = FT_PHASE;
-            }
-        }
-    } else {
-        fRTEI(m_RFSpacing);
-    }
+    closeSharedEchoLine(prot, s == m_Start, lastLine, true);
     runPhaseStab(m_Readout, prot);
-    playFill(prot, lastLine);
-    const Status finish = fRTEBFinish();
-    setNLSStatus(finish);
-    if (status::isFailure(finish)) {
-        SEQ_TRACE_INFO("%s: %s_NLS_0x%lx", operation, "fRTEBFinish [*0010*]", static_cast<unsigned long>(finish));
+    if (!finishSharedEchoBlock(prot, lastLine, operation))
         return false;
-    }
-    H.deleteFromEvalInfoMask(MDH_POSTSHAREDLINE | MDH_LASTMEASUREDLINE | MDH_SHARENOW | MDH_FIRSTSCANINSLICE |
-                             MDH_LASTSCANINSLICE | MDH_PHASEFFT);
-    m_PerformFT = FT_NONE;
+    clearSharedEchoLineFlags();
     return true;
-}
-
-void SeqBuildBlockZEBFCKernel_segm::playFill(const MrProt* prot, bool lastLineOfCall)
-{
-    if (m_lOuterTRFillTime == 0 && m_lInnerTRFillTime == 0)
-        return;
-    const long phases = prot->phases();
-    const double outer = static_cast<double>(m_lOuterTRFillTime);
-    if (lastLineOfCall && m_Readout.getMDH().getCphs() + 1 == phases) {
-        // The last heart phase takes up what the rounding cut from the others.
-        const double p = static_cast<double>(phases);
-        fRTEI(roundFillDown(static_cast<double>(m_KernelTimeBasic) + p * outer - (p - 1.0) * roundFillDown(outer)));
-    } else if (lastLineOfCall) {
-        fRTEI(m_KernelTimeBasic + roundFillDown(outer));
-    } else {
-        fRTEI(m_RFSpacing + roundFillDown(static_cast<double>(m_lInnerTRFillTime)));
-    }
 }

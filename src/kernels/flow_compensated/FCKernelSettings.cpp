@@ -35,7 +35,10 @@ void SeqBuildBlockZEBFCKernel::setPointerToTSat(SeqBuildBlockTSat* tsat)
         m_pTSat = tsat;
 }
 
-void SeqBuildBlockZEBFCKernel::setPointerToSpoilGrad(SeqBuildBlockSpoilGrad* spoiler) { m_pSpoilGrad = spoiler; }
+void SeqBuildBlockZEBFCKernel::setPointerToSpoilGrad(SeqBuildBlockSpoilGrad* spoiler)
+{
+    m_pSpoilGrad = spoiler;
+}
 
 void SeqBuildBlockZEBFCKernel::setPointerToSats(SeqBuildBlockMSat* msat, SeqBuildBlockRSat* rsats, int rsatCount,
                                                 SeqBuildBlockCSat* csatWater, SeqBuildBlockCSat* csatFat)
@@ -105,7 +108,10 @@ SeqBuildBlockHadamard& SeqBuildBlockZEBFCKernel::getExcitation(long segment)
     return m_SBBExcitation[std::clamp(segment, 0L, maxSegments - 1)];
 }
 
-void SeqBuildBlockZEBFCKernel::setSegments(long segments) { m_Segments = std::clamp(segments, 1L, maxSegments); }
+void SeqBuildBlockZEBFCKernel::setSegments(long segments)
+{
+    m_Segments = std::clamp(segments, 1L, maxSegments);
+}
 
 void SeqBuildBlockZEBFCKernel::setFlipAngle(long segment, double flipAngle)
 {
@@ -143,10 +149,22 @@ void SeqBuildBlockZEBFCKernel::setDebugMaskRegistry()
     m_DebugMaskRegistry = static_cast<long>(readSequenceMask(debugMaskName));
 }
 
-long SeqBuildBlockZEBFCKernel::getNoOfReorderIndices() { return m_ReorderInfo.getNoOfReorderIndices(); }
+long SeqBuildBlockZEBFCKernel::getNoOfReorderIndices()
+{
+    return m_ReorderInfo.getNoOfReorderIndices();
+}
 
-void SeqBuildBlockZEBFCKernel::enableCheckMode() { m_ReorderInfo.enableCheckMode(); }
+void SeqBuildBlockZEBFCKernel::enableCheckMode()
+{
+    m_ReorderInfo.enableCheckMode();
+}
 
-void SeqBuildBlockZEBFCKernel::disableCheckMode() { m_ReorderInfo.disableCheckMode(); }
+void SeqBuildBlockZEBFCKernel::disableCheckMode()
+{
+    m_ReorderInfo.disableCheckMode();
+}
 
-double SeqBuildBlockZEBFCKernel::getEnergyPerRequest() { return isPrepared() ? m_dEnergyPerRequest_Ws : 0.0; }
+double SeqBuildBlockZEBFCKernel::getEnergyPerRequest()
+{
+    return isPrepared() ? m_dEnergyPerRequest_Ws : 0.0;
+}

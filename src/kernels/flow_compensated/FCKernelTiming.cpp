@@ -24,17 +24,36 @@ namespace {
 
 constexpr long readoutEarly_us = 10; // the readout starts up to this much before its echo position asks
 
-long R10(double t) { return fRoundUpToGradientRaster(t); }
-long endOf(const sGRAD_PULSE_BASE& g) { return g.getStartTime() + g.getTotalTime(); }
-long flatTopEnd(const sGRAD_PULSE_BASE& g) { return g.getStartTime() + g.getDuration(); }
-double endOf(const sREADOUT& r) { return static_cast<double>(r.getStartTime()) + r.getDuration(); }
-void endAt(sGRAD_PULSE_BASE& g, long t) { g.setStartTime(t - g.getTotalTime()); }
-bool sameSign(const sGRAD_PULSE_BASE& a, const sGRAD_PULSE_BASE& b) { return a.getAmplitude() * b.getAmplitude() > 0.0; }
+long R10(double t)
+{
+    return fRoundUpToGradientRaster(t);
+}
+long endOf(const sGRAD_PULSE_BASE& g)
+{
+    return g.getStartTime() + g.getTotalTime();
+}
+long flatTopEnd(const sGRAD_PULSE_BASE& g)
+{
+    return g.getStartTime() + g.getDuration();
+}
+double endOf(const sREADOUT& r)
+{
+    return static_cast<double>(r.getStartTime()) + r.getDuration();
+}
+void endAt(sGRAD_PULSE_BASE& g, long t)
+{
+    g.setStartTime(t - g.getTotalTime());
+}
+bool sameSign(const sGRAD_PULSE_BASE& a, const sGRAD_PULSE_BASE& b)
+{
+    return a.getAmplitude() * b.getAmplitude() > 0.0;
+}
 
 // Places a readout so that its echo column falls at `echo`, with its frequency/phase events around it.
 void placeReadout(sREADOUT& adc, sFREQ_PHASE& set, sFREQ_PHASE& neg, long echo, double asymmetry)
 {
-    adc.setStartTime(R10(static_cast<double>(echo - static_cast<long>(adc.getDuration() * asymmetry) - readoutEarly_us)));
+    adc.setStartTime(
+        R10(static_cast<double>(echo - static_cast<long>(adc.getDuration() * asymmetry) - readoutEarly_us)));
     set.setStartTime(adc.getStartTime());
     neg.setStartTime(adc.getStartTime() + adc.getRoundedDuration());
 }
@@ -133,8 +152,8 @@ bool SeqBuildBlockZEBFCKernel::prepTiming(MrProt* prot)
         m_RFSpacing = std::max(m_RFSpacing, flatTopEnd(m_SSpoil));
         m_KernelTimeBasic = endOf(m_SSpoil);
     } else {
-        m_KernelTimeBasic = std::max({endOf(m_SSpoil), endOf(m_TABPERefoc), m_RFSpacing, endOf(m_TAB3DRefoc),
-                                      endOf(m_PhaseStabRO)});
+        m_KernelTimeBasic =
+            std::max({endOf(m_SSpoil), endOf(m_TABPERefoc), m_RFSpacing, endOf(m_TAB3DRefoc), endOf(m_PhaseStabRO)});
     }
     m_RFSpacing = std::max(m_RFSpacing, m_KernelTimeBasic - S - G.getlFirstRampUpTime());
     if (isSatPulseInKernel())
@@ -254,8 +273,8 @@ bool SeqBuildBlockZEBFCKernel::placePhaseStabilization(long lockTime)
         if (isDebug(debugPhaseStab))
             std::cout << sourcePath << ".cpp: PhaseStab after ReadOut" << std::endl;
         m_PhaseStabilizationBeforeROSelected = false;
-        const long t = std::max({endOf(m_TABPERefoc), endOf(m_TAB3DRefoc),
-                                 m_PhaseStabRO.getStartTime() + m_PhaseStabRO.getRampUpTime()});
+        const long t = std::max(
+            {endOf(m_TABPERefoc), endOf(m_TAB3DRefoc), m_PhaseStabRO.getStartTime() + m_PhaseStabRO.getRampUpTime()});
         m_PhaseStabRO.setStartTime(t - m_PhaseStabRO.getRampUpTime());
         m_PhaseStabReadout.setStartTime(t);
         reference = &m_PhaseStabReadout;
@@ -303,7 +322,8 @@ long SeqBuildBlockZEBFCKernel::prepEndTiming(long t, sREADOUT& last)
     static const RX4Proxy receiver;
     const long lastEnd = static_cast<long>(endOf(last));
     const double gap = static_cast<double>(t - lastEnd);
-    const double minimum = receiver.getMinDurationBetweenReadoutAndRFPulse(static_cast<double>(last.getDwellTime()) * 1e-3);
+    const double minimum =
+        receiver.getMinDurationBetweenReadoutAndRFPulse(static_cast<double>(last.getDwellTime()) * 1e-3);
     return R10(static_cast<double>(lastEnd + R10(std::max(gap, minimum))));
 }
 

@@ -92,8 +92,8 @@ public:
     // Saturation blocks of the sequence, played inside the kernel; the kernel never owns them.
     void setPointerToTSat(SeqBuildBlockTSat* tsat);
     void setPointerToSpoilGrad(SeqBuildBlockSpoilGrad* spoiler);
-    void setPointerToSats(SeqBuildBlockMSat* msat, SeqBuildBlockRSat* rsats, int rsatCount, SeqBuildBlockCSat* csatWater,
-                          SeqBuildBlockCSat* csatFat);
+    void setPointerToSats(SeqBuildBlockMSat* msat, SeqBuildBlockRSat* rsats, int rsatCount,
+                          SeqBuildBlockCSat* csatWater, SeqBuildBlockCSat* csatFat);
     bool isTSatRequired() const { return m_TSatRequired; }
     bool isRegularSat() const { return m_RegularSat; }
     // A required travelling saturation, or with regular saturations any of them, is prepared.
@@ -252,6 +252,19 @@ protected:
     void playReadout(sFREQ_PHASE& set, sREADOUT& adc, sFREQ_PHASE& neg);
     // A fill time rounded down to the gradient raster within 0 .. 3.6e9 us.
     static long roundFillTime(long fill_us);
+    static void setEvalFlag(MdhProxy& mdh, MdhFlag flag, bool on);
+
+    // Steps of a shared-echo line, shared by the shared-echo kernels: the frequency/phase events (the stabilisation
+    // pair only for a stabilisation readout when asked so), RF spoiling, the line's header, the end of the line (the
+    // oscillator or the spacing, the last-in-slice marks), the fill and the block's end, the per-line flags.
+    void prepSharedEchoFrequencies(sSLICE_POS& slice, bool onlyWithStabColumns);
+    void advanceSharedEchoSpoil(const MrProt* prot);
+    void markSharedEchoLine(const MrProt* prot, const ReorderInfo& order, bool postShared);
+    void closeSharedEchoLine(const MrProt* prot, bool firstOfCall, bool lastLine, bool playOscillator);
+    bool finishSharedEchoBlock(const MrProt* prot, bool outerFill, const char* operation);
+    void clearSharedEchoLineFlags();
+    // Opens the event block of a line with the slice's rotation.
+    bool openLineBlock(sSLICE_POS* slice);
     // Sums a quantity of every in-kernel saturation block (the regional ones, magnetisation transfer, water, fat,
     // the travelling one and the spoiler) as calcDurationPerRequest counts them.
     long inKernelSaturationDuration() const;

@@ -4,14 +4,7 @@
 // as the phase mode set before the call says; lines off the two half-cycle boundaries are marked post-shared. 2D only.
 
 #include "src/kernels/flow_compensated/SeqBuildBlockZEBFCKernel.h"
-
-// Which part of the shared-echo cycle of N slots a call plays.
-enum MyPhaseType : long
-{
-    PHASE_FULL_CYCLE = 0,  // slots 1 .. N - 1
-    PHASE_FIRST_HALF = 1,  // slots 0 .. N/2 - 1
-    PHASE_SECOND_HALF = 2, // slots N/2 .. N - 1
-};
+#include "src/kernels/flow_compensated/SharedEchoCycle.h"
 
 class SeqBuildBlockZEBFCKernel_segm : public SeqBuildBlockZEBFCKernel
 {
@@ -29,31 +22,22 @@ public:
     bool setFTFlags(SeqExpo* expo) override;
 
     // Segments S and half the slots per cycle: N = 2 x slotsHalf.
-    void setReorder(long segments, long slotsHalf);
-    void setPhaseMode(MyPhaseType mode) { m_PhaseMode = mode; }
-    MyPhaseType getPhaseMode() const { return m_PhaseMode; }
+    void setReorder(long segments, long slotsHalf) { m_Cycle.setReorder(segments, slotsHalf); }
+    void setPhaseMode(MyPhaseType mode) { m_Cycle.m_PhaseMode = mode; }
+    MyPhaseType getPhaseMode() const { return m_Cycle.m_PhaseMode; }
     long getCurrentHeartPhase() const;
     void calcDurationPerRequest(MyPhaseType mode);
     // RF energy of one call in the mode (first pulse of the first segment per line); 0 when not prepared.
     double getEnergyPerRequest(MyPhaseType mode);
     using SeqBuildBlockZEBFCKernel::getEnergyPerRequest;
-    ReorderInfoSharedEcho& getSharedEchoReorderInfo() { return m_ReorderInfoSharedEcho; }
+    ReorderInfoSharedEcho& getSharedEchoReorderInfo() { return m_Cycle.m_ReorderInfoSharedEcho; }
 
 protected:
-    // The slot range [start, end) of a mode; false for an unknown mode.
-    bool slotRange(MyPhaseType mode, long& start, long& end) const;
-    // Lines of a call in the mode; -1 for an unknown mode.
-    long linesOfMode(MyPhaseType mode) const;
     bool playLine(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice, long end, bool lastScanInMeasOnEntry,
                   bool lastScanInConcatOnEntry);
-    void playFill(const MrProt* prot, bool lastLineOfCall);
 
-    MyPhaseType m_PhaseMode = PHASE_FULL_CYCLE;
-    ReorderInfoSharedEcho m_ReorderInfoSharedEcho{7, 8, reorder::unlimited, reorder::unlimited};
+    SharedEchoCycle m_Cycle;
 
 private:
     long m_Start = 0;
 };
-
-// A fill time rounded down to the 10 us raster, within 0 .. 3.6e9 us, saturating at the largest long.
-long roundFillDown(double fill_us);

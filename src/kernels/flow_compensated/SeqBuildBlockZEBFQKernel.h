@@ -65,6 +65,8 @@ protected:
     // bipolar time of the axis.
     void setUpPair(long i, SEQ::GradientAxis axis);
     bool finishPair(long i, SEQ::GradientAxis axis);
+    // The longest bipolar time of the axis, before and after the pairs are added (debug print-out).
+    void traceBipolarTime(const char* when, SEQ::GradientAxis axis) const;
     // Places the pair of encoding e so that it ends where `next` starts (phase and read encodings).
     void placeBefore(long e, long next);
     void placeSlicePair(long e);
@@ -75,7 +77,7 @@ protected:
                          const char* operation);
 
     SEQ::FlowDir m_FlowDir[maxVelocityEncodings];
-    SEQ::FlowDirDisplay m_FlowDirUI[maxVelocityEncodings];
+    SEQ::FlowDirDisplay m_FlowDirUI[maxVelocityEncodings] = {}; // unset until the caller sets it
     bool m_TRFillAfterKernel = true;
     short m_FlowGradientSign[maxVelocityEncodings];
     sGRAD_PULSE_TRAP m_FlowQuantNeg[lobeSlots];

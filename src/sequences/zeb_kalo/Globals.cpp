@@ -36,4 +36,5 @@ KernelCalculationLimits CalcLimits;
 RealTimeControl RTControl;
 
 RetroPrepared retroPrepared;
+QuickPlans quickPlans;
 sRF_PULSE* pExcitationPulse = nullptr;

@@ -6,6 +6,8 @@
 #include "src/sequences/zeb_kalo/SeqLoopRetro.h"
 #include "src/sequences/zeb_kalo/TriggeredRetroKernel.h"
 
+#include "src/sequences/zeb/QuickSaturation.h"
+
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/blocks/SBBList.h"
 #include "platform/blocks/SeqBuildBlockCSat.h"
@@ -63,9 +65,24 @@ struct RetroPrepared
     long physioMethod1 = SEQ::METHOD_NONE;
     long physioSignal2 = SEQ::SIGNAL_NONE;
     long physioMethod2 = SEQ::METHOD_NONE;
-    // Saturations: played once per kernel call (the first segment), the spoiler after them.
+    double breathHoldTime_us = 0.0;   // measurement time per breath-hold
+    // The spoiler after the saturations: its moments (mT/m*us), the step of the quick sweep and its duration.
     long spoilerDuration_us = 0;
+    double spoilerFirstMoment = 0.0;
     double spoilerMoment = 0.0;
+    double spoilerMomentStep = 0.0;
+    long quickPositions = 0; // kernel calls of a concatenation that carry a quick saturation
 };
+
+// The quick saturations of the last preparation and the numbers of quick and normal bands.
+struct QuickPlans
+{
+    QuickSaturationPlan fat;
+    QuickSaturationPlan water;
+    QuickSaturationPlan bands;
+    long quickBands = 0;
+    long normalBands = 0;
+};
+extern QuickPlans quickPlans;
 extern RetroPrepared retroPrepared;
 extern sRF_PULSE* pExcitationPulse;

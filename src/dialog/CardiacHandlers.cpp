@@ -1,0 +1,442 @@
+#include "src/dialog/CardiacHandlers.h"
+
+#include "src/acquisition/CineTiming.h"
+#include "src/dialog/CardiacTimingLimits.h"
+
+#include "platform/dialog/SolveRecord.h"
+#include "platform/dialog/UILink.h"
+#include "platform/protocol/MrProt.h"
+#include "platform/protocol/SeqLim.h"
+#include "platform/protocol/SeqLimTags.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using LongLink = MrUILinkLimited<long>;
+using DoubleLink = MrUILinkLimited<double>;
+using SelectionLink = MrUILinkSelection<unsigned>;
+using SwitchLink = MrUILinkSelection<bool>;
+
+namespace {
+
+using namespace cardiac_dialog;
+
+constexpr unsigned long outValueTrusted = search_mode::trustLimits; // 4: the intervals are offered as given
+constexpr unsigned long outValueBisect = search_mode::bisect;       // 1: narrowed by trial preparations
+constexpr unsigned long nearestValue = 2;
+constexpr long notIndexed = -1;
+constexpr long averagesLabel = 9;
+constexpr long triggerDelayLabel = 224;
+constexpr long averagesUnit = 1;
+constexpr long millisecondsUnit = 28;
+constexpr long itemMarker = 10;
+
+// What the handlers keep for the life of the deliverable.
+struct Kept
+{
+    CardiacDialogSet set;
+    FillTimesFunction fillTimes = nullptr;
+    LongLink::PFctSetValue phasesSetter = nullptr;
+    LongLink::PFctSolve matrixSolve = nullptr;
+    DoubleLink::PFctGetLimits tiLimits = nullptr;
+    DoubleLink::PFctGetLimits trLimits = nullptr;
+    LongLink::PFctGetLimits txLimits = nullptr;
+};
+Kept kept;
+
+bool triggerable(long signal)
+{
+    return MrPhysiology::indexOf(signal) >= 0;
+}
+
+long rrOf(const MrProt& prot)
+{
+    const long signal = prot.physiology().signal1;
+    return triggerable(signal) ? prot.physiology().signal(signal).rrInterval_ms : 0;
+}
+
+long triggerDelayOf(const MrProt& prot)
+{
+    const long signal = prot.physiology().signal1;
+    return triggerable(signal) ? prot.physiology().signal(signal).triggerDelay_us : 0;
+}
+
+PhaseShare shareOf(const MrProt& prot)
+{
+    return {prot.segments(), kept.set.sharedPhases};
+}
+
+// ---- solvers -----------------------------------------------------------------------------------------------------
+
+unsigned fBSolveSegmentsConflict(LongLink* link, char** message, const void*, const MrProt* orig, long)
+{
+    return fUICSolveSegmentsConflict(link, message, nullptr, orig, 0);
+}
+
+unsigned fBSolveSelectionConflict(SelectionLink* link, char** message, const void*, const MrProt* orig, long)
+{
+    return fUICSolveSelectionConflict(link, message, nullptr, orig, 0);
+}
+
+unsigned fBSolveContrastsConflict(LongLink* link, char** message, const void*, const MrProt* orig, long)
+{
+    const unsigned result = fUICSolveLongParamConflict(link, message, nullptr, orig, 0);
+    // Solved without a change listed is not solved.
+    if (result != solve_answer::notSolved && message != nullptr && solveNumber(message, 1, solve_record::label) == 0)
+        return solve_answer::notSolved;
+    return result;
+}
+
+unsigned fBSolveDoubleParamConflict(DoubleLink* link, char** message, const void*, const MrProt* orig, long index)
+{
+    return fUICSolveDoubleParamConflict(link, message, nullptr, orig, index);
+}
+
+unsigned fBSolveMatrixConflict(LongLink* link, char** message, const void* memory, const MrProt* orig, long index)
+{
+    return fUICSolveBaseResolutionConflict(link, message, memory, orig, index, nullptr, nullptr, nullptr,
+                                           kept.matrixSolve, nullptr);
+}
+
+unsigned fBSolveInversionConflict(SelectionLink* link, char** message, const void*, const MrProt* orig, long)
+{
+    return fUICInversionConflict(link, message, nullptr, orig, 0);
+}
+
+bool fBGetTILimits(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& mode, long index)
+{
+    return fUICGetTILimits(link, limits, mode, index, kept.tiLimits, kept.fillTimes);
+}
+
+unsigned fBSolveTITRConflict(DoubleLink* link, char** message, const void* memory, const MrProt* orig, long index)
+{
+    return fUICSolveTITRConflict(link, message, memory, orig, index, kept.fillTimes);
+}
+
+void writeChange(char** message, long entry, long label, long before, long after, long unit)
+{
+    setSolveNumber(message, entry, solve_record::label, label);
+    setSolveNumber(message, entry, solve_record::oldKind, solve_record::numberKind);
+    setSolveNumber(message, entry, solve_record::oldValue, before);
+    setSolveNumber(message, entry, solve_record::newKind, solve_record::numberKind);
+    setSolveNumber(message, entry, solve_record::newValue, after);
+    setSolveNumber(message, entry, solve_record::unit, unit);
+    setSolveNumber(message, entry, solve_record::marker, itemMarker);
+}
+
+// ---- limits ------------------------------------------------------------------------------------------------------
+
+bool fBGetAcqWindowLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& mode, long)
+{
+    const MrProt& prot = link->prot();
+    mode = outValueTrusted;
+    return acquisitionWindowLimits(triggerDelayOf(prot), prot.tr()[0], shareOf(prot), limits);
+}
+
+bool fBGetTrigDelayLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& mode, long)
+{
+    const MrProt& prot = link->prot();
+    mode = outValueBisect;
+    const ParLim& td = link->seqLimits().getTD()[0];
+    return triggerDelayLimits(rrOf(prot), prot.tr()[0], std::lround(td.minimum()), std::lround(td.maximum()),
+                              std::lround(td.increment()), shareOf(prot), limits);
+}
+
+bool fBGetTRLimits(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& mode, long index)
+{
+    return fUICGetRestrictedTRLimits(kept.trLimits, link, limits, mode, index);
+}
+
+bool fBGetTRIntervalLimits(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& mode, long index)
+{
+    const MrProt& prot = link->prot();
+    mode = outValueBisect;
+    const double low = link->seqLimits().getTR()[index].minimum() * 0.001;
+    const bool physiology = prot.physiology().method1 != SEQ::METHOD_NONE;
+    trIntervalLimits(low, physiology, rrOf(prot), triggerDelayOf(prot), shareOf(prot), limits);
+    return true;
+}
+
+// The transmitter amplitude keeps its limits only without simultaneous excitation.
+bool fBGetTxAmplLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& mode, long index)
+{
+    if (link->prot().simultaneousExcitation == SEQ::SIMULTANEOUS_EXCITATION_OFF && kept.txLimits != nullptr)
+        return kept.txLimits(link, limits, mode, index);
+    return false;
+}
+
+double oneSliceVolume(const MrProt& prot, const SeqLim& lim)
+{
+    MrProt one = prot;
+    one.resizeSliceGroup(1);
+    return cine::rawDataVolume_MB(one, lim.getReadoutOSFactor());
+}
+
+bool fBGetSliceGroupSizeLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& mode, long)
+{
+    mode = outValueBisect;
+    limits.resize(1);
+    const ParLim* slices = link->seqLimits().find(tags::slices);
+    if (slices == nullptr)
+        return false;
+    const long cap = sliceCap(oneSliceVolume(link->prot(), link->seqLimits()), cine::rawDataLimit_MB);
+    long hi = std::lround(slices->maximum());
+    if (cap >= 0)
+        hi = std::min(hi, cap);
+    const long lo = std::lround(slices->minimum());
+    const long inc = std::lround(slices->increment());
+    if (hi < lo || inc <= 0)
+        return false;
+    limits[0].setEqualSpaced(lo, hi, inc);
+    return true;
+}
+
+// ---- phase fit ---------------------------------------------------------------------------------------------------
+
+// After a change of the cardiac timing: the heart phases that fit, with shared phases an RR interval long enough
+// and no more slices than the raw-data limit admits.
+void fitPhases(MrUILinkBase* link)
+{
+    MrProt& prot = link->prot();
+    const long signal = prot.physiology().signal1;
+    const long rr = rrOf(prot);
+    const long td = triggerDelayOf(prot);
+    const PhaseShare share = shareOf(prot);
+    if (share.sharedPhases && triggerable(signal))
+        prot.physiology().signal(signal).rrInterval_ms = raisedRRInterval(rr, td, prot.tr()[0], share);
+    long phases = fittingPhases(rr, td, prot.tr()[0], share);
+    (void)fUICSetWithinLimits(link, phases, tags::phases, nearestValue, notIndexed, kept.phasesSetter);
+    if (!share.sharedPhases)
+        return;
+    const long cap = sliceCap(oneSliceVolume(prot, link->seqLimits()), cine::rawDataLimit_MB);
+    if (cap >= 0 && prot.slices() > cap)
+        prot.resizeSliceGroup(std::max(1L, cap));
+}
+
+// One wrapper per parameter, each with the set-value handler its registration replaced.
+template <class Link, int Slot> struct PhaseFit
+{
+    static inline typename Link::PFctSetValue replaced = nullptr;
+    static inline bool phasesFirst = false;
+
+    static typename Link::value_type set(Link* link, typename Link::value_type value, long index)
+    {
+        if (phasesFirst)
+            link->prot().physiology().phases = 1;
+        const typename Link::value_type result = replaced ? replaced(link, value, index) : value;
+        fitPhases(link);
+        return result;
+    }
+    static void registerOn(Link* link, bool setsPhasesFirst = false)
+    {
+        if (link == nullptr)
+            return;
+        phasesFirst = setsPhasesFirst;
+        replaced = link->registerSetValueHandler(&PhaseFit::set);
+    }
+};
+
+template <class Link> Link* find(SeqLim* lim, const char* tag)
+{
+    return _search<Link>(lim, tag);
+}
+
+template <class Link, class Handler> void solveOn(Link* link, Handler handler)
+{
+    if (link != nullptr)
+        link->registerSolveHandler(handler);
+}
+
+struct Links
+{
+    LongLink* segments;
+    SelectionLink* selections[6];
+    LongLink* contrasts;
+    DoubleLink* bandwidth;
+    LongLink* matrix;
+    SelectionLink* inversion;
+    DoubleLink* readoutFov;
+    DoubleLink* phaseFov;
+    DoubleLink* sliceThickness;
+    DoubleLink* phaseResolution;
+    DoubleLink* sliceResolution;
+    LongLink* acqWindow;
+    LongLink* acqWindowCapture;
+    LongLink* triggerDelay;
+    DoubleLink* slabGroupThickness;
+    DoubleLink* sliceOversampling;
+    DoubleLink* phaseOversampling;
+    LongLink* imagesPerSlab;
+    SelectionLink* dimension;
+    SelectionLink* excitation;
+    SelectionLink* sigMode;
+    LongLink* phases;
+    SwitchLink* captureRR;
+    LongLink* txAmplitude;
+    DoubleLink* te;
+    DoubleLink* tr;
+    DoubleLink* ti;
+    SwitchLink* coilElements;
+    LongLink* sliceGroupSize;
+};
+
+Links findLinks(SeqLim* lim)
+{
+    Links l{};
+    l.segments = find<LongLink>(lim, tags::segments);
+    const char* selectionTags[6] = {tags::fatSuppression, tags::waterSuppression, tags::gradientMode,
+                                    tags::rfPulseType, tags::flowComp, tags::asymmetricEcho};
+    for (int i = 0; i < 6; ++i)
+        l.selections[i] = i == 4 ? _searchElm<SelectionLink>(lim, selectionTags[i])
+                                 : find<SelectionLink>(lim, selectionTags[i]);
+    l.contrasts = find<LongLink>(lim, tags::contrasts);
+    l.bandwidth = find<DoubleLink>(lim, "bw.0");
+    l.matrix = find<LongLink>(lim, tags::baseResolution);
+    l.inversion = find<SelectionLink>(lim, tags::inversion);
+    l.readoutFov = find<DoubleLink>(lim, tags::readoutFOV);
+    l.phaseFov = find<DoubleLink>(lim, tags::phaseFOV);
+    l.sliceThickness = find<DoubleLink>(lim, "sl_thick");
+    l.phaseResolution = find<DoubleLink>(lim, "ph_res");
+    l.sliceResolution = find<DoubleLink>(lim, "sl_res");
+    l.acqWindow = find<LongLink>(lim, "acq_win1");
+    l.acqWindowCapture = find<LongLink>(lim, "acq_win1_for_Capture_RR");
+    l.triggerDelay = find<LongLink>(lim, "trig_delay1");
+    l.slabGroupThickness = find<DoubleLink>(lim, "sg_thick");
+    l.sliceOversampling = find<DoubleLink>(lim, "sl_os");
+    l.phaseOversampling = find<DoubleLink>(lim, "ph_os");
+    l.imagesPerSlab = find<LongLink>(lim, tags::imagesPerSlab);
+    l.dimension = find<SelectionLink>(lim, tags::dimension);
+    l.excitation = find<SelectionLink>(lim, tags::excitationPulse);
+    l.sigMode = find<SelectionLink>(lim, "sig_mode1");
+    l.phases = find<LongLink>(lim, tags::phases);
+    l.captureRR = find<SwitchLink>(lim, "capture_rr");
+    l.txAmplitude = _searchElm<LongLink>(lim, "tx_ampl");
+    l.te = find<DoubleLink>(lim, "te.0");
+    l.tr = find<DoubleLink>(lim, "tr.0");
+    l.ti = find<DoubleLink>(lim, "ti.0");
+    l.coilElements = _searchElm<SwitchLink>(lim, "coil_elements");
+    l.sliceGroupSize = find<LongLink>(lim, "sg.size");
+    return l;
+}
+
+void registerSolvers(const Links& l)
+{
+    solveOn(l.segments, fBSolveSegmentsConflict);
+    for (SelectionLink* link : l.selections)
+        solveOn(link, fBSolveSelectionConflict);
+    solveOn(l.contrasts, fBSolveContrastsConflict);
+    solveOn(l.bandwidth, fBSolveDoubleParamConflict);
+    if (l.matrix != nullptr)
+        kept.matrixSolve = l.matrix->registerSolveHandler(fBSolveMatrixConflict);
+    solveOn(l.inversion, fBSolveInversionConflict);
+    for (DoubleLink* link : {l.readoutFov, l.phaseFov, l.sliceThickness, l.phaseResolution, l.sliceResolution})
+        solveOn(link, fBSolveDoubleParamConflict);
+    solveOn(l.sigMode, fBSolveSigModeConflict);
+}
+
+void registerPhaseFits(const Links& l)
+{
+    PhaseFit<DoubleLink, 0>::registerOn(l.phaseFov);
+    PhaseFit<DoubleLink, 1>::registerOn(l.readoutFov);
+    PhaseFit<LongLink, 2>::registerOn(l.matrix);
+    PhaseFit<DoubleLink, 3>::registerOn(l.phaseResolution);
+    PhaseFit<DoubleLink, 4>::registerOn(l.sliceResolution);
+    PhaseFit<DoubleLink, 5>::registerOn(l.sliceThickness);
+    PhaseFit<DoubleLink, 6>::registerOn(l.slabGroupThickness);
+    PhaseFit<LongLink, 7>::registerOn(l.imagesPerSlab);
+    PhaseFit<DoubleLink, 8>::registerOn(l.bandwidth);
+    PhaseFit<SelectionLink, 9>::registerOn(l.selections[0]);
+    PhaseFit<SelectionLink, 10>::registerOn(l.dimension);
+    PhaseFit<SelectionLink, 11>::registerOn(l.selections[2]);
+    PhaseFit<SelectionLink, 12>::registerOn(l.selections[3]);
+    PhaseFit<SelectionLink, 13>::registerOn(l.excitation);
+    PhaseFit<SelectionLink, 14>::registerOn(l.selections[4]);
+    PhaseFit<DoubleLink, 15>::registerOn(l.sliceOversampling);
+    PhaseFit<DoubleLink, 16>::registerOn(l.phaseOversampling);
+    PhaseFit<SelectionLink, 17>::registerOn(l.sigMode);
+    PhaseFit<LongLink, 18>::registerOn(l.segments);
+    PhaseFit<LongLink, 19>::registerOn(l.acqWindow);
+    PhaseFit<LongLink, 20>::registerOn(l.acqWindowCapture);
+    PhaseFit<LongLink, 21>::registerOn(l.triggerDelay);
+    PhaseFit<SwitchLink, 22>::registerOn(l.captureRR, true);
+    if (kept.set.sharedPhases)
+        PhaseFit<SwitchLink, 23>::registerOn(l.coilElements);
+}
+
+void registerTimingLimits(const Links& l)
+{
+    if (l.ti != nullptr) {
+        kept.tiLimits = l.ti->registerGetLimitsHandler(fBGetTILimits);
+        l.ti->registerSolveHandler(fBSolveTITRConflict);
+    }
+    if (!kept.set.fullSet) {
+        if (l.tr != nullptr)
+            kept.trLimits = l.tr->registerGetLimitsHandler(fBGetTRLimits);
+        return;
+    }
+    for (LongLink* window : {l.acqWindow, l.acqWindowCapture})
+        if (window != nullptr)
+            window->registerGetLimitsHandler(fBGetAcqWindowLimits);
+    if (l.triggerDelay != nullptr)
+        l.triggerDelay->registerGetLimitsHandler(fBGetTrigDelayLimits);
+    // The operator does not edit the heart phases: the wrappers fit them through the setter kept here.
+    if (l.phases != nullptr)
+        kept.phasesSetter = l.phases->registerSetValueHandler(nullptr);
+    if (kept.set.sharedPhases && l.sliceGroupSize != nullptr)
+        l.sliceGroupSize->registerGetLimitsHandler(fBGetSliceGroupSizeLimits);
+    if (l.tr != nullptr)
+        kept.trLimits = l.tr->registerGetLimitsHandler(fBGetTRLimits);
+    if (kept.set.transmitterLimits && l.txAmplitude != nullptr)
+        kept.txLimits = l.txAmplitude->registerGetLimitsHandler(fBGetTxAmplLimits);
+}
+
+} // namespace
+
+unsigned fBSolveSigModeConflict(SelectionLink* link, char** message, const void*, const MrProt* orig, long index)
+{
+    MrProt& prot = link->prot();
+    const long signal = prot.physiology().signal1;
+    const bool hasSignal = triggerable(signal);
+    const long delay = hasSignal ? prot.physiology().signal(signal).triggerDelay_us : 0;
+    if ((prot.averages <= 1 && delay <= 0) || prot.physiology().method1 != SEQ::METHOD_RETROGATING)
+        return solve_answer::notSolved;
+    prot.averages = 1;
+    if (hasSignal)
+        prot.physiology().signal(signal).triggerDelay_us = 0;
+    if (message == nullptr)
+        return solve_answer::solved;
+    char* labelArg = nullptr;
+    setSolveNumber(message, 0, solve_record::label, link->labelId(&labelArg, index));
+    solveSlot(message, 0, solve_record::labelArg) = labelArg;
+    setSolveNumber(message, 0, solve_record::oldKind, 1);
+    setSolveNumber(message, 0, solve_record::newKind, static_cast<long>(link->value(index) & 0xFFFF));
+    setSolveNumber(message, 0, solve_record::unit, 1);
+    long entry = 1;
+    if (orig != nullptr && orig->averages >= 2)
+        writeChange(message, entry++, averagesLabel, orig->averages, prot.averages, averagesUnit);
+    const long origDelay = orig != nullptr && triggerable(signal) ? orig->physiology().signal(signal).triggerDelay_us : 0;
+    if (origDelay > 0)
+        writeChange(message, entry, triggerDelayLabel, origDelay / 1000, 0, millisecondsUnit);
+    return solve_answer::solved;
+}
+
+void registerCardiacHandlers(SeqLim* lim, const CardiacDialogSet& set, FillTimesFunction fillTimes)
+{
+    kept = Kept{};
+    kept.set = set;
+    kept.fillTimes = fillTimes;
+    const Links l = findLinks(lim);
+    registerSolvers(l);
+    if (set.fullSet)
+        registerPhaseFits(l);
+    registerTimingLimits(l);
+    (void)fStdImagingInitPost(lim, nullptr, nullptr, nullptr);
+    if (!set.fullSet)
+        return;
+    PhaseFit<DoubleLink, 24>::registerOn(l.te);
+    PhaseFit<DoubleLink, 25>::registerOn(l.tr);
+    if (l.tr != nullptr)
+        l.tr->registerGetLimitsHandler(fBGetTRIntervalLimits);
+}

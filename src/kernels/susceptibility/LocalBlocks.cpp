@@ -1,0 +1,4 @@
+#include "src/kernels/susceptibility/LocalBlocks.h"
+
+template class BinomialPulses<LocalBinomialPulsesNames>;
+template class PhaseStabScan<LocalPhaseStabScanNames>;

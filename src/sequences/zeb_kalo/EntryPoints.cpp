@@ -1,0 +1,118 @@
+// The entry points that the measurement software calls: preparation, check, run and the feedback of a running
+// measurement. fSEQInit lives with the limits.
+
+#include "src/sequences/zeb_kalo/Globals.h"
+#include "src/sequences/zeb_kalo/KernelCallback.h"
+#include "src/sequences/zeb_kalo/Preparation.h"
+
+#include "platform/protocol/MrProt.h"
+#include "platform/protocol/SEQData.h"
+#include "platform/protocol/SeqExpo.h"
+#include "platform/protocol/SeqLim.h"
+#include "platform/system/EntryPoints.h"
+#include "platform/system/HardwareProxies.h"
+#include "src/common/Trace.h"
+
+namespace {
+
+constexpr unsigned long runTraceBit = 0x2000;
+constexpr unsigned long startTraceBit = 0x1;
+constexpr unsigned long finishTraceBit = 0x2;
+constexpr int twoDimensionalRepeats = 4;
+
+bool hasBits(unsigned long mask, unsigned long bits)
+{
+    return (mask & bits) == bits;
+}
+
+const char* arrhythmiaText(long mode)
+{
+    switch (mode) {
+    case card::arrhythmiaNone:
+        return "Arrhythmia detection is NOT active";
+    case card::arrhythmiaIgnore:
+        return "Arrhythmia detection IGNORE";
+    case card::arrhythmiaRepeat:
+        return "Arrhythmia detection REPEAT";
+    default:
+        return "Arrhythmia detection ??UNKNOWN??";
+    }
+}
+
+void traceGating(MrProt* prot, SeqExpo* expo)
+{
+    const checkRetroUI& ui = m_checkRetroUI;
+    if (ui.isRetroActive(prot)) {
+        RunLoop.setbRetroDebugMode(ui.isDebugMode(prot));
+        SEQ_TRACE_INFO("Triggered retrogating is active\n");
+        SEQ_TRACE_INFO("%s", arrhythmiaText(ui.getArrhythmiaMode(prot)));
+        SEQ_TRACE_INFO("pMrProt->physiology().phases() %3ld\n", prot->phases());
+        SEQ_TRACE_INFO("No. of Heartbeats %3ld\n", static_cast<long>(retroPrepared.dNumberOfHeartBeats + 0.5));
+        SEQ_TRACE_INFO("Target RR %ld +/- %ld [ms]", ui.getTargetRR_ms(prot), ui.getRRAccepanceWindow_ms(prot) / 2);
+        SEQ_TRACE_INFO("MinRR_ms %ld", ui.getMinRR_ms(prot));
+        SEQ_TRACE_INFO("MaxRR_ms %ld", ui.getMaxRR_ms(prot));
+        SEQ_TRACE_INFO("isORBUTrace %d", ui.isORBUTrace(prot) ? 1 : 0);
+        SEQ_TRACE_INFO("isDebugMode %d", ui.isDebugMode(prot) ? 1 : 0);
+    } else {
+        SEQ_TRACE_INFO("Triggered retrogating is NOT active\n");
+        SEQ_TRACE_INFO("pMrProt->physiology().phases() %3ld\n", prot->phases());
+    }
+    SEQ_TRACE_INFO("ORBU3 is%s installed", ui.isORBU3Installed(prot) ? "" : " NOT");
+    SEQ_TRACE_INFO("PMU poll interval %ld", ui.getPMUPollInterval(prot));
+    SEQ_TRACE_INFO("MeasTimePerBreathhold       = %9.3f ms", expo->getMeasTimePerBreathholdUSec() / 1000.0);
+    SEQ_TRACE_INFO("NoOfBreathholdsPerMeas      = %ld", expo->getNoOfBreathholdsPerMeas());
+    SEQ_TRACE_INFO("RelevantReadoutsForMeasTime = %ld", expo->getRelevantReadoutsForMeasTime());
+}
+
+} // namespace
+
+extern "C" SEQ_EXPORT Status fSEQPrep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    static const MSUProxy theMSU;
+    (void)theMSU;
+    return prepareRetroSequence(*prot, *lim, *expo);
+}
+
+extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo, SEQCheckMode*)
+{
+    if (prot->kSpace().dimension != SEQ::DIM_2) {
+        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSEQCheck",
+                        static_cast<int>(prot->kSpace().dimension));
+        return status::general;
+    }
+    const long last = retroPrepared.lLinesInKSpace - 1;
+    for (int t = 0; t < twoDimensionalRepeats; ++t) {
+        RunLoop.setPairsOfLinesPartitionToCheck(0, 0);
+        RunLoop.setPairsOfLinesPartitionToCheck(last, 0);
+    }
+    if (!RunLoop.check(fSEQRunKernel, prot, lim, expo, asSLC, ZEBKernel.ADC()))
+        return RunLoop.getNLSStatus();
+    return status::ok;
+}
+
+extern "C" SEQ_EXPORT Status fSEQRun(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    const unsigned long mask = lim->getSeqDebugMode();
+    const char* name = lim->getMyOrigFilename().c_str();
+    if (hasBits(mask, runTraceBit | startTraceBit))
+        SEQ_TRACE_INFO("%s: () <%s> started", "fSEQRun", name);
+    traceGating(prot, expo);
+    if (!RunLoop.run_new(fSEQRunKernel, prot, lim, expo, asSLC, ZEBKernel.ADC()))
+        return RunLoop.getNLSStatus();
+    if (hasBits(mask, runTraceBit) && (mask & (startTraceBit | finishTraceBit)) != 0)
+        SEQ_TRACE_INFO("%s: () <%s> finished", "fSEQRun", name);
+    return status::ok;
+}
+
+extern "C" SEQ_EXPORT Status fSEQReceive(SeqLim* lim, SeqExpo* expo, SEQData* data)
+{
+    if (!RunLoop.receive(lim, expo, data)) {
+        SEQ_TRACE_ERROR("%s: SeqLoopBH::receive failed.", "fSEQReceive:");
+        return RunLoop.getNLSStatus();
+    }
+    if (!RTControl.receiveMouseData(data)) {
+        SEQ_TRACE_ERROR("%s: RTControl.receiveMouseData failed.", "fSEQReceive:");
+        return status::general;
+    }
+    return status::ok;
+}

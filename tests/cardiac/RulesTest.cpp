@@ -1,0 +1,105 @@
+// The preparation's rules on combinations of protocol values: each refusal prints its text and fails with the
+// general failure; the variable-flip-angle build keeps only the first simultaneous-excitation rule.
+
+#include "tests/fixture/Playback.h"
+
+#include "platform/system/Status.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using physics::force;
+using physics::Playback;
+using physics::set;
+
+struct Refusal
+{
+    const char* name;
+    std::vector<scansim::Edit> edits;
+    const char* text;
+    std::string scanner = "3t";
+    std::string sequence = "zeb_ost";
+    Status status = status::general;
+};
+
+std::ostream& operator<<(std::ostream& out, const Refusal& r)
+{
+    return out << r.name;
+}
+
+std::vector<scansim::Edit> retro(std::vector<scansim::Edit> more)
+{
+    std::vector<scansim::Edit> edits = {set("msm", "sequential"), set("sig_mode1", "ecg-retro"),
+                                        set("segments", "7"), set("tr", "100")};
+    edits.insert(edits.end(), more.begin(), more.end());
+    return edits;
+}
+
+class RefusedByRule : public ::testing::TestWithParam<Refusal>
+{
+};
+
+TEST_P(RefusedByRule, WithItsTextAndTheGeneralFailure)
+{
+    physics::PlayOptions options;
+    options.edits = GetParam().edits;
+    options.scanner = GetParam().scanner;
+    options.run = false;
+    ::testing::internal::CaptureStdout();
+    const Playback p = physics::play(GetParam().sequence, options);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(p.ok());
+    EXPECT_EQ(p.status(), GetParam().status);
+    EXPECT_NE(out.find(std::string("fSEQPrep Error from ") + GetParam().text), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cardiac, RefusedByRule,
+    ::testing::Values(
+        Refusal{"two_contrasts_uncompensated",
+                {force("contrasts", "2"), force("flow_comp", "none")},
+                "Two contrasts without flow conpensation is not supported."},
+        Refusal{"segments_interleaved",
+                {force("segments", "3")},
+                "TSat or segmentation only allowed with sequential multi slice."},
+        Refusal{"inversion_unsegmented", {force("inv", "inversion-selective")}, "No inversion without segmentation."},
+        Refusal{"grid_tag_interleaved", {force("tagging", "grid")}, "No GridTag without sequential multislice."},
+        Refusal{"sequential_concatenations",
+                {set("msm", "sequential"), force("slices", "3")},
+                "Sequential Slice requires a certain number of concats."},
+        Refusal{"retro_averages", retro({force("averages", "2")}), "No averaging with retro."},
+        Refusal{"retro_trigger_delay", retro({force("trig_delay1", "1")}), "No trigger delay with retro."},
+        Refusal{"retro_3D", retro({force("dim", "3D")}), "No Retro with 3D."},
+        Refusal{"no_segments", {force("segments", "0")}, "Missing lines to measure", "3t", "zeb_ost",
+                status::tooFewLines},
+        Refusal{"simultaneous_phase_stabilisation",
+                {force("slices", "8"), force("simult_excit", "hadamard"), force("phase_stab", "on")},
+                "No Phase Stab with Simul Ex.",
+                "1.5t"},
+        Refusal{"simultaneous_without_rf_spoiling",
+                {force("slices", "8"), force("simult_excit", "hadamard"), force("rf_spoiling", "off")},
+                "No MORL with Simul Ex.",
+                "1.5t"},
+        Refusal{"simultaneous_ecg",
+                {force("slices", "8"), force("simult_excit", "hadamard"), force("sig_mode1", "ecg-trigger")},
+                "No cardiac stuff with simul ex",
+                "1.5t"}),
+    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
+// A protocol with 32 lines in 25 segments checks lines 0 .. n - 1 only (n = 1), and the check and run succeed.
+TEST(Check, FewLinesPerSegmentStayInsideKSpace)
+{
+    physics::PlayOptions options;
+    options.edits = {set("msm", "sequential"), set("sig_mode1", "ecg-trigger"), force("lines", "32"),
+                     force("segments", "25"), force("tr", "400")};
+    options.rhythm = "1000";
+    const Playback p = physics::play("zeb_ost", options);
+    EXPECT_TRUE(p.ok()) << std::hex << p.status();
+}
+
+} // namespace

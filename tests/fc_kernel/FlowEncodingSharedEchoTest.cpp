@@ -1,0 +1,88 @@
+// The shared-echo flow-encoding kernel: every slot of the mode once per encoding, in blocks of their own, with the
+// call's last-scan marks on its very last block only, and time and energy per request as played.
+
+#include "src/kernels/flow_compensated/SeqBuildBlockZEBFQKernel_segm.h"
+#include "tests/fc_kernel/FCKernelFixture.h"
+
+#include "platform/events/GradientSolvers.h"
+#include "platform/system/MeasNucleus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace fc_test;
+using physics::Axis;
+
+namespace {
+
+constexpr long segments = 7;
+constexpr long encodings = 4;
+constexpr double venc = 1500.0;
+
+struct EncodedSharedEcho : KernelSetup<SeqBuildBlockZEBFQKernel_segm>
+{
+    EncodedSharedEcho()
+    {
+        prot.fastImaging().segments = segments;
+        prot.kSpace().phaseEncodingLines = segments * 16;
+        prot.te()[0] = 8000;
+        kernel.setReorder(segments, 4);
+        kernel.setNoOfVenc(encodings);
+        const SEQ::FlowDir directions[encodings] = {SEQ::FLOW_DIR_NONE, SEQ::FLOW_DIR_PHASE, SEQ::FLOW_DIR_READ,
+                                                    SEQ::FLOW_DIR_SLICE};
+        for (long e = 1; e < encodings; ++e) {
+            kernel.setvenc(e, venc);
+            kernel.setFlowDir(e, directions[e]);
+        }
+    }
+};
+
+} // namespace
+
+TEST(FCKernelFlowEncodingSharedEcho, EveryLineOncePerEncoding)
+{
+    EncodedSharedEcho s;
+    ASSERT_TRUE(s.prepare()) << std::hex << s.kernel.getNLSStatus();
+    s.kernel.getReadOutAddress()->getMDH().addToEvalInfoMask(MDH_LASTSCANINCONCAT);
+    s.kernel.setPhaseMode(PHASE_FIRST_HALF);
+    ASSERT_TRUE(s.kernel.run(&s.prot, &s.lim, &s.expo, &s.slice)) << std::hex << s.kernel.getNLSStatus();
+    const std::vector<physics::Readout> played = s.readouts();
+    ASSERT_EQ(s.blocks().size(), 16u);
+    ASSERT_EQ(played.size(), 16u);
+    s.kernel.calcDurationPerRequest(PHASE_FIRST_HALF);
+    EXPECT_EQ(s.playedDuration(), s.kernel.getDurationPerRequest());
+    EXPECT_EQ(s.kernel.getDurationPerRequest(), s.kernel.getKernelTimeBasic() + 15 * s.kernel.getRFSpacing());
+    const double perExcitation = s.kernel.getEnergyPerRequest(PHASE_FULL_CYCLE) / (segments * encodings);
+    EXPECT_DOUBLE_EQ(s.kernel.getEnergyPerRequest(PHASE_FIRST_HALF), 16 * perExcitation);
+
+    const double m1 = fSUVencToM1(MeasNucleus("1H"), venc);
+    const Axis axes[encodings] = {Axis::Phase, Axis::Phase, Axis::Read, Axis::Slice};
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        const physics::Readout& r = played[i];
+        const long e = static_cast<long>(i) % encodings;
+        EXPECT_EQ(r.header().set, e);
+        EXPECT_EQ(r.has(MDH_LASTSCANINCONCAT), i + 1 == played.size()) << i;
+        const physics::Readout& reference = played[i - static_cast<std::size_t>(e)];
+        EXPECT_EQ(r.header().line, reference.header().line);
+        for (Axis axis : {Axis::Phase, Axis::Read, Axis::Slice}) {
+            EXPECT_NEAR(r.zerothMoment(axis), reference.zerothMoment(axis), 0.5) << r;
+            const double expected = e > 0 && axis == axes[e] ? m1 : 0.0;
+            EXPECT_NEAR(std::fabs(r.firstMoment(axis) - reference.firstMoment(axis)), std::fabs(expected), 100.0)
+                << "encoding " << e << " axis " << physics::axisName(axis) << r;
+        }
+    }
+}
+
+TEST(FCKernelFlowEncodingSharedEcho, NoEncodingsPlayNothingAndNoSlotsCountNothing)
+{
+    EncodedSharedEcho s;
+    ASSERT_TRUE(s.prepare());
+    s.kernel.setNoOfVenc(0);
+    s.kernel.getReadOutAddress()->getMDH().addToEvalInfoMask(MDH_LASTSCANINSLICE);
+    EXPECT_TRUE(s.kernel.run(&s.prot, &s.lim, &s.expo, &s.slice));
+    EXPECT_TRUE(s.blocks().empty());
+    EXPECT_TRUE(s.kernel.getReadOutAddress()->getMDH().isInEvalInfoMask(MDH_LASTSCANINSLICE));
+    s.kernel.setReorder(segments, 0);
+    EXPECT_EQ(s.kernel.getNoOfReorderIndices(), 0);
+}

@@ -1,0 +1,142 @@
+// The flow-encoding kernel judged on what it plays: reference and encoding reach the echo with the same zeroth moments,
+// and their first moments differ on the encoding's axis alone, by the moment that turns the venc into half a cycle.
+// Then the concomitant-field coefficients on an unrotated slice.
+
+#include "src/kernels/flow_compensated/SeqBuildBlockZEBFQKernel.h"
+#include "tests/fc_kernel/FCKernelFixture.h"
+
+#include "platform/events/GradientSolvers.h"
+#include "platform/system/MeasNucleus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace fc_test;
+using physics::Axis;
+
+namespace {
+
+constexpr double venc = 900.0;
+constexpr double momentTolerance = 0.5;      // mT/m us
+constexpr double firstMomentTolerance = 100; // mT/m us^2, against moments of some 1e7
+
+struct Encoded : KernelSetup<SeqBuildBlockZEBFQKernel>
+{
+    explicit Encoded(SEQ::FlowDir direction)
+    {
+        prot.fastImaging().segments = 2;
+        prot.te()[0] = 8000;
+        kernel.setNoOfVenc(2);
+        kernel.setvenc(1, venc);
+        kernel.setFlowDir(1, direction);
+    }
+};
+
+Axis axisOf(SEQ::FlowDir d)
+{
+    return d == SEQ::FLOW_DIR_PHASE ? Axis::Phase : d == SEQ::FLOW_DIR_READ ? Axis::Read : Axis::Slice;
+}
+
+} // namespace
+
+TEST(FCKernelFlowEncoding, EncodingsDifferByTheVencMomentOnTheirAxisAlone)
+{
+    const double m1 = fSUVencToM1(MeasNucleus("1H"), venc);
+    for (SEQ::FlowDir direction : {SEQ::FLOW_DIR_PHASE, SEQ::FLOW_DIR_READ, SEQ::FLOW_DIR_SLICE}) {
+        Encoded s(direction);
+        ASSERT_TRUE(s.prepare()) << direction << std::hex << " " << s.kernel.getNLSStatus();
+        ASSERT_TRUE(s.playCalls(2)) << direction << std::hex << " " << s.kernel.getNLSStatus();
+        const std::vector<physics::Readout> played = s.readouts();
+        ASSERT_EQ(played.size(), 8u) << direction; // 2 calls x 2 lines x 2 encodings
+        EXPECT_EQ(s.playedDuration(), 2 * s.kernel.getDurationPerRequest()) << direction;
+        for (std::size_t i = 0; i < played.size(); i += 2) {
+            const physics::Readout& reference = played[i];
+            const physics::Readout& encoded = played[i + 1];
+            EXPECT_EQ(reference.header().set, 0);
+            EXPECT_EQ(encoded.header().set, 1);
+            EXPECT_EQ(static_cast<short>(encoded.header().free[0]), static_cast<short>(venc / 10));
+            EXPECT_NEAR(encoded.timeFromExcitation(), static_cast<double>(s.prot.te()[0]), 10.0) << encoded;
+            for (Axis axis : {Axis::Phase, Axis::Read, Axis::Slice}) {
+                EXPECT_NEAR(encoded.zerothMoment(axis), reference.zerothMoment(axis), momentTolerance)
+                    << direction << encoded;
+                const double expected = axis == axisOf(direction) ? m1 : 0.0;
+                EXPECT_NEAR(std::fabs(encoded.firstMoment(axis) - reference.firstMoment(axis)), std::fabs(expected),
+                            firstMomentTolerance)
+                    << direction << " axis " << physics::axisName(axis) << encoded << reference;
+            }
+        }
+    }
+}
+
+TEST(FCKernelFlowEncoding, AccessorsClampAndReferenceAddsNoLobes)
+{
+    SeqBuildBlockZEBFQKernel kernel;
+    kernel.setvenc(3, 7.0);
+    EXPECT_EQ(kernel.getvenc(7), 7.0);
+    EXPECT_EQ(kernel.getvenc(-2), kernel.getvenc(0));
+    kernel.setFlowGradientSign(static_cast<short>(0));
+    EXPECT_EQ(kernel.getFlowGradientSign(2), 1);
+    kernel.setFlowGradientSign(static_cast<short>(-5));
+    EXPECT_EQ(kernel.getFlowGradientSign(2), -1);
+    kernel.toggleFlowGradientSign(9);
+    EXPECT_TRUE(kernel.isPositiveFlowGradientSign(3));
+
+    kernel.setNoOfVenc(1);
+    kernel.setvenc(0, 0.1);
+    kernel.setFlowDir(0, SEQ::FLOW_DIR_PHASE);
+    EXPECT_FALSE(kernel.isEncoding(0, SEQ::FLOW_DIR_PHASE));
+}
+
+TEST(FCKernelFlowEncoding, MaxwellCoefficientsOnAnUnrotatedSlice)
+{
+    const struct
+    {
+        SEQ::FlowDir direction;
+        double (SeqBuildBlockZEBFQKernel::*zero1)() const;
+        double (SeqBuildBlockZEBFQKernel::*zero2)() const;
+        double (SeqBuildBlockZEBFQKernel::*nonZero)() const;
+    } cases[] = {
+        {SEQ::FLOW_DIR_PHASE, &SeqBuildBlockZEBFQKernel::getCz2, &SeqBuildBlockZEBFQKernel::getCyz,
+         &SeqBuildBlockZEBFQKernel::getCx2y2},
+        {SEQ::FLOW_DIR_READ, &SeqBuildBlockZEBFQKernel::getCz2, &SeqBuildBlockZEBFQKernel::getCxz,
+         &SeqBuildBlockZEBFQKernel::getCx2y2},
+        {SEQ::FLOW_DIR_SLICE, &SeqBuildBlockZEBFQKernel::getCx2y2, &SeqBuildBlockZEBFQKernel::getCxz,
+         &SeqBuildBlockZEBFQKernel::getCz2},
+    };
+    for (const auto& c : cases) {
+        Encoded s(c.direction);
+        ASSERT_TRUE(s.prepare()) << c.direction;
+        ASSERT_TRUE(s.kernel.calcMaxwellCoeff(s.slice, 1, &s.lim, MeasNucleus("1H").getLarmorConstMHz()))
+            << c.direction;
+        EXPECT_EQ((s.kernel.*c.zero1)(), 0.0) << c.direction;
+        EXPECT_EQ((s.kernel.*c.zero2)(), 0.0) << c.direction;
+        EXPECT_NE((s.kernel.*c.nonZero)(), 0.0) << c.direction;
+    }
+
+    SeqBuildBlockZEBFQKernel kernel;
+    double v[40] = {};
+    sGRAD_PULSE_TRAP g;
+    g.prepAmplitude(95, 295, 95, 9.0);
+    g.setStartTime(100);
+    ASSERT_TRUE(kernel.loadGradIntoMaxwellVector(g, v, 100, 38));
+    EXPECT_DOUBLE_EQ(v[1], 1.0);  // ramp-up: 0, A/9, ...
+    EXPECT_DOUBLE_EQ(v[9], 9.0);  // flat top, 20 samples
+    EXPECT_DOUBLE_EQ(v[29], 9.0); // ramp-down: A, 8A/9, ...
+    EXPECT_DOUBLE_EQ(v[37], 1.0);
+    EXPECT_FALSE(kernel.loadGradIntoMaxwellVector(g, v, 100, 37));
+    g.setStartTime(95);
+    EXPECT_FALSE(kernel.loadGradIntoMaxwellVector(g, v, 100, 38));
+}
+
+TEST(FCKernelFlowEncoding, SlicePairThatCannotBeShapedFailsThePreparation)
+{
+    // A tiny venc asks for a first moment no pair of lobes can give: the preparation must fail, with a failure status
+    // (not the success value the excitation may have left), and play nothing.
+    Encoded s(SEQ::FLOW_DIR_SLICE);
+    s.kernel.setvenc(1, 0.2);
+    EXPECT_FALSE(s.prepare());
+    EXPECT_TRUE(status::isFailure(s.kernel.getNLSStatus())) << std::hex << s.kernel.getNLSStatus();
+    EXPECT_TRUE(s.playCalls(1));
+    EXPECT_TRUE(s.blocks().empty());
+}

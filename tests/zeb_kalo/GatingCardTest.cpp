@@ -1,0 +1,134 @@
+// The gating settings of the special card: the RR acceptance window, the phases a heartbeat holds, the arrhythmia
+// handling, and the rules of the preparation.
+
+#include "src/sequences/zeb_kalo/GatingCard.h"
+#include "src/sequences/zeb_kalo/Preparation.h"
+
+#include "platform/protocol/MrProt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+MrProt retroProtocol(long window, long rr_ms)
+{
+    MrProt prot;
+    MrPhysiology& physio = prot.physiology();
+    physio.signal1 = SEQ::SIGNAL_EKG;
+    physio.method1 = SEQ::METHOD_RETROGATING;
+    physio.signal(SEQ::SIGNAL_EKG).triggerWindow = window;
+    physio.signal(SEQ::SIGNAL_EKG).rrInterval_ms = rr_ms;
+    return prot;
+}
+
+long& entry(MrProt& prot, int index)
+{
+    return prot.specialCard().longs[static_cast<std::size_t>(index)];
+}
+
+TEST(GatingCard, FixedWindowIsProtocolRRPlusMinusHalfTheWindow)
+{
+    const checkRetroUI ui;
+    MrProt prot = retroProtocol(200, 1000);
+    entry(prot, card::fixedWindow) = card::windowFixed;
+    ui.setRRWindow(&prot);
+    EXPECT_EQ(ui.getMinRR_ms(&prot), 900);
+    EXPECT_EQ(ui.getMaxRR_ms(&prot), 1100);
+    EXPECT_EQ(msToTicks(ui.getMinRR_ms(&prot)), 360);
+    EXPECT_EQ(msToTicks(ui.getMaxRR_ms(&prot)), 440);
+}
+
+TEST(GatingCard, DynamicWindowUsesMeasuredMeanAndDeviationWithinBounds)
+{
+    struct Case
+    {
+        long window, mean_us, sd_us, min_ms, max_ms;
+    };
+    const Case cases[] = {
+        {2, 800000, 50000, 750, 850},   // two deviations wide
+        {2, 800000, 5000, 790, 810},    // the deviation is at least 10 ms
+        {200, 1000000, 20000, 0, 3000}, // the lower end stops at 0
+        {200, 9000000, 20000, 7000, 10000},
+    };
+    const checkRetroUI ui;
+    for (const Case& c : cases) {
+        MrProt prot = retroProtocol(c.window, 1000);
+        entry(prot, card::fixedWindow) = card::windowDynamic;
+        ui.saveRRInProt_us(&prot, c.mean_us, c.sd_us);
+        ui.setRRWindow(&prot);
+        EXPECT_EQ(ui.getMinRR_ms(&prot), c.min_ms) << c.window << " " << c.mean_us;
+        EXPECT_EQ(ui.getMaxRR_ms(&prot), c.max_ms) << c.window << " " << c.mean_us;
+    }
+}
+
+TEST(GatingCard, MeasuredRRFallsBackToTheNominalBeat)
+{
+    const checkRetroUI ui;
+    MrProt prot = retroProtocol(200, 1000);
+    EXPECT_EQ(ui.getRRMean_us(&prot), 1000000);
+    EXPECT_EQ(ui.getRRSDev_us(&prot), 20000);
+    ui.saveRRInProt_us(&prot, 800000, 30000);
+    EXPECT_EQ(ui.getRRMean_us(&prot), 800000);
+    EXPECT_EQ(ui.getRRSDev_us(&prot), 30000);
+}
+
+TEST(GatingCard, PhaseLimitAndPhasesPerHeartbeat)
+{
+    EXPECT_EQ(retroPhaseLimit(1), 512);
+    EXPECT_EQ(retroPhaseLimit(3), 342);
+    EXPECT_EQ(retroPhaseLimit(512), 3);
+    EXPECT_EQ(retroPhaseLimit(1024), 3);
+
+    const checkRetroUI ui; // without automatic TR limits: 3 phases in 500 ms, at most 512 in 1500 ms
+    MrProt prot = retroProtocol(200, 1000);
+    prot.tr()[0] = 166600;
+    EXPECT_TRUE(ui.checkNPhsPerHB(&prot));
+    prot.tr()[0] = 166700;
+    EXPECT_FALSE(ui.checkNPhsPerHB(&prot));
+    prot.tr()[0] = 2900;
+    EXPECT_FALSE(ui.checkNPhsPerHB(&prot));
+}
+
+TEST(GatingCard, ArrhythmiaHandlingFollowsTheSignalsDetection)
+{
+    const checkRetroUI ui;
+    MrProt prot = retroProtocol(200, 1000);
+    entry(prot, card::arrhythmiaMode) = card::arrhythmiaIgnore;
+    prot.physiology().signal(SEQ::SIGNAL_EKG).arrhythmiaDetection = SEQ::AD_NONE;
+    EXPECT_EQ(ui.getArrhythmiaMode(&prot), card::arrhythmiaNone);
+    EXPECT_FALSE(ui.isArrhythmiaModeActive(&prot));
+    EXPECT_EQ(entry(prot, card::arrhythmiaMode), card::arrhythmiaNone);
+
+    prot.physiology().signal(SEQ::SIGNAL_EKG).arrhythmiaDetection = SEQ::AD_TIMEBASED;
+    EXPECT_TRUE(ui.isArrhythmiaModeActive(&prot));
+    EXPECT_EQ(ui.getArrhythmiaMode(&prot), card::arrhythmiaRepeat);
+
+    prot.physiology().method1 = SEQ::METHOD_NONE; // not retro: the card stays as it is
+    entry(prot, card::arrhythmiaMode) = card::arrhythmiaIgnore;
+    EXPECT_FALSE(ui.isArrhythmiaModeActive(&prot));
+    EXPECT_EQ(entry(prot, card::arrhythmiaMode), card::arrhythmiaIgnore);
+}
+
+// Saturation recovery is off at "none" (1) and dark blood follows its switch: the default protocol passes.
+TEST(PreparationRules, PreparationPulsesWithoutSegmentation)
+{
+    MrProt prot;
+    prot.kSpace().multiSliceMode = SEQ::MSM_SEQUENTIAL;
+    EXPECT_EQ(violatedRetroRule(prot), nullptr);
+    prot.preparations().saturationRecovery = SEQ::SATREC_SLICE_SELECTIVE;
+    ASSERT_NE(violatedRetroRule(prot), nullptr);
+    EXPECT_EQ(std::string(violatedRetroRule(prot)->text), "No inversion or darkblood without segmentation.");
+    prot.preparations().saturationRecovery = SEQ::SATREC_NONE;
+    prot.preparations().darkBlood = true;
+    ASSERT_NE(violatedRetroRule(prot), nullptr);
+    prot.fastImaging().segments = 3;
+    EXPECT_EQ(violatedRetroRule(prot), nullptr);
+    prot.preparations().saturationRecovery = SEQ::SATREC_VOLUME_SELECTIVE;
+    ASSERT_NE(violatedRetroRule(prot), nullptr);
+    EXPECT_EQ(std::string(violatedRetroRule(prot)->text),
+              "No saturation recovery pulse in combination with dark blood.");
+}
+
+} // namespace
