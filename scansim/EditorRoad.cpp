@@ -66,7 +66,7 @@ bool applyEdit(HostSequence& host, const Edit& edit, Report& report, const Chang
 } // namespace
 
 bool prepareProtocol(HostSequence& host, const ProtocolStart& start, const std::vector<Edit>& edits, Report& report,
-                    const ChangeListener& listener)
+                     const ChangeListener& listener)
 {
     if (!passed(host.init(), Stage::Init, report, "fSEQInit") || !startProtocol(host, start, report))
         return false;

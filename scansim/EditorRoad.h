@@ -25,6 +25,6 @@ using ChangeListener = std::function<void(const Edit& edit, const ParameterChang
 // the sequence (the report says where and why). Throws UsageError for an unknown tag or value, FileError for a bad
 // protocol file.
 bool prepareProtocol(HostSequence& host, const ProtocolStart& start, const std::vector<Edit>& edits, Report& report,
-                    const ChangeListener& listener = {});
+                     const ChangeListener& listener = {});
 
 } // namespace scansim

@@ -59,8 +59,8 @@ std::string secondsText(double seconds)
     return out.str();
 }
 
-std::vector<std::string> controllerCommand(const HostSequence& host, const RunRequest& request,
-                                           const BuildPaths& paths, const ScratchFolder& scratch)
+std::vector<std::string> controllerCommand(const HostSequence& host, const RunRequest& request, const BuildPaths& paths,
+                                           const ScratchFolder& scratch)
 {
     const std::string program = paths.controller(host.sequence(), request.build);
     if (!fileExists(program))
@@ -68,8 +68,8 @@ std::vector<std::string> controllerCommand(const HostSequence& host, const RunRe
     std::vector<std::string> command;
     if (request.build == Build::PowerPC)
         command = {powerpcEmulator, "-L", powerpcSysroot};
-    command.insert(command.end(), {program, "--sequence", host.sequence(), "--protocol",
-                                   scratch.file("protocol.json"), "--result", scratch.file("result.json")});
+    command.insert(command.end(), {program, "--sequence", host.sequence(), "--protocol", scratch.file("protocol.json"),
+                                   "--result", scratch.file("result.json")});
     const std::pair<const char*, const std::string*> optional[] = {
         {"--events", &request.eventsFile}, {"--rhythm", &request.rhythm}, {"--feedback", &request.feedbackFile}};
     for (const auto& [option, value] : optional)

@@ -175,6 +175,7 @@ public:
     T value(long index) { return m_getValue ? m_getValue(this, index) : T{}; }
     // Writes through the set-value handler and answers the value set; without one nothing changes.
     T value(T newValue, long index) { return m_setValue ? m_setValue(this, newValue, index) : value(index); }
+    bool hasGetLimitsHandler() const { return m_getLimits != nullptr; }
     // Fills limits and the search mode; false (no limits) without a handler.
     bool getLimits(mrstd::vector<MrLimit<T>>& limits, unsigned long& searchMode, long index)
     {

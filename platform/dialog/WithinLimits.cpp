@@ -90,10 +90,10 @@ bool setWithinLimits(MrUILinkBase* from, T& value, const char* tag, unsigned lon
     if (!link || !link->isAvailable(element))
         return false;
     // With a setter the link's present get-limits handler rules, one that gives none leaving the present value
-    // alone; without one the limits the sequence declared.
+    // alone; without a setter, or without any get-limits handler, the limits the sequence declared.
     mrstd::vector<MrLimit<T>> limits;
     unsigned long searchMode = search_mode::trustLimits;
-    if (!setter) {
+    if (!setter || !link->hasGetLimitsHandler()) {
         if (!declaredLimits(*link, limits, element))
             return false;
     } else if (!link->getLimits(limits, searchMode, element)) {

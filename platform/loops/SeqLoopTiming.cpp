@@ -323,6 +323,7 @@ void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
     double dPrepTriggers = 0.0;    // the preparing scans of one measurement
     const bool bSingleShot = m_lSliceMode == seqloop::sliceLoopSequential;
     const double dOsc = getScanTimeOscBit();
+    const double P = m_PhasesToMeasure;
     for (const SeqConcat& concat : m_SeqConcat) {
         const double inner0 = concat.m_alLoopsInner[0];
         const double prepScans = concat.m_PreparingScans;
@@ -336,13 +337,14 @@ void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
                 (dTRMin + (inner1 - 1.0) * dEff + dFill - dOsc) * (concat.m_LoopsOuter - concat.m_LoopOuterSwitch) +
                 dOsc;
             u *= H * E;
-            m_dPrepareTimeUsec += prepScans * u;
+            // Every pass plays all its phases and Hadamard steps; the reference passes have one phase.
+            m_dPrepareTimeUsec += prepScans * P * u;
             m_dPhaseCorTimeUsec += referencePasses * u;
-            m_dImageScanningTimeUsec += averages * LP * F * u;
+            m_dImageScanningTimeUsec += averages * LP * F * P * u;
         } else if (bSingleShot) {
-            m_dPrepareTimeUsec += TR * prepScans * inner0 * H * E;
+            m_dPrepareTimeUsec += TR * prepScans * inner0 * P * H * E;
             m_dPhaseCorTimeUsec += referencePasses * TR * inner0 * H * E;
-            m_dImageScanningTimeUsec += averages * LP * F * TR * inner0 * E;
+            m_dImageScanningTimeUsec += averages * LP * F * TR * inner0 * P * H * E;
         } else {
             m_dPrepareTimeUsec += prepScans * m_PhasesToMeasure * TR * H * E;
             m_dImageScanningTimeUsec += averages * LP * H * m_PhasesToMeasure * F * TR * E;

@@ -85,6 +85,9 @@ public:
     long getColSlopeLength() const { return m_lColSlopeLength; }
     void setNoOfDisplayedAsymmetricEchoes(long n) { m_lDisplayedAsymmetricEchoes = n; }
     long getNoOfDisplayedAsymmetricEchoes() const { return m_lDisplayedAsymmetricEchoes; }
+    // How far ahead of the present gradient load the stimulation watchdog looks (a factor).
+    void setGSWDLookaheadFactor(double factor) { m_dGSWDLookaheadFactor = factor; }
+    double getGSWDLookaheadFactor() const { return m_dGSWDLookaheadFactor; }
     // Index outside 0..15 is ignored (reads 0).
     void setAsymmetricEcho(long index, double asymmetry);
     double getAsymmetricEcho(long index) const;
@@ -135,6 +138,7 @@ private:
     long m_lPhaseCorrColumns = 0;
     long m_lColSlopeLength = 0;
     long m_lDisplayedAsymmetricEchoes = 0;
+    double m_dGSWDLookaheadFactor = 1.0;
     long m_lSharedDimension = 0;
     long m_lOnlineFFT = 0;
     bool m_bDisplayTimeToKSpaceCenter = false;

@@ -179,8 +179,8 @@ TRFills sharedPhaseFills(long trFill, long kernelTimeBasic, long rfSpacing, long
                                     : static_cast<double>(trFill + d) / (static_cast<double>((P * n - P) / P) + 1.0);
     TRFills fills;
     fills.inner = fillRoundedDown(f);
-    fills.outer = static_cast<long>(std::trunc(static_cast<double>(trFill) -
-                                               static_cast<double>((P * n - P) * fills.inner) / static_cast<double>(P)));
+    fills.outer = static_cast<long>(std::trunc(
+        static_cast<double>(trFill) - static_cast<double>((P * n - P) * fills.inner) / static_cast<double>(P)));
     return fills;
 }
 

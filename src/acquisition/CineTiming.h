@@ -68,9 +68,9 @@ struct TimeInputs
     long phases = 1;
     long averages = 1;
     long linesToMeasure = 0;
-    double triggerHalts = 0.0;   // the loop's halt time of the first measurement
+    double triggerHalts = 0.0; // the loop's halt time of the first measurement
     bool tagging = false;
-    double taggingTime = 0.0;    // grid and line tag durations times the tagging requests
+    double taggingTime = 0.0;     // grid and line tag durations times the tagging requests
     long delayBetweenConcats = 0; // TD
 };
 
@@ -83,11 +83,11 @@ struct SharedPhaseTiming
     long rfSpacing = 0;
     long kernelTimeBasic = 0;
     long kernelSegments = 1;
-    bool regularSat = false;    // saturations inside the kernel
-    bool satInKernel = false;   // a travelling saturation or the regular ones play inside the kernel
-    long satBlocks = 0;         // the regional, chemical and magnetisation-transfer blocks when inside the kernel
-    long spoilerAndTSat = 0;    // spoiler and travelling saturation
-    long kernelWithSats = 0;    // the kernel with its saturations
+    bool regularSat = false;  // saturations inside the kernel
+    bool satInKernel = false; // a travelling saturation or the regular ones play inside the kernel
+    long satBlocks = 0;       // the regional, chemical and magnetisation-transfer blocks when inside the kernel
+    long spoilerAndTSat = 0;  // spoiler and travelling saturation
+    long kernelWithSats = 0;  // the kernel with its saturations
 };
 double sharedPhasesMeasurementTime(const TimeInputs& in, const LoopCounts& loop, const SharedPhaseTiming& kernel);
 

@@ -287,10 +287,10 @@ Links findLinks(SeqLim* lim)
     Links l{};
     l.segments = find<LongLink>(lim, tags::segments);
     const char* selectionTags[6] = {tags::fatSuppression, tags::waterSuppression, tags::gradientMode,
-                                    tags::rfPulseType, tags::flowComp, tags::asymmetricEcho};
+                                    tags::rfPulseType,    tags::flowComp,         tags::asymmetricEcho};
     for (int i = 0; i < 6; ++i)
-        l.selections[i] = i == 4 ? _searchElm<SelectionLink>(lim, selectionTags[i])
-                                 : find<SelectionLink>(lim, selectionTags[i]);
+        l.selections[i] =
+            i == 4 ? _searchElm<SelectionLink>(lim, selectionTags[i]) : find<SelectionLink>(lim, selectionTags[i]);
     l.contrasts = find<LongLink>(lim, tags::contrasts);
     l.bandwidth = find<DoubleLink>(lim, "bw.0");
     l.matrix = find<LongLink>(lim, tags::baseResolution);
@@ -416,7 +416,8 @@ unsigned fBSolveSigModeConflict(SelectionLink* link, char** message, const void*
     long entry = 1;
     if (orig != nullptr && orig->averages >= 2)
         writeChange(message, entry++, averagesLabel, orig->averages, prot.averages, averagesUnit);
-    const long origDelay = orig != nullptr && triggerable(signal) ? orig->physiology().signal(signal).triggerDelay_us : 0;
+    const long origDelay =
+        orig != nullptr && triggerable(signal) ? orig->physiology().signal(signal).triggerDelay_us : 0;
     if (origDelay > 0)
         writeChange(message, entry, triggerDelayLabel, origDelay / 1000, 0, millisecondsUnit);
     return solve_answer::solved;

@@ -10,8 +10,8 @@ class SeqLim;
 
 struct CardiacDialogSet
 {
-    bool sharedPhases = false;    // the timing limits and the phase fit count S / N TRs per phase; slice cap
-    bool fullSet = true;          // the set-value wrappers, window, delay and TR-interval limits and phase fit
+    bool sharedPhases = false;     // the timing limits and the phase fit count S / N TRs per phase; slice cap
+    bool fullSet = true;           // the set-value wrappers, window, delay and TR-interval limits and phase fit
     bool transmitterLimits = true; // the transmitter-amplitude limits of simultaneous excitation
 };
 

@@ -51,8 +51,8 @@ bool acquisitionWindowLimits(long triggerDelay_us, long tr_us, const PhaseShare&
                              mrstd::vector<MrLimit<long>>& limits)
 {
     limits.resize(1);
-    const double phase_us = share.sharedPhases ? std::trunc(share.trsPerPhase() * static_cast<double>(tr_us))
-                                               : static_cast<double>(tr_us);
+    const double phase_us =
+        share.sharedPhases ? std::trunc(share.trsPerPhase() * static_cast<double>(tr_us)) : static_cast<double>(tr_us);
     const long lo = static_cast<long>(std::trunc((phase_us + static_cast<double>(triggerDelay_us)) * 0.001 + 1.0));
     if (lo > acquisitionWindowMaximum_ms)
         return false;
@@ -65,8 +65,8 @@ bool triggerDelayLimits(long rr_ms, long tr_us, long tdMinimum_us, long tdMaximu
 {
     limits.resize(1);
     const long tr_ms = tr_us / 1000;
-    const long phase_ms = share.sharedPhases ? static_cast<long>(std::trunc(share.trsPerPhase() * static_cast<double>(tr_ms)))
-                                             : tr_ms;
+    const long phase_ms =
+        share.sharedPhases ? static_cast<long>(std::trunc(share.trsPerPhase() * static_cast<double>(tr_ms))) : tr_ms;
     const long hiA = rr_ms - phase_ms - 1;
     const long hi = std::min(tdMaximum_us / 1000, hiA);
     const long lo = tdMinimum_us / 1000;
@@ -125,8 +125,8 @@ long fittingPhases(long rr_ms, long triggerDelay_us, long tr_us, const PhaseShar
 
 long raisedRRInterval(long rr_ms, long triggerDelay_us, long tr_us, const PhaseShare& share)
 {
-    const double minimum = static_cast<double>(triggerDelay_us) * 0.001 +
-                           share.trsPerPhase() * static_cast<double>(tr_us) / us_per_ms;
+    const double minimum =
+        static_cast<double>(triggerDelay_us) * 0.001 + share.trsPerPhase() * static_cast<double>(tr_us) / us_per_ms;
     return static_cast<double>(rr_ms) < minimum ? static_cast<long>(std::trunc(minimum + rrReserve_ms)) : rr_ms;
 }
 

@@ -34,8 +34,8 @@ std::ostream& operator<<(std::ostream& out, const Refusal& r)
 
 std::vector<scansim::Edit> retro(std::vector<scansim::Edit> more)
 {
-    std::vector<scansim::Edit> edits = {set("msm", "sequential"), set("sig_mode1", "ecg-retro"),
-                                        set("segments", "7"), set("tr", "100")};
+    std::vector<scansim::Edit> edits = {set("msm", "sequential"), set("sig_mode1", "ecg-retro"), set("segments", "7"),
+                                        set("tr", "100")};
     edits.insert(edits.end(), more.begin(), more.end());
     return edits;
 }
@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"retro_averages", retro({force("averages", "2")}), "No averaging with retro."},
         Refusal{"retro_trigger_delay", retro({force("trig_delay1", "1")}), "No trigger delay with retro."},
         Refusal{"retro_3D", retro({force("dim", "3D")}), "No Retro with 3D."},
-        Refusal{"no_segments", {force("segments", "0")}, "Missing lines to measure", "3t", "zeb_ost",
-                status::tooFewLines},
+        Refusal{
+            "no_segments", {force("segments", "0")}, "Missing lines to measure", "3t", "zeb_ost", status::tooFewLines},
         Refusal{"simultaneous_phase_stabilisation",
                 {force("slices", "8"), force("simult_excit", "hadamard"), force("phase_stab", "on")},
                 "No Phase Stab with Simul Ex.",
@@ -95,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Check, FewLinesPerSegmentStayInsideKSpace)
 {
     physics::PlayOptions options;
-    options.edits = {set("msm", "sequential"), set("sig_mode1", "ecg-trigger"), force("lines", "32"),
-                     force("segments", "25"), force("tr", "400")};
+    options.edits = {set("msm", "sequential"), set("sig_mode1", "ecg-trigger"),
+                     force("lines", "32"),     force("segments", "25"),
+                     force("tr", "400"),       force("phys_phas", "1")};
     options.rhythm = "1000";
     const Playback p = physics::play("zeb_ost", options);
     EXPECT_TRUE(p.ok()) << std::hex << p.status();

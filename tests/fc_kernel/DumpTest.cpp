@@ -14,8 +14,8 @@ TEST(FCKernelDump, UnpreparedKernelDumpsItsInitialValues)
     const std::string dump = out.str();
     EXPECT_EQ(dump.rfind("Dump of (some) Kernel variables\n", 0), 0u);
     for (const char* line : {"m_Asymmetry                       :0.5\n", "m_GradMinRiseTime                 :99999\n",
-                             "m_RFPrevSlicePosTra               :999999\n", "m_PhaseStabilizationBeforeROSelected  :0\n",
-                             "m_TABPERefoc.getStartTime()       :0\n"})
+                             "m_RFPrevSlicePosTra               :999999\n",
+                             "m_PhaseStabilizationBeforeROSelected  :0\n", "m_TABPERefoc.getStartTime()       :0\n"})
         EXPECT_NE(dump.find(line), std::string::npos) << line;
     // Detail lines follow the lobes' start times.
     EXPECT_NE(dump.find("m_RO.getStartTime()               :0\n                                  : 0 0 0\n"),

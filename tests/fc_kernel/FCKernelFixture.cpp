@@ -31,7 +31,7 @@ template <class Kernel> bool KernelSetup<Kernel>::prepare(double asymmetry)
     kernel.setContrasts(prot.contrasts);
     kernel.setAsymmetry(asymmetry, &prot);
     kernel.setGSWDGradientPerformance(&prot, &lim);
-    slice.prep(&prot, &lim, Slice{}, 0);
+    slice.prep(&prot, &lim, geometry, 0);
     if (!kernel.reorder(&prot, &lim, &expo))
         return false;
     kernel.setPrepHardware(false);

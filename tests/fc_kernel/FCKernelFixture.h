@@ -50,6 +50,7 @@ public:
     SeqLim lim;
     SeqExpo expo;
     KernelCalculationLimits limits;
+    Slice geometry; // the slice the kernel plays, prepared by prepare()
     sSLICE_POS slice;
     Kernel kernel;
     CaughtBlocks caught;

@@ -6,10 +6,12 @@
 #include "tests/fc_kernel/FCKernelFixture.h"
 
 #include "platform/events/GradientSolvers.h"
+#include "platform/system/HardwareProxies.h"
 #include "platform/system/MeasNucleus.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace fc_test;
@@ -139,4 +141,84 @@ TEST(FCKernelFlowEncoding, SlicePairThatCannotBeShapedFailsThePreparation)
     EXPECT_TRUE(status::isFailure(s.kernel.getNLSStatus())) << std::hex << s.kernel.getNLSStatus();
     EXPECT_TRUE(s.playCalls(1));
     EXPECT_TRUE(s.blocks().empty());
+}
+
+namespace {
+
+// The gradient of the block on one logical axis at time t, every lobe summed.
+double gradientAt(const physics::PlayedBlock& block, physics::Axis axis, double t)
+{
+    double g = 0.0;
+    for (const physics::PlayedGradient& lobe : block.gradients) {
+        if (lobe.axis != axis)
+            continue;
+        const double x = t - static_cast<double>(lobe.start);
+        const double up = static_cast<double>(lobe.rampUp);
+        const double flatEnd = static_cast<double>(lobe.duration);
+        const double end = flatEnd + static_cast<double>(lobe.rampDown);
+        if (x <= 0.0 || x >= end)
+            continue;
+        if (x < up)
+            g += lobe.amplitude * x / up;
+        else if (x <= flatEnd)
+            g += lobe.amplitude;
+        else
+            g += lobe.amplitude * (end - x) / static_cast<double>(lobe.rampDown);
+    }
+    return g;
+}
+
+// Sums of the squared and mixed magnet-frame gradients over [0, until] on the 10 us raster.
+std::array<double, 4> magnetSums(const physics::PlayedBlock& block, long until)
+{
+    std::array<double, 4> sums{};
+    for (long t = 0; t <= until; t += 10) {
+        const double p = gradientAt(block, Axis::Phase, static_cast<double>(t));
+        const double r = gradientAt(block, Axis::Read, static_cast<double>(t));
+        const double s = gradientAt(block, Axis::Slice, static_cast<double>(t));
+        std::array<double, 3> m{};
+        for (std::size_t row = 0; row < 3; ++row)
+            m[row] = block.rotation[row][0] * p + block.rotation[row][1] * r + block.rotation[row][2] * s;
+        sums[0] += m[0] * m[0] + m[1] * m[1];
+        sums[1] += m[2] * m[2];
+        sums[2] += m[0] * m[2];
+        sums[3] += m[1] * m[2];
+    }
+    return sums;
+}
+
+} // namespace
+
+TEST(FCKernelFlowEncoding, MaxwellCoefficientsAgreeWithThePlayedGradientsOnAnObliqueSlice)
+{
+    const double larmor = MeasNucleus("1H").getLarmorConstMHz();
+    for (SEQ::FlowDir direction : {SEQ::FLOW_DIR_PHASE, SEQ::FLOW_DIR_READ, SEQ::FLOW_DIR_SLICE}) {
+        Encoded s(direction);
+        s.geometry.normal = {0.3, 0.5, 0.812404};
+        s.geometry.inPlaneRotation = 20.0;
+        ASSERT_TRUE(s.prepare()) << direction;
+        ASSERT_TRUE(s.kernel.calcMaxwellCoeff(s.slice, 1, &s.lim, larmor)) << direction;
+        // The centre line, so that the phase table (which the coefficients leave out) plays nothing.
+        s.kernel.setKernelMode(0x02);
+        ASSERT_TRUE(s.playCalls(1));
+        const physics::PlayedBlock& reference = s.blocks()[0];
+        const physics::PlayedBlock& encoded = s.blocks()[1];
+        long plateau = 0;
+        for (const physics::PlayedGradient& g : reference.gradients)
+            if (g.id == "PulRO")
+                plateau = g.start + g.rampUp;
+        ASSERT_GT(plateau, 0);
+        ASSERT_LT(std::fabs(reference.rotation[2][2]), 0.9) << "the slice is oblique";
+        const std::array<double, 4> a = magnetSums(reference, plateau);
+        const std::array<double, 4> b = magnetSums(encoded, plateau);
+        const double k = larmor / static_cast<double>(MSUProxy().getNominalB0()) * 1e-6;
+        const double expected[4] = {10.0 * k * (a[0] - b[0]) / 2.0, 10.0 * k * (a[1] - b[1]) / 8.0,
+                                    -10.0 * k * (a[2] - b[2]) / 2.0, -10.0 * k * (a[3] - b[3]) / 2.0};
+        const double computed[4] = {s.kernel.getCx2y2(), s.kernel.getCz2(), s.kernel.getCxz(), s.kernel.getCyz()};
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NE(expected[c], 0.0) << "direction " << direction << " coefficient " << c;
+            EXPECT_NEAR(computed[c], expected[c], 1e-9 + 1e-6 * std::fabs(expected[c]))
+                << "direction " << direction << " coefficient " << c;
+        }
+    }
 }

@@ -4,6 +4,9 @@
 
 #include "tests/fc_kernel/FCKernelFixture.h"
 
+#include "platform/blocks/SeqBuildBlockSpoilGrad.h"
+#include "platform/blocks/SeqBuildBlockTSat.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,3 +98,40 @@ INSTANTIATE_TEST_SUITE_P(Variants, FCKernelPhysics,
                                            Variant{"lateStab", 1, 5, true, false},
                                            Variant{"earlyStab", 1, 5, true, true, 20000}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST(FCKernelSaturations, InKernelSaturationsPlayBeforeEveryLineAndAreCounted)
+{
+    KernelSetup<SeqBuildBlockZEBFCKernel> s;
+    s.prot.preparations().tsats = 1;
+    SeqBuildBlockTSat tsat;
+    SeqBuildBlockSpoilGrad spoiler;
+    ASSERT_TRUE(tsat.prep(&s.prot, &s.lim, &s.expo));
+    ASSERT_TRUE(spoiler.prep(&s.prot, &s.lim, &s.expo));
+    s.kernel.setPointerToTSat(&tsat);
+    s.kernel.setPointerToSpoilGrad(&spoiler);
+    s.kernel.setPrepScans(1);
+    ASSERT_TRUE(s.prepare()) << std::hex << s.kernel.getNLSStatus();
+    EXPECT_TRUE(s.kernel.isSatPulseInKernel());
+    EXPECT_EQ(s.kernel.getRFSpacing(), s.kernel.getKernelTimeBasic());
+    ASSERT_TRUE(s.playCalls(2));
+    long saturations = 0;
+    for (const physics::PlayedBlock& block : s.blocks())
+        for (const physics::PlayedRF& rf : block.rfPulses)
+            saturations += rf.role == "saturation" ? 1 : 0;
+    const long lines = 2 * (s.prot.segments() + 1);
+    EXPECT_EQ(saturations, lines);
+    EXPECT_EQ(s.playedDuration(), 2 * s.kernel.getDurationPerRequest());
+    for (const physics::Readout& r : imagingReadouts(s.readouts()))
+        expectCompensated(r, s.prot.te()[0]);
+}
+
+TEST(FCKernelFill, InnerFillAfterEachLineOuterFillAfterTheCall)
+{
+    KernelSetup<SeqBuildBlockZEBFCKernel> s;
+    ASSERT_TRUE(s.prepare());
+    s.kernel.setlInnerTRFillTime(1234);
+    s.kernel.setlOuterTRFillTime(555);
+    ASSERT_TRUE(s.playCalls(1));
+    const long lines = s.prot.segments();
+    EXPECT_EQ(s.playedDuration(), s.kernel.getDurationPerRequest() + (lines - 1) * 1230 + 550);
+}

@@ -223,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimingCase{"sequential", 3, 3, SEQ::MSM_SEQUENTIAL, 1, 0, 0, 1, 12340, false},
                       TimingCase{"preparingScans", 2, 1, SEQ::MSM_INTERLEAVED, 1, 1, 150000, 1, 40000, false},
                       TimingCase{"phases", 2, 1, SEQ::MSM_INTERLEAVED, 1, 0, 0, 3, 20000, false},
+                      TimingCase{"sequentialPhases", 2, 2, SEQ::MSM_SEQUENTIAL, 2, 0, 50000, 3, 20000, false},
                       TimingCase{"phaseCorrection", 3, 1, SEQ::MSM_INTERLEAVED, 1, 0, 0, 1, 40000, true},
                       TimingCase{"darkBlood", 2, 1, SEQ::MSM_INTERLEAVED, 1, 0, 0, 1, 200000, false, true},
                       TimingCase{"oscillatorBitAndIntro", 2, 1, SEQ::MSM_INTERLEAVED, 1, 1, 0, 1, 30000, false, false,

@@ -42,9 +42,9 @@ protected:
     }
     void TearDown() override
     {
+        m_files.push_back("output");
         for (const std::string& name : m_files)
-            std::remove(file(name.c_str()).c_str());
-        std::remove(file("output").c_str());
+            std::remove((m_folder + "/" + name).c_str());
         ::rmdir(m_folder.c_str());
     }
 

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Segmentation is only allowed with sequential multi slice."},
         Refusal{"grid_tag_interleaved", {force("tagging", "grid")}, "No GridTag without sequential multislice."},
         Refusal{"non_selective_2D", {force("excit_pulse", "non-selective")}, ""},
-        Refusal{"no_slices", {force("slices", "0")}, ""}),
+        Refusal{"no_slices", {force("slices", "0")}, ""},
+        Refusal{"no_concatenations", {force("concatenations", "0")}, ""}),
     [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
 TEST(Reconstruction, EachDeliverableNamesItsProgramAndString)

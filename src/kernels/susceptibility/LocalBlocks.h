@@ -23,11 +23,16 @@ extern template class SEQ_EXPORT PhaseStabScan<LocalPhaseStabScanNames>;
 class SEQ_EXPORT LocalSeqBuildBlockBinomialPulses : public BinomialPulses<LocalBinomialPulsesNames>
 {
 public:
-    using BinomialPulses<LocalBinomialPulsesNames>::BinomialPulses;
+    // list, bipolar, phase evolution (degrees), sub-pulses, name.
+    LocalSeqBuildBlockBinomialPulses(SBBList* list, bool bipolar, double phaseEvolution, long subPulses,
+                                     const char* name);
+    explicit LocalSeqBuildBlockBinomialPulses(SBBList* list = nullptr);
+    ~LocalSeqBuildBlockBinomialPulses() override;
 };
 
 class SEQ_EXPORT LocalSeqBuildBlockPhaseStabScan : public PhaseStabScan<LocalPhaseStabScanNames>
 {
 public:
-    using PhaseStabScan<LocalPhaseStabScanNames>::PhaseStabScan;
+    explicit LocalSeqBuildBlockPhaseStabScan(SBBList* list = nullptr);
+    ~LocalSeqBuildBlockPhaseStabScan() override;
 };

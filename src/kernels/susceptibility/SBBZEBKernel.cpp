@@ -167,8 +167,8 @@ bool SBBZEBKernel::prepAndCheckEncoding(MrProt* prot, SeqLim* lim)
                                                 m_lLastLineToMeasure, prot, lim, "m_sTB_PE.prepPE", "m_sTB_PE.check"))
         return false;
     if (m_bUsePERewinder)
-        return prepAndCheckTable(m_sTB_PER, SEQ::DIR_DESCENDING, m_FirstLineToMeasure, m_lLastLineToMeasure, prot,
-                                 lim, "m_sTB_PER.prepPE", "m_sTB_PER.check");
+        return prepAndCheckTable(m_sTB_PER, SEQ::DIR_DESCENDING, m_FirstLineToMeasure, m_lLastLineToMeasure, prot, lim,
+                                 "m_sTB_PER.prepPE", "m_sTB_PER.check");
     if (!m_sTB_PER.prepPE(m_sTB_PER.getRampUpTime(), m_sTB_PER.getDuration(), m_sTB_PER.getRampDownTime(), prot,
                           SEQ::DIR_DESCENDING, 0.0, 0))
         return takeStatus(m_sTB_PER.getNLSStatus(), *lim, "m_sTB_PER.prepPE");
@@ -199,8 +199,8 @@ bool SBBZEBKernel::prepAndCheck3D(MrProt* prot, SeqLim* lim)
             return takeStatus(m_sTB_3DR.getNLSStatus(), *lim, "m_sTB_3DR.prep3D");
         return true;
     }
-    m_dMomentum_TB_3DR = m_bBalancedGradMomentSliceSelect ? m_dMomentumSliceSelect
-                                                          : -m_dRelSSDephasingMoment * m_dMomentumSliceSelect;
+    m_dMomentum_TB_3DR =
+        m_bBalancedGradMomentSliceSelect ? m_dMomentumSliceSelect : -m_dRelSSDephasingMoment * m_dMomentumSliceSelect;
     for (long index : {m_lFirstPartToMeasure, m_lLastPartToMeasure}) {
         if (!m_sTB_3DR.prep3D(m_sTB_3DR.getRampUpTime(), m_sTB_3DR.getDuration(), m_sTB_3DR.getRampDownTime(), prot,
                               SEQ::DIR_DESCENDING, m_dMomentum_TB_3DR, index)) {
@@ -280,8 +280,8 @@ bool SBBZEBKernel::prep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
         blockTrace(traceInfo, frame, prepName);
         blockTrace(traceInfo, "%s *                  Imported Parameter                                *\n", prepName);
         blockTrace(traceInfo, frame, prepName);
-        blockTrace(traceInfo, m_bKernelCalculated ? "%s Kernel was calculated.\n"
-                                                  : "%s Kernel has not been calculated, yet.\n",
+        blockTrace(traceInfo,
+                   m_bKernelCalculated ? "%s Kernel was calculated.\n" : "%s Kernel has not been calculated, yet.\n",
                    prepName);
         blockTrace(traceInfo, frame, prepName);
     }

@@ -22,7 +22,6 @@
 
 #include <memory>
 
-
 class SEQ_EXPORT SBBZEBKernel : public SeqBuildBlock
 {
 public:

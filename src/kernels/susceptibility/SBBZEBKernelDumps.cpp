@@ -46,8 +46,9 @@ bool SBBZEBKernel::printImports(MrProt* prot, SeqLim* lim, const char* caller)
     blockTrace(traceInfo, "%s m_lLastLineToMeasure      = %8ld \n", caller, m_lLastLineToMeasure);
     blockTrace(traceInfo, "%s m_lFirstPartToMeasure     = %8ld \n", caller, m_lFirstPartToMeasure);
     blockTrace(traceInfo, "%s m_lLastPartToMeasure      = %8ld \n", caller, m_lLastPartToMeasure);
-    blockTrace(traceInfo, m_bBalancedGradMomentSliceSelect ? "%s m_bBalancedGradMomentSliceSelect = balanced \n"
-                                                           : "%s m_bBalancedGradMomentSliceSelect = not balanced \n",
+    blockTrace(traceInfo,
+               m_bBalancedGradMomentSliceSelect ? "%s m_bBalancedGradMomentSliceSelect = balanced \n"
+                                                : "%s m_bBalancedGradMomentSliceSelect = not balanced \n",
                caller);
     switch (m_ReadOutGradType) {
     case Spoiler:

@@ -223,8 +223,7 @@ bool SBBZEBKernel::calculateInit(MrProt* prot, SeqLim* lim, SeqExpo* expo)
         return false;
     }
     const long lastDwell = prot->rxSpec().effDwellTime(static_cast<int>(prot->contrasts - 1));
-    m_lMinEndGap =
-        truncate(std::max(endGapPerDwell_ns * double(lastDwell) + endGapOffset_us, endGapMinimum_us));
+    m_lMinEndGap = truncate(std::max(endGapPerDwell_ns * double(lastDwell) + endGapOffset_us, endGapMinimum_us));
     m_lNoOfContrasts = prot->contrasts;
     m_lReadOutTime = 0;
     if (m_bMemoryAllocated)
@@ -254,8 +253,7 @@ bool SBBZEBKernel::calculateCheckSetting(MrProt* prot, SeqLim*)
 }
 
 bool SBBZEBKernel::registerSubPulses(LocalSeqBuildBlockBinomialPulses& block, long duration, double product,
-                                     long samples, double thicknessFactor, const MrProt& prot,
-                                     const char* failureText)
+                                     long samples, double thicknessFactor, const MrProt& prot, const char* failureText)
 {
     m_sSRF_WE0.setDuration(duration);
     m_sSRF_WE0.setBandwidthTimeProduct(product);
@@ -387,7 +385,8 @@ bool SBBZEBKernel::calculateROP(MrProt* prot, SeqLim* lim)
         fSUCalcShortestFlowComp(nucleus, 0.0, &readout, 1.0, m_dFactorForPixelSizeRO, &m_sP_ROP_FC, &m_sP_ROP);
     // The call answers with a status word: a failure severity fails as well as none at all.
     if (s == 0 || status::isFailure(s))
-        return failQuiet(*lim, "SBBZEBKernel::calculateROP", "Error in calculation of flow compensation (read out). \n");
+        return failQuiet(*lim, "SBBZEBKernel::calculateROP",
+                         "Error in calculation of flow compensation (read out). \n");
     m_dMomentumROP = m_sP_ROP.getMomentumTOT();
     return true;
 }
@@ -432,8 +431,7 @@ bool SBBZEBKernel::calculate3DGradientTables(MrProt* prot, SeqLim* lim, SeqExpo*
             if (lim->isContextPrepForBinarySearch() || !status::isFailure(s))
                 setNLSStatus(s);
             else
-                setNLSStatus(s, tablesName3D,
-                             "m_pRF_WE->calculateShortestFlowCompGradients(...) for slice selection");
+                setNLSStatus(s, tablesName3D, "m_pRF_WE->calculateShortestFlowCompGradients(...) for slice selection");
             return false;
         }
         m_dMomentumSliceSelect = m_sP_3D_FC.getMomentumTOT() + m_sP_3D.getMomentumTOT();
@@ -475,10 +473,10 @@ bool SBBZEBKernel::calculate3DGradientTables(MrProt* prot, SeqLim* lim, SeqExpo*
                              : -m_dRelSSDephasingMoment * m_dFactorForSliceThickness * m_dMomentumSliceSelect;
     long ramp = 0;
     long duration = 0;
-    const Status s = fGSLGetShortestTabTiming(fGSLGet3DDeltaMoment(prot) * m_dFactorForPixelSize3D,
-                                              SEQ::DIR_DESCENDING, m_dMomentum_TB_3DR, m_lFirstPartToMeasure,
-                                              m_lLastPartToMeasure, m_sTB_3DR.getMaxMagnitude(),
-                                              m_sTB_3DR.getMinRiseTime(), &ramp, &duration);
+    const Status s =
+        fGSLGetShortestTabTiming(fGSLGet3DDeltaMoment(prot) * m_dFactorForPixelSize3D, SEQ::DIR_DESCENDING,
+                                 m_dMomentum_TB_3DR, m_lFirstPartToMeasure, m_lLastPartToMeasure,
+                                 m_sTB_3DR.getMaxMagnitude(), m_sTB_3DR.getMinRiseTime(), &ramp, &duration);
     setNLSStatus(s);
     if (status::isFailure(s))
         return fail(tablesName3D, "fGSLGetShortestTabTiming for 3D", s);
@@ -520,9 +518,8 @@ bool SBBZEBKernel::calculatePEGradientTables(MrProt* prot, SeqLim* lim, SeqExpo*
         m_sTB_PER.setRampDownTime(ramp);
         return true;
     }
-    const Status s = fGSLGetShortestTabTiming(step, SEQ::DIR_ASCENDING, 0.0, m_FirstLineToMeasure,
-                                              m_lLastLineToMeasure, m_sTB_PE.getMaxMagnitude(),
-                                              m_sTB_PE.getMinRiseTime(), &ramp, &duration);
+    const Status s = fGSLGetShortestTabTiming(step, SEQ::DIR_ASCENDING, 0.0, m_FirstLineToMeasure, m_lLastLineToMeasure,
+                                              m_sTB_PE.getMaxMagnitude(), m_sTB_PE.getMinRiseTime(), &ramp, &duration);
     setNLSStatus(s);
     if (status::isFailure(s))
         return fail(tablesNamePE, "fGSLGetShortestTabTiming for PE", s);
@@ -654,8 +651,8 @@ bool SBBZEBKernel::calculateRephaseTime(MrProt* prot)
     const bool stab = phaseStabilisation(*prot);
     const bool rewinding = m_ReadOutGradType == Rewinder || m_ReadOutGradType == Symmetric_Rewinder;
     const long P = m_sTB_PER.getTotalTime();
-    const long Q = m_sTB_3DR.getTotalTime() +
-                   (m_ReadOutGradType == Symmetric_Rewinder ? m_pRF_WE->getRampTimeOutsideSBB() : 0);
+    const long Q =
+        m_sTB_3DR.getTotalTime() + (m_ReadOutGradType == Symmetric_Rewinder ? m_pRF_WE->getRampTimeOutsideSBB() : 0);
     const long D = m_sP_ROD.getTotalTime() + (rewinding ? lastReadOut().getlRampDownTime() : 0);
     long T = std::max(P, Q);
     if (!stab)

@@ -65,15 +65,13 @@ bool ZEB_Forbidden::init(long* source, long harmonics)
         blockTrace(traceError, "%s: No valid acoustic frequencies.", "ZEB_Forbidden::init");
         return false;
     }
-    if (!m_pIntervals) {
-        // Room for the call that fills the table; no harmonics means no band.
-        const long n = std::max(0L, harmonics);
-        m_uiCapacity = static_cast<unsigned int>(maxResonances * n);
-        m_pIntervals.reset(new (std::nothrow) ZEB_Interval[m_uiCapacity > 0 ? m_uiCapacity : 1]);
-        if (!m_pIntervals) {
-            m_uiCapacity = 0;
+    // The call that fills the table sizes it: an earlier call with fewer harmonics left too little room.
+    const unsigned int needed = static_cast<unsigned int>(maxResonances * std::max(0L, harmonics));
+    if (!m_pIntervals || (m_uiSize == 0 && m_uiCapacity < needed)) {
+        m_pIntervals.reset(new (std::nothrow) ZEB_Interval[needed > 0 ? needed : 1]);
+        m_uiCapacity = m_pIntervals ? needed : 0;
+        if (!m_pIntervals)
             return false;
-        }
     }
     if (m_uiSize == 0) {
         const GCProxy coil;

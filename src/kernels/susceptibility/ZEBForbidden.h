@@ -2,6 +2,8 @@
 // The table of forbidden repetition times: bands of TR whose repetition frequency, or a harmonic of it, falls into an
 // acoustic resonance of the gradient coil. A TR inside a band is moved to the band's upper edge.
 
+#include "platform/system/EntryPoints.h"
+
 #include <memory>
 
 struct ZEB_Interval
@@ -10,7 +12,7 @@ struct ZEB_Interval
     double upper = 0.0; // ms
 };
 
-class ZEB_Forbidden
+class SEQ_EXPORT ZEB_Forbidden
 {
 public:
     ZEB_Forbidden() = default;

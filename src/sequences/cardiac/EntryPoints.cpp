@@ -57,7 +57,7 @@ extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo,
     if (lines != status::ok)
         return lines;
     return RunLoop.check(fSEQRunKernel, prot, lim, expo, asSLC, Kernel.getReadOutAddress()) ? status::ok
-                                                                                             : RunLoop.getNLSStatus();
+                                                                                            : RunLoop.getNLSStatus();
 }
 
 extern "C" SEQ_EXPORT Status fSEQRun(MrProt* prot, SeqLim* lim, SeqExpo* expo)

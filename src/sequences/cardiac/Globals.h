@@ -48,13 +48,13 @@ extern KernelCalculationLimits myCalcLimits;
 // TI fills again with them.
 struct CardiacTiming
 {
-    long inversionFactor = 0;     // 1 with an inversion pulse
-    long kernelTime = 0;          // the kernel's duration per request
-    long tiOffset = 0;            // from the start of a call to the line at the k-space centre
-    long outsideSatTime = 0;      // saturation blocks played before the kernel
-    long inKernelSatTime = 0;     // saturation blocks played inside the kernel
-    long kernelWithSatsTime = 0;  // kernel time + outside-saturation time
-    long negativeFillTime = 0;    // written by the loop's fill calculation; survives from one preparation to the next
+    long inversionFactor = 0;    // 1 with an inversion pulse
+    long kernelTime = 0;         // the kernel's duration per request
+    long tiOffset = 0;           // from the start of a call to the line at the k-space centre
+    long outsideSatTime = 0;     // saturation blocks played before the kernel
+    long inKernelSatTime = 0;    // saturation blocks played inside the kernel
+    long kernelWithSatsTime = 0; // kernel time + outside-saturation time
+    long negativeFillTime = 0;   // written by the loop's fill calculation; survives from one preparation to the next
 };
 extern CardiacTiming cardiacTiming;
 

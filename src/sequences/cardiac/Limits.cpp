@@ -37,8 +37,10 @@ constexpr int hintIndent = 8;
 constexpr int hintWidth = 64;
 constexpr int hintBlankLine = 48;
 constexpr const char* hintLines[] = {
-    "Application: Flexible sequence for fast imaging;", "Application requires superior shim quality.",
-    "Basics: 2D gradient echo; single echo; asymmetric", "echo sampling; read and slice gradient moment nulling.",
+    "Application: Flexible sequence for fast imaging;",
+    "Application requires superior shim quality.",
+    "Basics: 2D gradient echo; single echo; asymmetric",
+    "echo sampling; read and slice gradient moment nulling.",
     "Flexible echo time.",
 };
 

@@ -27,7 +27,6 @@
 #include <iostream>
 #include <type_traits>
 
-
 using namespace cine;
 
 namespace {
@@ -125,10 +124,12 @@ struct Preparation
 // The shared-phases kernel orders its lines by segment groups of S / 2 + 1 shared phases.
 template <class K> void setSharedPhaseReorder(K& kernel, long segments)
 {
-    if constexpr (std::is_same_v<K, SeqBuildBlockZEBFCKernel_segm>)
+    if constexpr (std::is_same_v<K, SeqBuildBlockZEBFCKernel_segm>) {
         kernel.setReorder(segments, sharedPhaseSlots(segments));
-    else
-        (void)kernel, (void)segments;
+    } else {
+        (void)kernel;
+        (void)segments;
+    }
 }
 
 // The kernel's RF energy over all calls; the later heart phases of the shared-phases kernel play half cycles.
@@ -266,8 +267,14 @@ Status prepareLoop(Preparation& p)
 
 Status countRequests(Preparation& p)
 {
-    const RequestInputs in{Kernel.getNoOfReorderIndices(), p.prot.segments(), p.prot.slices(), p.phases,
-                           p.prot.averages, p.measurements, p.linesToMeasure, cardiacTraits.sharedPhases};
+    const RequestInputs in{Kernel.getNoOfReorderIndices(),
+                           p.prot.segments(),
+                           p.prot.slices(),
+                           p.phases,
+                           p.prot.averages,
+                           p.measurements,
+                           p.linesToMeasure,
+                           cardiacTraits.sharedPhases};
     // A block counts its requests in 32 bits.
     if (!requestCounts(in, p.loop, p.requests))
         return p.fail(status::general);
@@ -309,9 +316,9 @@ void setUpSaturations(Preparation& p)
     CSatFat.setRequestsPerMeasurement(satRequests);
     CSatWat.setRequestsPerMeasurement(satRequests);
     MSat.setRequestsPerMeasurement(satRequests);
-    const long perTR = inKernel ? (cardiacTraits.sharedPhases ? sharedPhaseSlots(p.prot.segments())
-                                                              : std::max(1L, p.prot.segments()))
-                                : 1;
+    const long perTR =
+        inKernel ? (cardiacTraits.sharedPhases ? sharedPhaseSlots(p.prot.segments()) : std::max(1L, p.prot.segments()))
+                 : 1;
     MSat.setEffTrTime(static_cast<double>(p.prot.tr()[0] / perTR / sliceDivisor) * ms_per_us);
 
     const bool spoilInKernel = p.prot.preparations().hasTSat() || inKernel;
@@ -467,7 +474,8 @@ SharedPhaseTiming sharedPhaseTiming(const Preparation& p)
     t.regularSat = Kernel.isRegularSat();
     t.satInKernel = Kernel.isTSatRequired() || Kernel.isRegularSat();
     t.satBlocks = t.regularSat ? outsideBlocksDuration() : 0;
-    t.spoilerAndTSat = SpoilGrad.getDurationPerRequest() + (p.prot.preparations().hasTSat() ? TSat.getDurationPerRequest() : 0);
+    t.spoilerAndTSat =
+        SpoilGrad.getDurationPerRequest() + (p.prot.preparations().hasTSat() ? TSat.getDurationPerRequest() : 0);
     t.kernelWithSats = cardiacTiming.kernelWithSatsTime;
     return t;
 }

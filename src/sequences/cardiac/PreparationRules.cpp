@@ -134,8 +134,8 @@ RuleResult checkPhysiologyRules(const MrProt& prot)
             if (const char* text = firstRefusal(retroRules, prot))
                 return refuse(text);
     if constexpr (cardiacTraits.cardiacSimultaneousRule)
-        if (simultaneous(prot) && (prot.physiology().method1 != SEQ::METHOD_NONE ||
-                                   prot.preparations().tagging != SEQ::TAGGING_NONE))
+        if (simultaneous(prot) &&
+            (prot.physiology().method1 != SEQ::METHOD_NONE || prot.preparations().tagging != SEQ::TAGGING_NONE))
             return refuse("No cardiac stuff with simul ex");
     return {};
 }

@@ -6,7 +6,7 @@ class SeqLoopBH;
 
 struct RuleResult
 {
-    const char* text = nullptr; // the refusal, or null when the protocol passes
+    const char* text = nullptr;  // the refusal, or null when the protocol passes
     bool silentInSearch = false; // printed only outside a binary search
     bool refused() const { return text != nullptr; }
 };

@@ -22,7 +22,7 @@ constexpr int regionalSaturationCount = 2;
 extern const long eSequence;
 
 extern sSLICE_POS asSLC[slicePositionCount];
-extern sRF_PULSE_EXT sSRF01; // slice-selective excitation, an external shape
+extern sRF_PULSE_EXT sSRF01;  // slice-selective excitation, an external shape
 extern sRF_PULSE_RECT sSRF02; // non-selective excitation
 extern sSYNC sHALT01;
 extern SBBList SBB;

@@ -191,8 +191,8 @@ unsigned tryOrStandard(MrUILinkBase* link, char** message, const void* memory, c
             setSolveNumber(message, 1, solve_record::marker, solve_record::closedProposal);
         return solve_answer::solved;
     }
-    return fUICStandardSolveHandler(link, message, orig, fTryProtTEAndTRMin, nullptr, nullptr, message != nullptr ? 1 : 0,
-                                    nullptr);
+    return fUICStandardSolveHandler(link, message, orig, fTryProtTEAndTRMin, nullptr, nullptr,
+                                    message != nullptr ? 1 : 0, nullptr);
 }
 
 // Elliptical scanning with fat saturation: the saturation goes.

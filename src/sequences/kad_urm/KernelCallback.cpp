@@ -40,9 +40,9 @@ Status advanceRFSpoiling(MrProt* prot, SeqLim* lim, long slice)
 {
     RFSpoilState& s = rfSpoil;
     const long firstSlice = RunLoop.isFirstSliceOfTR() ? 0 : 1;
-    const Status verified = fSUVerifyRFSpoil(prot, lim, firstSlice, slice, &s.phase, &s.increment, &s.aux[0],
-                                             &s.aux[1], &s.history[0], &s.history[1], &s.history[2], &s.history[3],
-                                             &s.history[4], &s.history[5]);
+    const Status verified =
+        fSUVerifyRFSpoil(prot, lim, firstSlice, slice, &s.phase, &s.increment, &s.aux[0], &s.aux[1], &s.history[0],
+                         &s.history[1], &s.history[2], &s.history[3], &s.history[4], &s.history[5]);
     if (status::isFailure(verified)) {
         seqtrace::errorLine(functionName, "fSUVerifyRFSpoiling");
         return verified;
@@ -68,8 +68,7 @@ void setReorderingFlags(long index)
     const long partition = Reorder.getParNo(index);
     setFlag(MDH_PHASEFFT, Reorder.isPhaseFT(index));
     setFlag(MDH_D3FFT, Reorder.isPartitionFT(index));
-    setFlag(MDH_PATREFSCAN,
-            Reorder.isPATRefScan(line, partition, Reorder.getKSCenterLin(), Reorder.getKSCenterPar()));
+    setFlag(MDH_PATREFSCAN, Reorder.isPATRefScan(line, partition, Reorder.getKSCenterLin(), Reorder.getKSCenterPar()));
     setFlag(MDH_PATREFANDIMASCAN, Reorder.isPATRefAndImaScan(index));
 }
 

@@ -47,19 +47,27 @@ struct ReorderingChoice
     bool clearPhaseMarks;
     bool clearPartitionMarks;
 };
-constexpr ReorderingChoice dravikOrder{reorder::centreOut, reorder::linesAscending, reorder::partitionsAscending,
-                                       Computation::ThreeDE, true, true};
+constexpr ReorderingChoice dravikOrder{
+    reorder::centreOut, reorder::linesAscending, reorder::partitionsAscending, Computation::ThreeDE, true, true};
 // Quick saturation unsegmented: partitions innermost from the centre out, so that the centre follows the saturation.
-constexpr ReorderingChoice quickSatOrder{reorder::partitionsInner, 3, reorder::partitionsCentric, Computation::ThreeDE,
-                                         true, false};
-constexpr ReorderingChoice quickSatSegmentedOrder{reorder::linesInner, reorder::linesInBandsCentreFirst,
-                                                  reorder::partitionsAscending, Computation::Segmented, false, true};
-constexpr ReorderingChoice plainOrder{reorder::linesInner, 2, reorder::partitionsAscending, Computation::ThreeDE, false,
-                                      true};
-constexpr ReorderingChoice segmentedLinearOrder{reorder::linesInner, reorder::linesInBandsAlike,
-                                                reorder::partitionsAscending, Computation::Segmented, false, true};
-constexpr ReorderingChoice segmentedCentricOrder{reorder::linesInner, reorder::linesInBandsCentreFirst,
-                                                 reorder::partitionsAscending, Computation::Segmented, false, true};
+constexpr ReorderingChoice quickSatOrder{reorder::partitionsInner, 3,    reorder::partitionsCentric,
+                                         Computation::ThreeDE,     true, false};
+constexpr ReorderingChoice quickSatSegmentedOrder{reorder::linesInner,
+                                                  reorder::linesInBandsCentreFirst,
+                                                  reorder::partitionsAscending,
+                                                  Computation::Segmented,
+                                                  false,
+                                                  true};
+constexpr ReorderingChoice plainOrder{reorder::linesInner,  2,     reorder::partitionsAscending,
+                                      Computation::ThreeDE, false, true};
+constexpr ReorderingChoice segmentedLinearOrder{
+    reorder::linesInner, reorder::linesInBandsAlike, reorder::partitionsAscending, Computation::Segmented, false, true};
+constexpr ReorderingChoice segmentedCentricOrder{reorder::linesInner,
+                                                 reorder::linesInBandsCentreFirst,
+                                                 reorder::partitionsAscending,
+                                                 Computation::Segmented,
+                                                 false,
+                                                 true};
 
 // External excitation pulses by RF pulse type.
 struct ExternalPulse
@@ -147,8 +155,8 @@ Status runReordering(MrProt& prot, SeqLim& lim, const ReorderingChoice& choice)
 {
     Reorder.setReorderMode(choice.loopOrder, choice.lineOrder, choice.partitionOrder);
     Reorder.setOmitLowerPartOfKSpaceIfPF(1, 0);
-    const int done = choice.computation == Computation::ThreeDE ? Reorder.reorder3dE(&prot, &lim)
-                                                                : Reorder.reorderZEB(&prot, &lim);
+    const int done =
+        choice.computation == Computation::ThreeDE ? Reorder.reorder3dE(&prot, &lim) : Reorder.reorderZEB(&prot, &lim);
     if (done == 0)
         return Reorder.getNLSStatus();
     if (choice.clearPhaseMarks)
@@ -318,8 +326,9 @@ Status fSelectAndPrepRFPulse(MrProt* prot, SeqLim* lim, SeqExpo* expo, sRF_PULSE
     switch (prot->txSpec().excitation) {
     case SEQ::EXCITATION_SLICE_SELECTIVE: {
         const long type = prot->txSpec().rfPulseType;
-        const ExternalPulse* shape =
-            type == angioPulse.type ? &angioPulse : type == flatPulse.type ? &flatPulse : nullptr;
+        const ExternalPulse* shape = type == angioPulse.type  ? &angioPulse
+                                     : type == flatPulse.type ? &flatPulse
+                                                              : nullptr;
         if (shape == nullptr) {
             SEQ_TRACE_INFO("%s: Unknown rf mode = %d  ", pulseName, static_cast<int>(type));
             return status::general;
@@ -332,8 +341,7 @@ Status fSelectAndPrepRFPulse(MrProt* prot, SeqLim* lim, SeqExpo* expo, sRF_PULSE
     }
     case SEQ::EXCITATION_VOLUME_SELECTIVE:
         if (!binarySearch(*lim))
-            SEQ_TRACE_ERROR("%s: Non sliceselective excitation is not supported for this sequence: %d  ", pulseName,
-                            0);
+            SEQ_TRACE_ERROR("%s: Non sliceselective excitation is not supported for this sequence: %d  ", pulseName, 0);
         return status::general;
     default:
         if (!binarySearch(*lim))

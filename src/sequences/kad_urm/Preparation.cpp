@@ -32,6 +32,7 @@ constexpr long phaseCorrectionLinesDivisor = 16;
 constexpr long phaseCorrectionColumnsDivisor = 2;
 constexpr double scaleFactor3D = 3.0;
 constexpr double scaleFactor2D = 1.0;
+constexpr double gswdLookaheadFactor = 1.05;
 constexpr long applicationCard = 4;
 constexpr long applicationCardName = 9;
 constexpr long ravaParamFlags = 24;
@@ -332,14 +333,15 @@ Status exportResults(Preparation& p)
     e.setApplicationCardName(applicationCardName);
     e.setNoOfDisplayedAsymmetricEchoes(1);
     e.setAsymmetricEcho(0, ZEBKernel.getadRelWinAsymCol(0));
+    e.setGSWDLookaheadFactor(gswdLookaheadFactor);
     e.setRAVAProgramParam(ravaParamFlags, e.getRAVAProgramParam(ravaParamFlags) | 1);
     if (p.segments == 1) {
         e.displayTimeToKSpaceCenter(true);
         // In doubles: a late centre at a long TR overflows 32 bits.
-        const double toCentre = static_cast<double>(RunLoop.getPrepareTimeUsec()) +
-                                static_cast<double>(Reorder.getRawLinesToKSpaceCenter(&p.lim)) *
-                                    static_cast<double>(p.tr()) +
-                                static_cast<double>(RunLoop.getTokTokTokTime());
+        const double toCentre =
+            static_cast<double>(RunLoop.getPrepareTimeUsec()) +
+            static_cast<double>(Reorder.getRawLinesToKSpaceCenter(&p.lim)) * static_cast<double>(p.tr()) +
+            static_cast<double>(RunLoop.getTokTokTokTime());
         e.setTimeToKSpaceCenter(toCentre / us_per_s);
     } else {
         e.displayTimeToKSpaceCenter(false);
@@ -394,10 +396,24 @@ Status keepTEAtMinimum(Preparation& p)
 
 using Step = Status (*)(Preparation&);
 constexpr Step preparationSteps[] = {
-    placeSlices,       checkRules,           reorder,          checkAcquisitionWindow, setUpLoop,
-    prepareLoop,       prepareExcitation,    calculateTiming,  setUpSaturations,       prepareBlocks,
-    fitFillTimes,      measureTimeAndEnergy, setReceiverGain,  choosePhaseCorrection,  exportResults,
-    chooseReconstruction, prepareParallelAcquisition, keepTEAtMinimum,
+    placeSlices,
+    checkRules,
+    reorder,
+    checkAcquisitionWindow,
+    setUpLoop,
+    prepareLoop,
+    prepareExcitation,
+    calculateTiming,
+    setUpSaturations,
+    prepareBlocks,
+    fitFillTimes,
+    measureTimeAndEnergy,
+    setReceiverGain,
+    choosePhaseCorrection,
+    exportResults,
+    chooseReconstruction,
+    prepareParallelAcquisition,
+    keepTEAtMinimum,
 };
 
 } // namespace

@@ -119,7 +119,11 @@ struct Default
     int entry;
     long value;
 };
-constexpr Default defaults[] = {{readoutPolarity, bipolar}, {swi, swiOff}, {maskApplications, 4},
-                                {slidingWindow, off},       {slicesPerMip, 8}, {mip, off},
+constexpr Default defaults[] = {{readoutPolarity, bipolar},
+                                {swi, swiOff},
+                                {maskApplications, 4},
+                                {slidingWindow, off},
+                                {slicesPerMip, 8},
+                                {mip, off},
                                 {minIP, on}};
 } // namespace wip

@@ -47,8 +47,6 @@ constexpr double field15_T = 1.5;
 // Gradient system A: 1.5 T on an amplifier of at most 20 mT/m that ramps no faster than 40 us per mT/m.
 constexpr double systemAMaxAmplitude = 20.0;
 constexpr double systemAMinRiseTime = 40.0;
-// The slower gradient systems at 1.5 T get a narrower first echo with two contrasts.
-constexpr double slowSystemRiseTime = 10.1;
 
 // Water excitation: the kernel's binomial trains. At low field the chemical shift is small in Hz, so the sub-pulses
 // would lie far apart for a phase evolution of 180 degrees; the trains of smaller evolution keep them close.
@@ -85,17 +83,6 @@ constexpr RoleFractions realTimeAmplitudeTable[] = {
     {0.0, {{0.577, 0.577, 0.577}, {0.577, 0.577, 0.577}, {0.577, 0.577, 0.577}}},
 };
 constexpr int roleGroupOf[gradientRoles] = {0, 0, 1, 0, 2, 2, 2};
-
-// The readout windows of the retry with an asymmetric echo: width, asymmetry, centre.
-struct ReadoutWindow
-{
-    double width;
-    double asymmetry;
-    double centre;
-};
-constexpr ReadoutWindow symmetricWindow{1.0, 0.5, 0.5};
-constexpr ReadoutWindow asymmetricWindow{0.854, 0.414, 0.5};
-constexpr ReadoutWindow narrowAsymmetricWindow{0.762, 0.441, 0.5};
 
 constexpr const char* breastProperty = "BREAST";
 
@@ -271,41 +258,13 @@ void setEncodingRange(long lines, long centreLine, long partitions, long centreP
     ZEBKernel.setlKSpaceCenterPartition(centrePartition);
 }
 
-void setReadoutWindow(long contrast, const ReadoutWindow& window)
-{
-    ZEBKernel.setadRelWinWidthCol(contrast, window.width);
-    ZEBKernel.setadRelWinAsymCol(contrast, window.asymmetry);
-    ZEBKernel.setadRelCenterCol(contrast, window.centre);
-}
-
-bool isSlowSystemAt15T()
-{
-    return within(magnet().getNominalB0(), field15_T, fieldTolerance_T) &&
-           (gradientAmplifier().getGradMaxAmplAbsolute() <= systemAMaxAmplitude ||
-            gradientAmplifier().getGradMinRiseTimeAbsolute() > slowSystemRiseTime);
-}
-
-bool calculateTimingAsymmetric(MrProt& prot, SeqLim& lim, SeqExpo& expo)
-{
-    const bool twoContrasts = prot.contrasts == 2;
-    setReadoutWindow(0, twoContrasts && isSlowSystemAt15T() ? narrowAsymmetricWindow : asymmetricWindow);
-    if (twoContrasts)
-        setReadoutWindow(1, asymmetricWindow);
-    return ZEBKernel.calculateTiming(&prot, &lim, &expo);
-}
-
-// The standard gradient echo's own timing step: traces are suppressed while it runs.
+// The standard gradient echo runs the shared timing step with the kernel's traces suppressed.
 Status calculateZebTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 {
-    setReadoutWindow(0, symmetricWindow);
-    if (prot->contrasts == 2)
-        setReadoutWindow(1, symmetricWindow);
     ZEBKernel.setbSuppressTraces(true);
-    bool ok = ZEBKernel.calculateTiming(prot, lim, expo);
-    if (!ok && ZEBKernel.getNLSStatus() == status::negativeTEFill && prot->kSpace().asymmetricEcho)
-        ok = calculateTimingAsymmetric(*prot, *lim, *expo);
+    const Status s = fCalculateZEBTiming(ZEBKernel, prot, lim, expo);
     ZEBKernel.setbSuppressTraces(false);
-    return ok ? status::ok : ZEBKernel.getNLSStatus();
+    return s;
 }
 
 } // namespace

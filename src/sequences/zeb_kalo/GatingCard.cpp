@@ -17,14 +17,14 @@ constexpr const char* autoTRLimitsValue = "V1";
 
 constexpr long fallbackRRMean_us = 1000000;
 constexpr long fallbackRRStdDev_us = 20000;
-constexpr long measuredValueFloor = 100;       // entries 15 and 16 at or below this are not measured
-constexpr long dynamicStdDevFloor_us = 10000;  // the dynamic window uses at least this deviation
+constexpr long measuredValueFloor = 100;      // entries 15 and 16 at or below this are not measured
+constexpr long dynamicStdDevFloor_us = 10000; // the dynamic window uses at least this deviation
 constexpr long maxRRCeiling_ms = 10000;
 constexpr long maxPhases = 512;
 constexpr long minPhases = 3;
 constexpr long minPhasesPerBeat = 3;
-constexpr long shortestBeat_us = 500000;  // the fixed check: 3 phases in a beat of 500 ms ...
-constexpr long longestBeat_us = 1500000;  // ... and at most 512 phases in a beat of 1500 ms
+constexpr long shortestBeat_us = 500000; // the fixed check: 3 phases in a beat of 500 ms ...
+constexpr long longestBeat_us = 1500000; // ... and at most 512 phases in a beat of 1500 ms
 constexpr long usPerMs = 1000;
 
 bool isCardiacSignal(long signal)
@@ -95,7 +95,8 @@ bool checkRetroUI::checkNPhsPerHB(MrProt* prot) const
         return true;
     const long tr = std::max(1L, prot->tr()[0]);
     if (m_lAutoTRLimits != 0) {
-        const long n = static_cast<long>(static_cast<unsigned long>(getRRMean_us(prot)) / static_cast<unsigned long>(tr));
+        const long n =
+            static_cast<long>(static_cast<unsigned long>(getRRMean_us(prot)) / static_cast<unsigned long>(tr));
         return n >= minPhasesPerBeat && n <= retroPhaseLimit(prot->segments()) - 1;
     }
     return shortestBeat_us / tr >= minPhasesPerBeat && longestBeat_us / tr <= maxPhases;
@@ -121,8 +122,8 @@ bool checkRetroUI::setRRWindow(MrProt* prot) const
         minimum = rr - half_us / usPerMs;
         maximum = rr + half_us / usPerMs;
     } else {
-        const long sd = entry(prot, card::rrStdDev) > dynamicStdDevFloor_us ? entry(prot, card::rrStdDev)
-                                                                            : dynamicStdDevFloor_us;
+        const long sd =
+            entry(prot, card::rrStdDev) > dynamicStdDevFloor_us ? entry(prot, card::rrStdDev) : dynamicStdDevFloor_us;
         const long half_us = static_cast<long>(static_cast<double>(window) * static_cast<double>(sd) * 0.5);
         minimum = (entry(prot, card::rrMean) - half_us) / usPerMs;
         maximum = (entry(prot, card::rrMean) + half_us) / usPerMs;

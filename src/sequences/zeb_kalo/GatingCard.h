@@ -25,8 +25,8 @@ constexpr int rrMean = 15;           // us
 constexpr int rrStdDev = 16;         // us
 constexpr int rrSaveTime = 17;       // s since 1970
 constexpr int constantEntry = 18;
-constexpr int orbu3 = 19;            // 1 third-generation control unit
-constexpr int pollInterval = 20;     // kernel calls between two reads of the monitoring unit
+constexpr int orbu3 = 19;        // 1 third-generation control unit
+constexpr int pollInterval = 20; // kernel calls between two reads of the monitoring unit
 // Double entries.
 constexpr int phaseIncrement = 0; // degrees
 

@@ -65,7 +65,7 @@ struct RetroPrepared
     long physioMethod1 = SEQ::METHOD_NONE;
     long physioSignal2 = SEQ::SIGNAL_NONE;
     long physioMethod2 = SEQ::METHOD_NONE;
-    double breathHoldTime_us = 0.0;   // measurement time per breath-hold
+    double breathHoldTime_us = 0.0; // measurement time per breath-hold
     // The spoiler after the saturations: its moments (mT/m*us), the step of the quick sweep and its duration.
     long spoilerDuration_us = 0;
     double spoilerFirstMoment = 0.0;

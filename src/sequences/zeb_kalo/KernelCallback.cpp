@@ -213,10 +213,10 @@ Status spoilRF(Call& c)
     if (c.prot->fastImaging().rfSpoiling) {
         CallbackState& s = state;
         const long firstSlice = RunLoop.isFirstSliceOfTR() ? 0 : 1;
-        const Status verified = fSUVerifyRFSpoil(
-            c.prot, c.lim, firstSlice, c.slice, &s.dRFSpoilPhase, &s.dRFSpoilIncrement, &s.rfSpoilAux[0],
-            &s.rfSpoilAux[1], &s.rfSpoilHistory[0], &s.rfSpoilHistory[1], &s.rfSpoilHistory[2], &s.rfSpoilHistory[3],
-            &s.rfSpoilHistory[4], &s.rfSpoilHistory[5]);
+        const Status verified =
+            fSUVerifyRFSpoil(c.prot, c.lim, firstSlice, c.slice, &s.dRFSpoilPhase, &s.dRFSpoilIncrement,
+                             &s.rfSpoilAux[0], &s.rfSpoilAux[1], &s.rfSpoilHistory[0], &s.rfSpoilHistory[1],
+                             &s.rfSpoilHistory[2], &s.rfSpoilHistory[3], &s.rfSpoilHistory[4], &s.rfSpoilHistory[5]);
         if (status::isFailure(verified)) {
             seqtrace::errorLine(functionName, "fSUVerifyRFSpoiling");
             return verified;
@@ -420,11 +420,10 @@ void handleArrhythmia(Call& c, long i)
         RunLoop.setbRepeatEntireSegment(false);
         ZEBKernel.incrementlArrhythmiaCounter();
         if (c.orbuTrace)
-            SEQ_TRACE_INFO("IGN K%2.2lx Lin%3ld ECG%9.3fms CPhs%3ld PrRR%8.3f TSCorr%8.3f ADC%s%s\n", c.mode, c.line,
-                           clockMs(), RunLoop.getlPhaseCounter(),
-                           static_cast<double>(ZEBKernel.getlRRPeriodForMdh()) * msPerTick,
-                           static_cast<double>(ZEBKernel.getlTimestampCorrection()) * msPerTick, readoutState(),
-                           lastMark(c));
+            SEQ_TRACE_INFO(
+                "IGN K%2.2lx Lin%3ld ECG%9.3fms CPhs%3ld PrRR%8.3f TSCorr%8.3f ADC%s%s\n", c.mode, c.line, clockMs(),
+                RunLoop.getlPhaseCounter(), static_cast<double>(ZEBKernel.getlRRPeriodForMdh()) * msPerTick,
+                static_cast<double>(ZEBKernel.getlTimestampCorrection()) * msPerTick, readoutState(), lastMark(c));
         return;
     }
     if (m != card::arrhythmiaRepeat)
@@ -537,8 +536,8 @@ Status playKernel(Call& c, long i)
     if (s.bTriggerFound)
         return status::ok;
     if (c.orbuTrace && c.lastHB && fRTIsReadoutEnabled())
-        SEQ_TRACE_INFO("LAST SCAN: Running Kernel with Lin %3ld T %9.3f ms ADC%s%s", c.line, clockMs(),
-                       readoutState(), lastMark(c));
+        SEQ_TRACE_INFO("LAST SCAN: Running Kernel with Lin %3ld T %9.3f ms ADC%s%s", c.line, clockMs(), readoutState(),
+                       lastMark(c));
     if (!ZEBKernel.run(c.prot, c.lim, c.expo, c.position())) {
         SEQ_TRACE_INFO("%s ZEBKernel.run(...) return NLS error!_NLS_0x%lx", functionName,
                        static_cast<unsigned long>(ZEBKernel.getNLSStatus()));

@@ -9,12 +9,9 @@
 #include "src/acquisition/ZEBTiming.h"
 #include "src/common/BuildTarget.h"
 #include "src/common/Trace.h"
+#include "src/dialog/QuorraHandlers.h"
 
 #include <cmath>
-
-#if defined(SEQ_BUILD_HOST) && SEQ_BUILD_HOST
-#include "src/dialog/QuorraHandlers.h"
-#endif
 
 namespace {
 
@@ -146,11 +143,11 @@ Status fCalculateReordering(MrProt* prot, SeqLim* lim, long* plLines, long* plLi
                             long* plPartitions, long* plPartitionsToMeasure, long* plCenterPartition)
 {
     Reorder.setOmitLowerPartOfKSpaceIfPF(true, true);
-#if defined(SEQ_BUILD_HOST) && SEQ_BUILD_HOST
-    if (lim->getSeqBuffContext().mayChangeProtocol() &&
-        !fPATAdaptNoOfReferenceLines(prot, lim, &Reorder, minimumReferenceLines))
-        return status::general;
-#endif
+    if constexpr (build::isHost) {
+        if (lim->getSeqBuffContext().mayChangeProtocol() &&
+            !fPATAdaptNoOfReferenceLines(prot, lim, &Reorder, minimumReferenceLines))
+            return status::general;
+    }
     if (prot->kSpace().dimension != SEQ::DIM_2)
         return unknownDimension("fCalculateReordering", *prot);
     int done = 0;
@@ -178,8 +175,7 @@ Status fCalculateReordering(MrProt* prot, SeqLim* lim, long* plLines, long* plLi
         *plLinesToMeasure = highest + 1;
         *plPartitionsToMeasure = 1;
     } else {
-        *plLinesToMeasure =
-            linesToMeasure(centre, highest, Reorder.getPATRefLinesPE(), Reorder.getPATAccelFactorPE());
+        *plLinesToMeasure = linesToMeasure(centre, highest, Reorder.getPATRefLinesPE(), Reorder.getPATAccelFactorPE());
         *plPartitionsToMeasure = 1;
     }
     return status::ok;

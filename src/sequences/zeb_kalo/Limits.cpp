@@ -1,8 +1,8 @@
 // fSEQInit: the limits and defaults of every parameter the sequence offers, its texts, the loop and the real-time
 // control. The host's dialog follows in HostInit.cpp.
 
-#include "src/sequences/zeb_kalo/Globals.h"
 #include "src/sequences/zeb_kalo/Limits.h"
+#include "src/sequences/zeb_kalo/Globals.h"
 
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/EntryPoints.h"

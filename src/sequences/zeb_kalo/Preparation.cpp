@@ -32,7 +32,6 @@ namespace {
 constexpr const char* functionName = "fSEQPrep";
 constexpr unsigned long steadyStateUnitTestBit = 0x1000000;
 constexpr unsigned long retroUITraceBits = 0x1 | 0x80000;
-constexpr long ecgHaltSecondTiming = 1000;
 
 constexpr long quickFatIntervalMode1 = 75000;
 constexpr long quickFatIntervalMode2 = 50000;
@@ -77,8 +76,8 @@ struct Prep
     MrProt& prot;
     SeqLim& lim;
     SeqExpo& expo;
-    long G = 1;       // the phases as the preparation leaves them
-    long Gfound = 1;  // the phases as the protocol brought them
+    long G = 1;      // the phases as the preparation leaves them
+    long Gfound = 1; // the phases as the protocol brought them
     long H = 1;
     long m = 1;
     long R1 = 1;
@@ -198,9 +197,9 @@ Status slicesAndReordering(Prep& p)
         return p.failWithFill(s);
     }
     RetroPrepared& r = retroPrepared;
-    const Status reorder = fCalculateReordering(&p.prot, &p.lim, &r.lLinesInKSpace, &r.lLinesToMeasure,
-                                                &r.lKSpaceCenterLine, &r.lPartitionsInKSpace, &r.lPartitionsToMeasure,
-                                                &r.lKSpaceCenterPartition);
+    const Status reorder =
+        fCalculateReordering(&p.prot, &p.lim, &r.lLinesInKSpace, &r.lLinesToMeasure, &r.lKSpaceCenterLine,
+                             &r.lPartitionsInKSpace, &r.lPartitionsToMeasure, &r.lKSpaceCenterPartition);
     return reorder == status::ok ? status::ok : p.failWithFill(reorder);
 }
 
@@ -213,7 +212,6 @@ void setTriggering(Prep& p)
     }
     RunLoop.setTriggerKind(seqloop::triggerSteadyState);
     RunLoop.setbSteadyStateUnitTest((p.lim.getSeqDebugMode() & steadyStateUnitTestBit) != 0);
-    (void)ecgHaltSecondTiming;
     const long poll = ZEBKernel.isORBU3() ? 1 : m_checkRetroUI.getPMUPollInterval(&p.prot);
     RunLoop.setlKernelsPerTriggerCheck(poll);
     ZEBKernel.setPMUPollInterval(poll);
@@ -291,8 +289,8 @@ Status planQuick(Prep& p, bool quick, long interval, long multiple, QuickSaturat
     plan = QuickSaturationPlan{};
     if (!quick)
         return status::ok;
-    const Status s = fCalculateNoOfQuickSatsPerConcat(&p.prot, interval, p.S, &plan.perConcatenation,
-                                                      &plan.interval, &plan.everyCall, multiple);
+    const Status s = fCalculateNoOfQuickSatsPerConcat(&p.prot, interval, p.S, &plan.perConcatenation, &plan.interval,
+                                                      &plan.everyCall, multiple);
     return s == status::ok ? s : p.failWithFill(s);
 }
 
@@ -312,8 +310,7 @@ Status setUpChemicalSaturations(Prep& p)
         else if (p.preps().fatSatMode == SEQ::FAT_SAT_STRONG)
             fatInterval = quickFatIntervalMode2;
         else {
-            SEQ_TRACE_ERROR("%s: Unknown fat sat mode = %d  ", functionName,
-                            static_cast<int>(p.preps().fatSatMode));
+            SEQ_TRACE_ERROR("%s: Unknown fat sat mode = %d  ", functionName, static_cast<int>(p.preps().fatSatMode));
             return status::general;
         }
     }
@@ -359,9 +356,8 @@ void setUpOthers(Prep& p)
     setUpBlock(p, MSat, p.K1, "zebMS");
     MSat.setFrequencyOffset(magnetisationTransferOffset_Hz);
     const double tr_ms = static_cast<double>(p.tr()) * 0.001;
-    MSat.setEffTrTime(p.m == 1 ? tr_ms / static_cast<double>(p.prot.slices()) *
-                                     static_cast<double>(p.prot.concatenations())
-                               : tr_ms);
+    MSat.setEffTrTime(
+        p.m == 1 ? tr_ms / static_cast<double>(p.prot.slices()) * static_cast<double>(p.prot.concatenations()) : tr_ms);
     setUpBlock(p, TSat, p.K, "zebTS");
 
     RetroPrepared& r = retroPrepared;
@@ -470,8 +466,8 @@ Status fillTimes(Prep& p)
     } else {
         const long a = Tk + A;
         const long half = p.m / 2;
-        ok = RunLoop.TrTiFillTimes(&p.prot, &p.lim, &p.expo, a * p.m + N, 1, half * a + N, half * a + N,
-                                   (half + 1) * a, half * a + N, &p.negativeFill);
+        ok = RunLoop.TrTiFillTimes(&p.prot, &p.lim, &p.expo, a * p.m + N, 1, half * a + N, half * a + N, (half + 1) * a,
+                                   half * a + N, &p.negativeFill);
     }
     if (!ok && !p.mayChange())
         return RunLoop.getNLSStatus();
@@ -487,10 +483,9 @@ void timeAndEnergy(Prep& p)
     const double kernelEnergy = ZEBKernel.isPrepared() ? ZEBKernel.getEnergyPerRequest() : 0.0;
     const double preparation = RunLoop.getRfEnergyDB() + RunLoop.getRfEnergyRecovery();
     const double calls = static_cast<double>(Reorder.getNoOfReorderIndices()) * static_cast<double>(p.prot.averages) *
-                         static_cast<double>(p.prot.slices()) * static_cast<double>(p.G) *
-                         static_cast<double>(p.R1) / static_cast<double>(p.m);
-    p.energy = p.listEnergy + static_cast<double>(p.K) * static_cast<double>(p.R1) * kernelEnergy +
-               preparation * calls;
+                         static_cast<double>(p.prot.slices()) * static_cast<double>(p.G) * static_cast<double>(p.R1) /
+                         static_cast<double>(p.m);
+    p.energy = p.listEnergy + static_cast<double>(p.K) * static_cast<double>(p.R1) * kernelEnergy + preparation * calls;
     if (p.prot.phaseStabilisation)
         p.energy += RunLoop.getRfEnergyDB() * static_cast<double>(p.prot.slices());
     p.energy += RunLoop.getScoutEnergy_Ws();
@@ -501,8 +496,9 @@ Status receiverAndString(Prep& p)
     const Status s = fSSLSetRxGain(fSURxGainCode(&p.prot, &p.lim, rxGainThreshold, 0), &p.prot, &p.lim);
     if (status::isFailure(s))
         return p.failWithFill(s);
-    const char* text = p.preps().inversion != SEQ::INVERSION_OFF ? "tfl" : p.prot.fastImaging().rfSpoiling ? "fl"
-                                                                                                             : "mo";
+    const char* text = p.preps().inversion != SEQ::INVERSION_OFF ? "tfl"
+                       : p.prot.fastImaging().rfSpoiling         ? "fl"
+                                                                 : "mo";
     fSUSetSequenceString(text, &p.prot, &p.expo);
     p.expo.setPhaseCorScans(retroPrepared.bRetroGated2D ? retroPrepared.lLinesInKSpace / p.H : 0);
     p.expo.setPreScans(RunLoop.getlPreparingScans());
@@ -520,11 +516,11 @@ void updateRRInCard(Prep& p)
     const long sd = fallbackRRStdDev_ms;
     const auto& longs = p.prot.specialCard().longs;
     const bool statisticsChanged = mean != sLastRRMean_ms || sd != sLastRRStdDev_ms;
-    const bool cardDiffers =
-        longs[card::rrMean] != mean * static_cast<long>(usPerMs) || longs[card::rrStdDev] != sd * static_cast<long>(usPerMs);
+    const bool cardDiffers = longs[card::rrMean] != mean * static_cast<long>(usPerMs) ||
+                             longs[card::rrStdDev] != sd * static_cast<long>(usPerMs);
     if (statisticsChanged)
-        SEQ_TRACE_INFO("%s: PMU server is not present, using RR %d +/- %d ms\n", functionName,
-                       static_cast<int>(mean), static_cast<int>(sd));
+        SEQ_TRACE_INFO("%s: PMU server is not present, using RR %d +/- %d ms\n", functionName, static_cast<int>(mean),
+                       static_cast<int>(sd));
     if (statisticsChanged || cardDiffers) {
         m_checkRetroUI.saveRRInProt_us(&p.prot, mean * static_cast<long>(usPerMs), sd * static_cast<long>(usPerMs));
         m_checkRetroUI.setRRWindow(&p.prot);
@@ -544,8 +540,7 @@ Status exportRetroTime(Prep& p)
     }
     updateRRInCard(p);
     const double slices = static_cast<double>(p.prot.slices());
-    r.dNumberOfHeartBeats =
-        slices * (static_cast<double>(p.prot.averages * r.lLinesToMeasure / p.H) + 2.0);
+    r.dNumberOfHeartBeats = slices * (static_cast<double>(p.prot.averages * r.lLinesToMeasure / p.H) + 2.0);
     const double rr = static_cast<double>(static_cast<unsigned long>(m_checkRetroUI.getRRMean_us(&p.prot)));
     const double tRetro = rr * r.dNumberOfHeartBeats;
     const double eRetro = p.U > 0.0 ? p.energy * tRetro / p.U : 0.0;
@@ -580,8 +575,8 @@ Status exportsAndReconstruction(Prep& p)
     for (long c = 0; c < p.prot.contrasts; ++c)
         e.setAsymmetricEcho(c, ZEBKernel.getadRelWinAsymCol(c));
     e.setAdditionalScaleFactor(1.0);
-    const double fraction = static_cast<double>(Reorder.getHighestLinNo() + 1) /
-                            static_cast<double>(std::max(1L, Reorder.getNoOfLines()));
+    const double fraction =
+        static_cast<double>(Reorder.getHighestLinNo() + 1) / static_cast<double>(std::max(1L, Reorder.getNoOfLines()));
     if (fraction >= realPartThreshold) {
         e.setPCAlgorithm(pcAlgorithmFull);
     } else if (p.prot.recon().hasRealPart()) {
@@ -628,8 +623,7 @@ void exportReadoutsPerBeat(Prep& p)
     }
     p.expo.setMeasTimePerBreathholdUSec(0.0);
     p.expo.setNoOfBreathholdsPerMeas(0);
-    p.expo.setRelevantReadoutsForMeasTime(
-        slices > 1 ? 0 : static_cast<long>(r.dNumberOfHeartBeats + 0.5) - 2 * slices);
+    p.expo.setRelevantReadoutsForMeasTime(slices > 1 ? 0 : static_cast<long>(r.dNumberOfHeartBeats + 0.5) - 2 * slices);
     ZEBKernel.setMaxRelevantADCs(p.expo.getRelevantReadoutsForMeasTime());
 }
 
@@ -639,8 +633,8 @@ Status prepareRetroSequence(MrProt& prot, SeqLim& lim, SeqExpo& expo)
 {
     Prep p(prot, lim, expo);
     using Step = Status (*)(Prep&);
-    for (Step step : {countsAndRules, retroSettings, checkRules, slicesAndReordering, setUpLoop, prepareKernel,
-                      prepareBlockList}) {
+    for (Step step :
+         {countsAndRules, retroSettings, checkRules, slicesAndReordering, setUpLoop, prepareKernel, prepareBlockList}) {
         const Status s = step(p);
         if (s != status::ok)
             return s;

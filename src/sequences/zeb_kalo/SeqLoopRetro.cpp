@@ -38,9 +38,26 @@ bool SeqLoopRetro::failLevel(const char* text)
     return false;
 }
 
+// The dummy kernels that keep the steady state while the trigger is awaited cannot carry a magnetisation
+// preparation: its recovery would not be in steady state when the segment starts.
+bool SeqLoopRetro::refusesPreparationPulses(const MrProt& prot)
+{
+    const MrPreparations& preps = prot.preparations();
+    const bool prepared =
+        preps.inversion != SEQ::INVERSION_OFF || preps.saturationRecovery != SEQ::SATREC_NONE || preps.darkBlood;
+    if (prot.physiology().method1 != SEQ::METHOD_RETROGATING || !prepared)
+        return false;
+    SEQ_TRACE_INFO("%s Magnetization preparation pulse (IR, SR, DB) is not supported.\n",
+                   "SeqBuildBlockSteadyStateTriggerRetro::prep");
+    m_NLSStatus = status::loopFailed;
+    return true;
+}
+
 bool SeqLoopRetro::prep(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo)
 {
     m_pRetroLim = pLim;
+    if (refusesPreparationPulses(*pProt))
+        return false;
     if (!SeqLoopBH::prep(pProt, pLim, pExpo)) {
         SEQ_TRACE_INFO("%s: SeqLoopBH::prep failed!\n", "SEQLoopRetro::prep");
         m_NLSStatus = status::loopFailed;
@@ -78,13 +95,13 @@ bool SeqLoopRetro::runPreparingScans(KernelCallback pfKernel, MrProt* pProt, Seq
     static constexpr const char* name = "SeqLoopRetro::runPreparingScans";
     m_pRetroLim = pLim;
     const long slices = pProt->slices();
-    SEQ_TRACE_INFO("%s: # Start of preparing scan; Slice %ld/%ld #\n", name, m_lRunningSliceOffset + 1, slices);
+    SEQ_TRACE_INFO("%s: # Start of preparing scan; Slice %ld/%ld #\n", name, m_lConcatSliceOffset + 1, slices);
     if (!SeqLoopBH::runPreparingScans(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC)) {
         SEQ_TRACE_INFO("%s: SeqLoopBH::runPreparingScans failed!\n", name);
         m_NLSStatus = status::loopFailed;
         return false;
     }
-    SEQ_TRACE_INFO("%s: #   End of preparing scan; Slice %ld/%ld #\n", name, m_lRunningSliceOffset + 1, slices);
+    SEQ_TRACE_INFO("%s: #   End of preparing scan; Slice %ld/%ld #\n", name, m_lConcatSliceOffset + 1, slices);
     return true;
 }
 
@@ -169,8 +186,8 @@ bool SeqLoopRetro::runHadamardLoop(KernelCallback pfKernel, MrProt* pProt, SeqLi
     m_pfKernel = pfKernel;
     const bool bImaging = (m_lLoopMode & imagingModeBit) != 0;
     if (!isRetro() || !bImaging) {
-        m_bTriggerDue = isRetro() && !m_bCheckRun && m_lLoopMode != kernelmode::check &&
-                        performStandardECG(pProt, pLim);
+        m_bTriggerDue =
+            isRetro() && !m_bCheckRun && m_lLoopMode != kernelmode::check && performStandardECG(pProt, pLim);
         if (m_bTriggerDue) {
             SEQ_TRACE_INFO("-----------------------------------------------------------------");
             SEQ_TRACE_INFO("**Now calling m_SBBSteadyStateTriggerRetro.run (A) %9.3f ms **", sRT.getTime());

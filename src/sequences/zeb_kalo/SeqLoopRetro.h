@@ -45,6 +45,7 @@ protected:
 
 private:
     bool isRetro() const;
+    bool refusesPreparationPulses(const MrProt& prot);
     bool searching() const;
     bool failLevel(const char* text);
     void markSliceFlags(sREADOUT* pADC);

@@ -120,8 +120,7 @@ void SeqBuildBlockTriggeredRetroKernel::classify(MrProt* pMrProt)
 
 void SeqBuildBlockTriggeredRetroKernel::countArrhythmia(MrProt* pMrProt)
 {
-    if (m_bArrhythmiaDetectionDisabled ||
-        pMrProt->specialCard().longs[card::arrhythmiaMode] == card::arrhythmiaNone)
+    if (m_bArrhythmiaDetectionDisabled || pMrProt->specialCard().longs[card::arrhythmiaMode] == card::arrhythmiaNone)
         return;
     m_lConsecutiveArrhythmias = m_bRegularHB ? 0 : m_lConsecutiveArrhythmias + 1;
     if (m_lConsecutiveArrhythmias >= m_lMaxConsecutiveArrhythmias) {
@@ -150,9 +149,8 @@ bool SeqBuildBlockTriggeredRetroKernel::runPreScanDelayTime(MrProt* /*pMrProt*/,
     return false;
 }
 
-void SeqBuildBlockTriggeredRetroKernel::writeHeader(MdhProxy& mdh, long lSegment, bool bAbortScanNow,
-                                                    bool bEndOfMeas, bool bRepeatThisHeartBeat,
-                                                    bool bRepeatPrevHeartBeat) const
+void SeqBuildBlockTriggeredRetroKernel::writeHeader(MdhProxy& mdh, long lSegment, bool bAbortScanNow, bool bEndOfMeas,
+                                                    bool bRepeatThisHeartBeat, bool bRepeatPrevHeartBeat) const
 {
     setFlag(mdh, MDH_ARRDETDISABLED, m_bArrhythmiaDetectionDisabled);
     setFlag(mdh, MDH_ABORTSCANNOW, bAbortScanNow);
@@ -192,8 +190,7 @@ void SeqBuildBlockTriggeredRetroKernel::setADCFreeParameters(long lSegment, bool
     if (fRTIsReadoutEnabled())
         markRelevant(bEndOfMeas, lSegment, bRepeatThisHeartBeat || bRepeatPrevHeartBeat, bBreathHold);
     if (m_lNumberOfContrasts == 2)
-        writeHeader(m_ADC[1].getMDH(), lSegment, bAbortScanNow, bEndOfMeas, bRepeatThisHeartBeat,
-                    bRepeatPrevHeartBeat);
+        writeHeader(m_ADC[1].getMDH(), lSegment, bAbortScanNow, bEndOfMeas, bRepeatThisHeartBeat, bRepeatPrevHeartBeat);
 }
 
 bool SeqBuildBlockTriggeredRetroKernel::toggleWakeupBit()

@@ -1,0 +1,133 @@
+// The entry points of the measurement, check and run, and the kernel callback that the loop calls once per kernel
+// call: the loop's TR fill spread over the encoded echoes, the counters and the heart-phase mode, the RF spoiling and
+// the kernel's event blocks (the saturations play inside the kernel).
+
+#include "src/sequences/kad_bel_lumo/FlowArithmetic.h"
+#include "src/sequences/kad_bel_lumo/Globals.h"
+#include "src/sequences/kad_bel_lumo/Traces.h"
+
+#include "platform/protocol/MrProt.h"
+#include "platform/system/EntryPoints.h"
+#include "platform/system/SeqUT.h"
+#include "src/common/BuildTarget.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr long checkedLines = 4;
+constexpr double excitationPhase_deg = 90.0;
+constexpr long maxKernelSegments = 25;
+// The host's unit-test rule of a common TR, and where the sequence reports it from.
+constexpr long commonTrRule = 79;
+constexpr long ruleOrigin = 1;
+
+Status nameCheckedLines(const MrProt& prot)
+{
+    switch (prot.kSpace().dimension) {
+    case SEQ::DIM_2: {
+        RunLoop.setpartitionsToCheck(1);
+        RunLoop.setparNoToCheck(0, 0);
+        const long n = Kernel.getLinesToMeasure() / std::max(1L, prot.segments());
+        // Few lines per segment: every checked line stays inside 0 .. n - 1.
+        const long last = std::max(0L, n - 1);
+        const long lines[checkedLines] = {0, std::min(1L, last), std::max(0L, n - 2), last};
+        RunLoop.setlinesToCheck(checkedLines);
+        for (long i = 0; i < checkedLines; ++i)
+            RunLoop.setlineNoToCheck(i, lines[i]);
+        return status::ok;
+    }
+    case SEQ::DIM_3:
+        for (long i = 0; i < checkedLines; ++i)
+            RunLoop.setlineNoToCheck(i, i);
+        RunLoop.setlinesToCheck(checkedLines);
+        RunLoop.setpartitionsToCheck(1);
+        Kernel.enableCheckMode();
+        return status::ok;
+    default:
+        return status::general;
+    }
+}
+
+Status kernelFailed(const SeqLim& lim, const char* text)
+{
+    const Status s = Kernel.getNLSStatus();
+    SEQ_TRACE_INFO("%s: %s_NLS_0x%lx", "fSEQRunKernel", text, static_cast<unsigned long>(s));
+    traceExit(lim, "fSEQRunKernel");
+    return s;
+}
+
+// The loop's TR fill of this call: after each encoded echo but the last an equal share, the rest after the last.
+void spreadFill(const MrProt& prot)
+{
+    const long fill = RunLoop.getlTRFill();
+    const long echoes = Kernel.getNoOfVenc() * flow::measuredSlots(prot.segments());
+    const long inner = flow::fillPerEcho(fill, Kernel.getKernelTimeBasic(), Kernel.getRFSpacing(), echoes);
+    Kernel.setlInnerTRFillTime(inner);
+    Kernel.setlOuterTRFillTime(fill - inner * (echoes - 1));
+}
+
+void choosePhaseMode()
+{
+    const long heartPhase = Kernel.getCurrentHeartPhase();
+    const MyPhaseType mode =
+        heartPhase == 0 ? PHASE_FULL_CYCLE : (heartPhase % 2 != 0 ? PHASE_FIRST_HALF : PHASE_SECOND_HALF);
+    Kernel.setPhaseMode(mode);
+    if constexpr (build::isHost) {
+        if (mode == PHASE_FULL_CYCLE)
+            cSeqUT::DisableTestCase(commonTrRule, ruleOrigin, "No common Tr with shared echo sequences");
+        else
+            cSeqUT::EnableTestCase(commonTrRule, ruleOrigin);
+    }
+}
+
+} // namespace
+
+Status fSEQRunKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lKernelMode, long lSlice, long lPartition,
+                     long lLine)
+{
+    traceEntry(*lim, "fSEQRunKernel");
+    spreadFill(*prot);
+    Kernel.setPartitionCounter(lPartition);
+    Kernel.setSliceCounter(lSlice);
+    Kernel.setLineCounter(lLine);
+    Kernel.setSliceIndex(asSLC[lSlice].getSliceIndex());
+    Kernel.setSegments(std::clamp(prot->segments(), 1L, maxKernelSegments));
+    Kernel.setKernelMode(lKernelMode);
+    choosePhaseMode();
+    if (!Kernel.verifyRFSpoil(prot, lim, -1))
+        return kernelFailed(*lim, "Kernel.verifyRFSpoil()");
+    (void)Kernel.getSpoilPhaseNextRF(prot);
+    if (!Kernel.run(prot, lim, expo, &asSLC[lSlice]))
+        return kernelFailed(*lim, "Kernel.run()");
+    traceExit(*lim, "fSEQRunKernel");
+    return status::ok;
+}
+
+extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo, SEQCheckMode*)
+{
+    traceEntry(*lim, "fSEQCheck");
+    const Status lines = nameCheckedLines(*prot);
+    if (lines != status::ok)
+        return lines;
+    return RunLoop.check(fSEQRunKernel, prot, lim, expo, asSLC, Kernel.getReadOutAddress()) ? status::ok
+                                                                                            : RunLoop.getNLSStatus();
+}
+
+extern "C" SEQ_EXPORT Status fSEQRun(MrProt* prot, SeqLim* lim, SeqExpo* expo)
+{
+    traceEntry(*lim, "fSEQRun");
+    Kernel.initFlipAnglePhase(excitationPhase_deg);
+    Kernel.disableCheckMode();
+    Status result = status::ok;
+    if (!RunLoop.run(fSEQRunKernel, prot, lim, expo, asSLC, Kernel.getReadOutAddress())) {
+        result = RunLoop.getNLSStatus();
+        if (status::isFailure(result)) {
+            std::printf("%s Error from %s \n", "fSEQRun", "RunLoop.run");
+            return result;
+        }
+    }
+    traceExit(*lim, "fSEQRun");
+    return result;
+}

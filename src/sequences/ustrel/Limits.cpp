@@ -1,0 +1,217 @@
+// fSEQInit: the limits and defaults of every parameter the sequence offers, its texts, and the loop and real-time
+// control that the measurement needs.
+
+#include "src/sequences/ustrel/Globals.h"
+#include "src/sequences/ustrel/HostInit.h"
+#include "src/sequences/zeb/LimitValues.h"
+
+#include "platform/protocol/SeqLim.h"
+#include "platform/protocol/SeqLimTags.h"
+#include "platform/system/EntryPoints.h"
+#include "platform/system/HardwareProxies.h"
+#include "src/common/BuildTarget.h"
+#include "src/common/Trace.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* functionName = "fSEQInit";
+constexpr const char* sourceFile = "a_zeb.cpp";
+constexpr const char* owner = "VALDRIN        ";
+
+constexpr double lowFieldLimit_T = 0.5;
+constexpr double fullGradientModes_mTm = 15.0;
+constexpr double minimumSlab = 5.0;
+constexpr long displayHidden = 1;
+
+// TE and bandwidth are declared for the first twelve contrasts.
+constexpr long declaredContrasts = 12;
+constexpr long lowFieldBandwidthIndices = 2;
+constexpr long firstLaterTEDefault = 15000;
+constexpr long laterTEDefaultStep = 5000;
+
+struct System
+{
+    bool lowField;
+    bool fullGradientModes;
+    double fovMax;
+};
+
+System readSystem()
+{
+    const MSUProxy magnet;
+    const GPAProxy gradients;
+    return {magnet.getNominalB0() < lowFieldLimit_T, gradients.getGradMaxAmplNominal() >= fullGradientModes_mTm,
+            static_cast<double>(AccMeasPerm::getInstance().get_flGCFoVMax())};
+}
+
+void setResolutionAndTiming(SeqLim& lim, const System& sys)
+{
+    lim.setAllowedFrequency(8000000, 230000000);
+    lim.setRequiredGradAmpl(1.0);
+    lim.setRequiredGradSlewRate(5.0);
+    if (sys.fullGradientModes)
+        lim.setGradients(SEQ::GRAD_FAST, SEQ::GRAD_NORMAL, SEQ::GRAD_WHISPER, SEQ::GRAD_FAST_GSWD_RISETIME,
+                         SEQ::GRAD_NORMAL_GSWD_RISETIME, SEQ::GRAD_WHISPER_GSWD_RISETIME);
+    else
+        lim.setGradients(SEQ::GRAD_FAST, SEQ::GRAD_FAST_GSWD_RISETIME, 0, 0, 0, 0);
+    lim.setDimension(SEQ::DIM_2, SEQ::DIM_3, 0);
+    lim.setBaseResolution(64, sys.lowField ? 512 : 1024, SEQ::INC_BASE2, 128);
+    if (sys.lowField)
+        for (long i = 0; i < lowFieldBandwidthIndices; ++i)
+            lim.setBandWidthPerPixel(i, 20, 130, 10, 130);
+    else
+        for (long i = 0; i < declaredContrasts; ++i)
+            lim.setBandWidthPerPixel(i, 30, 1560, 10, 260);
+    lim.setAsymmetricEcho(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
+    lim.setPELines(64, sys.lowField ? 512 : 1024, SEQ::INC_NORMAL, 128);
+    lim.setSegments(1, 127, 2, 1);
+    lim.setPhaseOversampling(0, 1, 0.01, 0);
+    lim.setPhasePartialFourierFactor(SEQ::PF_OFF, SEQ::PF_7_8, SEQ::PF_6_8, 0, 0);
+    lim.setPartition(16, 256, 2, 32);
+    lim.setImagesPerSlab(16, 512, 2, 32);
+    lim.setSliceOversampling(0, 1, 0.01, 0);
+    lim.setSlicePartialFourierFactor(SEQ::PF_OFF, SEQ::PF_7_8, SEQ::PF_6_8, 0, 0);
+    lim.setTE(0, 500, 60000, 10, 10000);
+    for (long i = 1; i < declaredContrasts; ++i)
+        lim.setTE(i, 500, 80000, 10, firstLaterTEDefault + laterTEDefaultStep * (i - 1));
+    lim.setContrasts(1, SBBZEBKernel::maxContrasts, 1, 1);
+    lim.setTI(0, 1000, 8000000, 1000, 300000);
+    lim.setTR(0, 1000, 10000000, 100, 100000);
+    lim.setTD(0, 0, 30000000, 1000, 0);
+    lim.setSlices(1, 128, 1, 1);
+    lim.setSliceThickness(1, 250, 0.5, 5);
+    lim.setConcatenations(1, 128, 1, 1);
+    lim.setSlabThickness(std::min(minimumSlab, sys.fovMax), sys.fovMax);
+    lim.setSliceDistanceFactor(0, 8, 0.01, 0.2);
+    lim.set3DPartThickness(0.05, 5, 0.01, 2);
+    lim.setMinSliceResolution(0.5);
+    const FieldOfViewLimits fov = fieldOfViewLimits(sys.fovMax);
+    lim.setReadoutFOV(fov.minimum, fov.maximum, 1, fov.defaultValue);
+    lim.setPhaseFOV(fov.minimum, fov.maximum, 1, fov.defaultValue);
+}
+
+void setGeometryAndPulses(SeqLim& lim)
+{
+    lim.setMultiSliceMode(SEQ::MSM_INTERLEAVED, SEQ::MSM_SEQUENTIAL, 0);
+    lim.setSliceSeriesMode(SEQ::INTERLEAVED, SEQ::ASCENDING, SEQ::DESCENDING);
+    lim.enableSliceShift();
+    lim.enableMSMA();
+    lim.enableOffcenter();
+    lim.setAllowedSliceOrientation(4);
+    lim.setFlipAngle(10, 90, 1, 25);
+    lim.setExtSrfFilename("%MEASDAT%/extrf.dat");
+    lim.setRFSpoiling(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
+    lim.setRFPulseType(SEQ::RF_NORMAL, SEQ::RF_FAST, 0);
+    lim.setExcitationPulse(SEQ::EXCITATION_SLICE_SELECTIVE, SEQ::EXCITATION_VOLUME_SELECTIVE);
+    lim.setIntro(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
+    lim.setAveragingMode(SEQ::INNER_LOOP, SEQ::OUTER_LOOP);
+    lim.setEllipticalScanning(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
+}
+
+void setPreparations(SeqLim& lim, const System& sys)
+{
+    lim.setRSatMode(SEQ::RSAT_REG, SEQ::RSAT_QUICK);
+    lim.setRSats(0, 8, 1, 0);
+    lim.setRSatThickness(3, 150, 1, 50);
+    lim.setTSats(0, 1, 1, 0);
+    lim.setTSatThickness(3, 150, 1, 40);
+    lim.setTSatGapToSlice(0, 50, 1, 10);
+    lim.setPSatMode(SEQ::PSAT_NONE, SEQ::PSAT_SINGLE_REG, SEQ::PSAT_DOUBLE_REG, SEQ::PSAT_SINGLE_QUICK,
+                    SEQ::PSAT_DOUBLE_QUICK);
+    lim.setPSatThickness(3, 150, 1, 50);
+    lim.setPSatGapToSlice(5, 50, 0.1, 10);
+    if (sys.lowField) {
+        lim.setFatSuppression(SEQ::FAT_SUPPRESSION_OFF, SEQ::WATER_EXCITATION, 0, 0, 0, 0, 0);
+        lim.setWaterSuppression(SEQ::WATER_SUPPRESSION_NO, 0, 0, 0);
+        lim.setDisplayMode(tags::waterSuppression, displayHidden);
+    } else {
+        lim.setFatSuppression(SEQ::FAT_SUPPRESSION_OFF, SEQ::FAT_SATURATION, SEQ::FAT_SATURATION_QUICK,
+                              SEQ::WATER_EXCITATION_FAST, SEQ::WATER_EXCITATION, 0, 0);
+        lim.setWaterSuppression(SEQ::WATER_SUPPRESSION_NO, SEQ::WATER_SATURATION, SEQ::WATER_SATURATION_QUICK,
+                                SEQ::FAT_EXCITATION);
+        lim.setFatSatMode(SEQ::FAT_SAT_STRONG, SEQ::FAT_SAT_WEAK);
+    }
+    lim.setMTC(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
+    lim.setInversion(SEQ::INVERSION_OFF, SEQ::VOLUME_SELECTIVE, SEQ::SLICE_SELECTIVE);
+    lim.setSaturationRecovery(SEQ::SATREC_NONE, SEQ::SATREC_SLICE_SELECTIVE, SEQ::SATREC_VOLUME_SELECTIVE);
+    lim.setDarkBlood(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
+    lim.setTagging(SEQ::TAGGING_NONE, SEQ::TAGGING_GRID, SEQ::TAGGING_LINE);
+    lim.setGridTagDistance(4, 20, 1, 8);
+    lim.setLineTagDistance(4, 150, 1, 20);
+}
+
+void setContrastAndPhysiology(SeqLim& lim, const System& sys)
+{
+    lim.setAverages(1, 32, 1, 1);
+    lim.setRepetitionsDelayTime(0, 2100000000, 100000, 0);
+    lim.setPhases(1, 128, 1, 1);
+    lim.setCardiacScanWindowDialog(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
+    lim.addPhysioMode(SEQ::SIGNAL_NONE, SEQ::METHOD_NONE, 1, 1);
+    lim.addPhysioMode(SEQ::SIGNAL_CARDIAC, SEQ::METHOD_TRIGGERING, 1, 1);
+    lim.addPhysioMode(SEQ::SIGNAL_RESPIRATION, SEQ::METHOD_TRIGGERING, 1, 1);
+    lim.enableCaptureCycle();
+    lim.setRepetitions(0, 511, 1, 0);
+    lim.setReconstructionMode(SEQ::RECONMODE_MAGNITUDE, SEQ::RECONMODE_PHASE, SEQ::RECONMODE_MAGN_PHASE, 0, 0);
+    lim.set2DInterpolation(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
+    if (sys.lowField)
+        lim.setPhaseStabilisation(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
+    else
+        lim.setPhaseStabilisation(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
+    lim.setFlowCompensation(0, SEQ::FLOW_COMPENSATION_NO, SEQ::FLOW_COMPENSATION_READ, SEQ::FLOW_COMPENSATION_SLICE,
+                            SEQ::FLOW_COMPENSATION_READ_SLICE);
+    for (long i = 1; i < declaredContrasts; ++i)
+        lim.setFlowCompensation(i, SEQ::FLOW_COMPENSATION_NO, 0, 0, 0);
+    lim.setPATMode(SEQ::PAT_MODE_NONE, SEQ::PAT_MODE_VELDA, SEQ::PAT_MODE_GRAPPA);
+    lim.setRefScanMode(SEQ::PAT_REF_SCAN_INPLACE, 0, 0, 0);
+    lim.setAccelFactorPE(2, 4, 1, 2);
+    lim.setRefLinesPE(2, 256, 1, 24);
+    lim.setAdjShim(SEQ::ADJSHIM_TUNEUP, SEQ::ADJSHIM_STANDARD, 0, 0, 0, 0);
+    lim.setMultipleSeries(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
+    lim.setDisplayMode(tags::multipleSeries, displayHidden);
+}
+
+Status initialiseLoop(SeqLim& lim)
+{
+    if (!RunLoop.init(&lim)) {
+        SEQ_TRACE_ERROR("%s: SeqLoopBH::initPost failed.", functionName);
+        return RunLoop.getNLSStatus();
+    }
+    if (!RunLoop.adaptRSatPos(RSat, regionalSaturationCount)) {
+        SEQ_TRACE_ERROR("%s: SeqLoopBH::adaptRSatPos failed.", functionName);
+        return RunLoop.getNLSStatus();
+    }
+    return status::ok;
+}
+
+} // namespace
+
+extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
+{
+    const System sys = readSystem();
+    for (SeqBuildBlockRSat& band : RSat)
+        band.addToSBBList(&SBB);
+    lim->setSequenceHintText(hintText(eSequence, __DATE__));
+    lim->setMyOrigFilename(sourceFile);
+    lim->setSequenceOwner(owner);
+    (void)RTControl.init(lim);
+    setResolutionAndTiming(*lim, sys);
+    setGeometryAndPulses(*lim);
+    setPreparations(*lim, sys);
+    setContrastAndPhysiology(*lim, sys);
+    if constexpr (build::isHost) {
+        const Status s = readReconstructionBlockLimit();
+        if (s != status::ok)
+            return s;
+    }
+    RunLoop.initRegistryEntries();
+    if constexpr (build::isHost)
+        bindDialog(*lim, sys.lowField);
+    const Status loop = initialiseLoop(*lim);
+    if (loop != status::ok)
+        return loop;
+    if constexpr (build::isHost)
+        return registerParallelAcquisitionHandlers(*lim);
+    return status::ok;
+}

@@ -1,0 +1,24 @@
+// Protocols of the older software version: the 'Velda' mode of parallel acquisition served only one contrast.
+
+#include "src/sequences/ustrel/Globals.h"
+
+#include "platform/protocol/MrProt.h"
+#include "platform/system/EntryPoints.h"
+#include "src/common/Trace.h"
+
+namespace {
+constexpr long olderSoftwareVersion = 2010;
+} // namespace
+
+extern "C" SEQ_EXPORT Status fSEQConvProt(const MrProt* source, MrProt* target)
+{
+    if (!RunLoop.convProt(source, target)) {
+        SEQ_TRACE_INFO("%s SeqLoopBH::convProt(.,.) failed!_NLS_0x%lx", "fSEQConvProt",
+                       static_cast<unsigned long>(status::general));
+        return status::general;
+    }
+    if (source->softwareVersion == olderSoftwareVersion && source->pat().mode == SEQ::PAT_MODE_VELDA &&
+        source->contrasts > 1)
+        target->pat().mode = SEQ::PAT_MODE_GRAPPA;
+    return status::okPrepared;
+}

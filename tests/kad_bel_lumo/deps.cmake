@@ -1,0 +1,11 @@
+# The flow cine tests: the physics of the played deliverable, and the flow arithmetic on its own source.
+target_sources(${TEST_TARGET} PRIVATE ${PROJECT_SOURCE_DIR}/src/sequences/kad_bel_lumo/FlowArithmetic.cpp
+                                      ${PROJECT_SOURCE_DIR}/src/acquisition/CineTiming.cpp)
+if(TARGET physics_fixture)
+    target_link_libraries(${TEST_TARGET} PRIVATE physics_fixture)
+endif()
+foreach(deliverable kad_bel_lumo kad_bel_lumo_controller)
+    if(TARGET ${deliverable})
+        add_dependencies(${TEST_TARGET} ${deliverable})
+    endif()
+endforeach()

@@ -1,0 +1,196 @@
+// The played events of the contrast-enhanced angiography sequence, integrated: the echo at TE, every line and
+// partition where its header says and measured once, the encodings rewound, RF spoiling, the quick saturation once per
+// set of partitions, and the exported time, energy and time to the k-space centre equal to what was played.
+
+#include "tests/fixture/Playback.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using physics::Axis;
+using physics::Playback;
+using physics::Readout;
+using physics::set;
+
+constexpr double kTolerance = 1e-3;      // encoding steps
+constexpr double echoTolerance_us = 1.0; // the ADC raster
+constexpr double gradientRaster_us = 10.0;
+constexpr double momentTolerance = 1e-3;  // mT/m us
+constexpr double timeTolerance = 1e-6;    // relative
+constexpr double energyTolerance = 1e-6;  // relative
+constexpr double rfSpoilIncrement = 50.0; // degrees
+
+struct Case
+{
+    const char* name;
+    std::vector<scansim::Edit> edits;
+    std::string scanner = "3t";
+    physics::Build build = physics::Build::Host;
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c)
+{
+    return out << c.name;
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        {"new_protocol", {}},
+        {"quick_fat_saturation", {set("fat_sat", "saturation")}},
+        {"regional_bands", {set("rsats", "2")}},
+        {"segments", {set("segments", "3")}},
+        {"segments_centre_first", {set("segments", "5"), set("reorder", "centric")}},
+        {"segments_inversion", {set("segments", "3"), set("inv", "inversion-nonselective")}},
+        {"segments_fat_saturation", {set("segments", "3"), set("fat_sat", "saturation")}},
+        {"segments_ecg_trigger", {set("segments", "3"), set("sig_mode1", "ecg-trigger")}},
+        {"elliptical", {set("es", "on")}},
+        {"parallel_acquisition", {set("pat", "grappa"), set("pat_lines_pe", "24")}},
+        {"segments_parallel_acquisition", {set("segments", "3"), set("pat", "grappa"), set("pat_lines_pe", "24")}},
+        {"view_sharing", {set("dravik", "on")}},
+        {"water_excitation", {set("fat_sat", "water-excitation-fast")}},
+        {"angiography_pulse_averages", {set("rf_type", "fast"), set("averages", "2")}},
+        {"two_slabs", {set("slices", "2")}},
+        {"partial_fourier_7_8", {set("ppff", "7/8")}},
+        {"1_5t", {}, "1.5t"},
+        {"0_35t", {}, "0.35t"},
+        {"controller_build", {set("segments", "3")}, "3t", physics::Build::Controller},
+    };
+    return all;
+}
+
+class Played : public ::testing::TestWithParam<Case>
+{
+protected:
+    const Playback& playback()
+    {
+        static std::map<std::string, Playback> cache;
+        const Case& c = GetParam();
+        auto found = cache.find(c.name);
+        if (found == cache.end()) {
+            physics::PlayOptions options;
+            options.scanner = c.scanner;
+            options.edits = c.edits;
+            options.build = c.build;
+            found = cache.emplace(c.name, physics::play("kad_urm", options)).first;
+        }
+        return found->second;
+    }
+    bool preparedAndRun()
+    {
+        const Playback& p = playback();
+        EXPECT_TRUE(p.ok()) << GetParam() << ": status " << std::hex << p.status();
+        for (const std::string& m : p.messages())
+            ADD_FAILURE() << m;
+        return p.ok() && !p.readouts().empty();
+    }
+};
+
+// TE counts from the centre sub-pulse of the excitation (number n / 2 of a train of n, the only one of a plain
+// pulse): for the 1-1 water excitation that is the second one, not the flip-weighted mean of the train.
+double teOrigin(const physics::PlayedBlock& block)
+{
+    std::vector<double> centres;
+    for (const physics::PlayedRF& rf : block.rfPulses)
+        if (rf.role == "excitation")
+            centres.push_back(static_cast<double>(block.start + rf.start + rf.centre));
+    return centres.empty() ? std::nan("") : centres[centres.size() / 2];
+}
+
+TEST_P(Played, EchoFallsOnTheCentreColumnAtTheMinimumTE)
+{
+    if (!preparedAndRun())
+        return;
+    const double te = static_cast<double>(playback().protocol().te()[0]);
+    for (const Readout& r : playback().readouts()) {
+        EXPECT_NEAR(r.k(Axis::Read), 0.0, kTolerance) << r;
+        const double echo = r.excitation + r.echoTime - teOrigin(playback().blocks()[r.block]);
+        // The kernel rounds its minimum TE up to the gradient raster before the fill, while the echo stays on its
+        // sample: it falls within one raster step before TE, never after.
+        EXPECT_LE(echo, te + echoTolerance_us) << r;
+        EXPECT_GT(echo, te - gradientRaster_us) << r;
+    }
+}
+
+TEST_P(Played, EachLineAndPartitionIsWhereItsHeaderSaysAndMeasuredOnce)
+{
+    if (!preparedAndRun())
+        return;
+    std::set<std::tuple<long, long, long, long, long>> seen;
+    for (const Readout& r : playback().readouts()) {
+        const auto& h = r.header();
+        EXPECT_NEAR(r.k(Axis::Phase), static_cast<double>(h.line - h.centreLine), kTolerance) << r;
+        EXPECT_NEAR(r.k(Axis::Slice), static_cast<double>(h.partition - h.centrePartition), kTolerance) << r;
+        EXPECT_TRUE(seen.emplace(h.line, h.partition, h.slice, h.average, h.repetition).second)
+            << "measured twice: " << r;
+    }
+}
+
+// The kernel undoes its phase and partition encodings before the next excitation.
+TEST_P(Played, EncodingsAreRewoundBeforeTheNextExcitation)
+{
+    if (!preparedAndRun())
+        return;
+    for (const physics::PlayedBlock& block : playback().blocks()) {
+        if (block.readouts.empty())
+            continue;
+        double phase = 0.0;
+        for (const physics::PlayedGradient& g : block.gradients)
+            if (g.axis == Axis::Phase)
+                phase += g.amplitude * (static_cast<double>(g.duration) - 0.5 * static_cast<double>(g.rampUp) +
+                                        0.5 * static_cast<double>(g.rampDown));
+        EXPECT_NEAR(phase, 0.0, momentTolerance) << "block at " << block.start;
+    }
+}
+
+TEST_P(Played, ExcitationsAreRFSpoiledQuadratically)
+{
+    if (!preparedAndRun())
+        return;
+    std::map<long, std::vector<double>> phases;
+    for (const physics::PlayedBlock& block : playback().blocks())
+        for (const physics::PlayedRF& rf : block.rfPulses)
+            if (rf.role == "excitation") {
+                phases[std::lround(rf.frequency)].push_back(rf.phase);
+                break;
+            }
+    ASSERT_FALSE(phases.empty());
+    for (const auto& [frequency, series] : phases)
+        for (std::size_t i = 2; i < series.size(); ++i) {
+            const double second = std::fmod(series[i] - 2.0 * series[i - 1] + series[i - 2] + 7200.0, 360.0);
+            EXPECT_NEAR(std::min(second, 360.0 - second), rfSpoilIncrement, 1e-6)
+                << "slab at " << frequency << " Hz, excitation " << i;
+        }
+}
+
+TEST_P(Played, OnlyTheLastReadoutClosesTheMeasurement)
+{
+    if (!preparedAndRun())
+        return;
+    const auto& readouts = playback().readouts();
+    for (std::size_t i = 0; i + 1 < readouts.size(); ++i)
+        EXPECT_FALSE(readouts[i].has(MDH_LASTSCANINMEAS)) << readouts[i];
+    EXPECT_TRUE(readouts.back().has(MDH_LASTSCANINMEAS)) << readouts.back();
+}
+
+TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
+{
+    if (!preparedAndRun())
+        return;
+    const Playback& p = playback();
+    EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), timeTolerance * p.playedDuration());
+    EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
+}
+
+INSTANTIATE_TEST_SUITE_P(KadUrm, Played, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+} // namespace

@@ -1,0 +1,118 @@
+// The rules of the contrast-enhanced angiography preparation: refusals with their texts, and TE held at the kernel's
+// minimum.
+
+#include "tests/fixture/Playback.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using physics::force;
+using physics::Playback;
+using physics::set;
+
+struct Refusal
+{
+    const char* name;
+    std::vector<scansim::Edit> edits;
+    std::string text; // empty: refused without a text
+};
+
+class RefusedByRule : public ::testing::TestWithParam<Refusal>
+{
+};
+
+TEST_P(RefusedByRule, WithItsOwnTextAndTheGeneralFailure)
+{
+    physics::PlayOptions options;
+    options.edits = GetParam().edits;
+    options.run = false;
+    ::testing::internal::CaptureStdout();
+    const Playback p = physics::play("kad_urm", options);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(p.ok());
+    EXPECT_EQ(p.status(), status::general);
+    const std::string text = GetParam().text;
+    if (text.empty()) {
+        EXPECT_EQ(out.find("Error from"), std::string::npos) << out;
+    } else {
+        EXPECT_NE(out.find("fSEQPrep Error from " + text), std::string::npos) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KadUrm, RefusedByRule,
+    ::testing::Values(
+        Refusal{"fat_saturation_2D",
+                {force("dim", "2D"), force("fat_sat", "saturation")},
+                "No fat saturation for 2D imaging."},
+        Refusal{
+            "inversion_unsegmented", {force("inv", "inversion-nonselective")}, "No inversion without segmentation."},
+        Refusal{"elliptical_fat_saturation", {force("es", "on"), force("fat_sat", "saturation")}, ""},
+        // View sharing fills its table without segments: a segmented loop would lose lines or read past it.
+        Refusal{"view_sharing_segments", {force("dravik", "on"), force("segments", "3")}, ""},
+        // TE more than 10 us away from the kernel's minimum is refused outside the editor's correction.
+        Refusal{"te_above_minimum", {force("te", "1.5")}, ""}),
+    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
+// View sharing takes the unsegmented table; with segments the loop would play another number of indices than it holds.
+TEST(ViewSharing, WithSegmentsIsRefusedByTheTableSize)
+{
+    physics::PlayOptions options;
+    options.edits = {force("dravik", "on"), force("segments", "3")};
+    options.run = false;
+    const Playback p = physics::play("kad_urm", options);
+    EXPECT_FALSE(p.ok());
+    bool named = false;
+    for (const std::string& line : p.traces())
+        named = named || line.find("reordering holds") != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+// Every edit that moves the minimum TE carries TE with it, up onto the TE raster.
+TEST(MinimumTE, FollowsEveryEdit)
+{
+    physics::PlayOptions options;
+    options.run = false;
+    const Playback plain = physics::play("kad_urm", options);
+    options.edits = {set("matrix", "256")};
+    const Playback finer = physics::play("kad_urm", options);
+    options.edits = {set("matrix", "256"), set("matrix", "128")};
+    const Playback back = physics::play("kad_urm", options);
+    ASSERT_TRUE(plain.ok() && finer.ok() && back.ok());
+    EXPECT_GT(finer.protocol().te()[0], plain.protocol().te()[0]);
+    EXPECT_EQ(back.protocol().te()[0], plain.protocol().te()[0]);
+    EXPECT_EQ(plain.protocol().te()[0] % 10, 0);
+}
+
+// The flat pulse (the default) lasts 512 us; the angiography pulse is stretched below 1000 Hz/pixel.
+TEST(ExcitationPulse, DurationFollowsTypeAndBandwidth)
+{
+    const struct
+    {
+        std::vector<scansim::Edit> edits;
+        long duration;
+    } cases[] = {
+        {{}, 512},
+        {{set("rf_type", "fast")}, 450},
+        {{set("rf_type", "fast"), set("bw", "1000")}, 300},
+    };
+    for (const auto& c : cases) {
+        physics::PlayOptions options;
+        options.edits = c.edits;
+        options.edits.push_back(set("tr", "5"));
+        options.edits.push_back(set("partitions", "8"));
+        const Playback p = physics::play("kad_urm", options);
+        ASSERT_TRUE(p.ok()) << std::hex << p.status();
+        for (const physics::PlayedBlock& block : p.blocks())
+            for (const physics::PlayedRF& rf : block.rfPulses)
+                if (rf.role == "excitation") {
+                    EXPECT_EQ(rf.duration, c.duration) << "at " << block.start;
+                }
+    }
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+# The physics tests play the built deliverable; the forbidden-TR table is tested on its own source.
+target_sources(${TEST_TARGET} PRIVATE
+    ${PROJECT_SOURCE_DIR}/src/kernels/susceptibility/ZEBForbidden.cpp
+    ${PROJECT_SOURCE_DIR}/src/common/RasterRounding.cpp)
+target_compile_definitions(${TEST_TARGET} PRIVATE SEQ_BUILD_HOST=1 SEQ_NAME="ustrel_test")
+if(TARGET physics_fixture)
+    target_link_libraries(${TEST_TARGET} PRIVATE physics_fixture)
+endif()
+foreach(deliverable ustrel ustrel_controller)
+    if(TARGET ${deliverable})
+        add_dependencies(${TEST_TARGET} ${deliverable})
+    endif()
+endforeach()
