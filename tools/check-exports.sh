@@ -19,7 +19,14 @@ entry_points() {
 exported_classes() {
     case $1 in
         zeb|zeb_kalo|zeb_parvo|zeb_vask|kad_urm) echo "SeqBuildBlockZEBKernel" ;;
-        ustrel) echo "SBBZEBKernel ZEB_Forbidden SeqBuildBlockReadOut LocalSeqBuildBlockBinomialPulses LocalSeqBuildBlockPhaseStabScan" ;;
+        ustrel) echo "SBBZEBKernel SeqBuildBlockReadOut LocalSeqBuildBlockBinomialPulses LocalSeqBuildBlockPhaseStabScan" ;;
+    esac
+}
+
+# Exported classes without virtual operations: their methods, and no virtual table.
+exported_plain_classes() {
+    case $1 in
+        ustrel) echo "ZEB_Forbidden" ;;
     esac
 }
 
@@ -38,6 +45,9 @@ for dll in "${dlls[@]}"; do
     for class in $(exported_classes "$sequence"); do
         # The virtual table (_ZTV) and at least one method (_ZN) of the class.
         grep -q "_ZTV[0-9]*$class\b" <<<"$exports" || { echo "$name.dll does not export the virtual table of $class"; failures=$((failures + 1)); }
+        grep -q "_ZN[0-9]*$class" <<<"$exports" || { echo "$name.dll does not export the methods of $class"; failures=$((failures + 1)); }
+    done
+    for class in $(exported_plain_classes "$sequence"); do
         grep -q "_ZN[0-9]*$class" <<<"$exports" || { echo "$name.dll does not export the methods of $class"; failures=$((failures + 1)); }
     done
 done

@@ -16,6 +16,6 @@ void blockTrace(TraceSeverity severity, const char* format, ...)
 
 void traceBlockFailure(const char* operation, const char* text, Status status)
 {
-    if (status::isFailure(status))
+    if (status::isFailure(status) && !seqtrace::blockTracesSilenced())
         seqtrace::blockFailure(seqtrace::platformTarget(), __FILE__, __LINE__, operation, text, status);
 }

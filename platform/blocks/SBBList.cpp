@@ -7,8 +7,11 @@
 
 #include <algorithm>
 
+unsigned long long SBBList::s_ullMembershipRevision = 0;
+
 SBBList::~SBBList()
 {
+    ++s_ullMembershipRevision;
     for (std::size_t i = 0; i < m_lCount; ++i)
         m_apMembers[i]->m_pSBBList = nullptr;
 }
@@ -33,6 +36,7 @@ bool SBBList::add(SeqBuildBlock* block)
         block->m_pSBBList->remove(block);
     m_apMembers[m_lCount++] = block;
     block->m_pSBBList = this;
+    ++s_ullMembershipRevision;
     return true;
 }
 
@@ -46,6 +50,7 @@ void SBBList::remove(SeqBuildBlock* block)
     std::copy(it + 1, end, it);
     m_apMembers[--m_lCount] = nullptr;
     block->m_pSBBList = nullptr;
+    ++s_ullMembershipRevision;
     if (m_pSBBLastPrep == block)
         m_pSBBLastPrep = nullptr;
 }

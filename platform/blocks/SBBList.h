@@ -39,7 +39,13 @@ public:
     bool add(SeqBuildBlock* block);
     void remove(SeqBuildBlock* block);
 
+    // Counts every change of membership of any list, destruction included: a value that a block saw before tells it
+    // that no list has changed since.
+    static unsigned long long membershipRevision() { return s_ullMembershipRevision; }
+
 private:
+    static unsigned long long s_ullMembershipRevision;
+
     std::array<SeqBuildBlock*, capacity> m_apMembers{};
     std::size_t m_lCount = 0;
     SeqBuildBlock* m_pSBBLastPrep = nullptr;

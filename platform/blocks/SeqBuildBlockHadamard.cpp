@@ -19,6 +19,7 @@ bool SeqBuildBlockHadamard::prep_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo
     if (!SeqBuildBlockExcitationRFPulse::prep_insertEvents(prot, lim, expo))
         return false;
     m_bSimultaneous = prot->simultaneousExcitation == SEQ::SIMULTANEOUS_EXCITATION_HADAMARD && m_pSecondPulse;
+    m_pRF->setAdditionalBandEnergy(0.0);
     if (!m_bSimultaneous)
         return true;
     if (!m_pSecondPulse->isPrepared() && !m_pSecondPulse->prep(prot, expo)) {
@@ -29,6 +30,8 @@ bool SeqBuildBlockHadamard::prep_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo
         setNLSStatus(status::general, operation, "the two pulses differ in duration");
         return false;
     }
+    // The dual-band event plays the partner band too.
+    m_pRF->setAdditionalBandEnergy(m_pSecondPulse->getEnergy());
     m_dEnergyPerRequest_Ws += m_pSecondPulse->getEnergy();
     return true;
 }

@@ -14,8 +14,19 @@ bool SeqBuildBlockRSat::addToSBBList(SBBList* list)
     return PreparationPulseBlock::addToSBBList(list);
 }
 
-// The blocks serve the protocol's bands in the order in which they joined their list.
 long SeqBuildBlockRSat::getBandIndex() const
+{
+    const unsigned long long revision = SBBList::membershipRevision();
+    if (!m_bBandIndexKnown || m_ullBandIndexRevision != revision) {
+        m_lBandIndex = findBandIndex();
+        m_ullBandIndexRevision = revision;
+        m_bBandIndexKnown = true;
+    }
+    return m_lBandIndex;
+}
+
+// The blocks serve the protocol's bands in the order in which they joined their list.
+long SeqBuildBlockRSat::findBandIndex() const
 {
     const SBBList* list = getSBBList();
     if (!list)

@@ -27,5 +27,12 @@ protected:
     const sSLICE_POS& geometry(MrProt& prot, const sSLICE_POS& slice) override;
 
 private:
+    // Counts the regional saturations that joined the list before this one.
+    long findBandIndex() const;
+
     sSLICE_POS m_BandPosition;
+    // The band index as last found, valid while no list changed its membership: the runs ask for it per request.
+    mutable long m_lBandIndex = -1;
+    mutable unsigned long long m_ullBandIndexRevision = 0;
+    mutable bool m_bBandIndexKnown = false;
 };

@@ -26,12 +26,23 @@ bool SeqBuildBlockTSat::plan(const MrProt& prot, Plan& plan)
     return true;
 }
 
+void SeqBuildBlockTSat::setGapToSlice(double gap_mm)
+{
+    m_GapOverride_mm = gap_mm;
+}
+
+void SeqBuildBlockTSat::useProtocolGap()
+{
+    m_GapOverride_mm.reset();
+}
+
 // Parallel to the slice, its near edge the protocol's gap beyond the slice's upper edge along the normal.
 const sSLICE_POS& SeqBuildBlockTSat::geometry(MrProt& prot, const sSLICE_POS& slice)
 {
     const MrPreparations& p = prot.preparations();
     Slice geometry = slice.getSlice();
-    const double distance = 0.5 * slice.getThickness() + p.tsatGapToSlice + 0.5 * p.tsatThickness;
+    const double gap = m_GapOverride_mm.value_or(p.tsatGapToSlice);
+    const double distance = 0.5 * slice.getThickness() + gap + 0.5 * p.tsatThickness;
     const Vector3& normal = slice.getNormal();
     const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     for (std::size_t i = 0; i < geometry.position.size(); ++i)

@@ -4,6 +4,8 @@
 
 #include "platform/blocks/PreparationPulseBlock.h"
 
+#include <optional>
+
 class SeqBuildBlockTSat : public PreparationPulseBlock
 {
 public:
@@ -15,10 +17,15 @@ public:
 
     bool isActive(const MrProt& prot) const override;
 
+    // Plays the band at this gap (mm) beyond the slice instead of the protocol's, until `useProtocolGap`.
+    void setGapToSlice(double gap_mm);
+    void useProtocolGap();
+
 protected:
     bool plan(const MrProt& prot, Plan& plan) override;
     const sSLICE_POS& geometry(MrProt& prot, const sSLICE_POS& slice) override;
 
 private:
     sSLICE_POS m_BandPosition;
+    std::optional<double> m_GapOverride_mm;
 };

@@ -129,7 +129,7 @@ constexpr OptionName psatModeOptions[] = {{810, SEQ::PSAT_NONE, "none"},
                                           {813, SEQ::PSAT_SINGLE_QUICK, "single-quick"},
                                           {814, SEQ::PSAT_DOUBLE_QUICK, "double-quick"}};
 constexpr OptionName patOptions[] = {
-    {544, SEQ::PAT_MODE_NONE, "off"}, {542, SEQ::PAT_MODE_GRAPPA, "grappa"}, {543, SEQ::PAT_MODE_VELDA, "velda"}};
+    {544, SEQ::PAT_MODE_NONE, "off"}, {542, SEQ::PAT_MODE_LINES, "lines"}, {543, SEQ::PAT_MODE_VELDA, "velda"}};
 constexpr OptionName refScanOptions[] = {{560, SEQ::PAT_REF_SCAN_UNDEFINED, "undefined"},
                                          {561, SEQ::PAT_REF_SCAN_INPLACE, "inplace"},
                                          {563, SEQ::PAT_REF_SCAN_EXTRA, "extra"}};

@@ -1,15 +1,18 @@
 #include "platform/dialog/Sequence.h"
 
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/TracePath.h"
 
 namespace {
 
-// Sets the context word for one preparation and puts the previous one back, however the preparation ends.
+// Sets the context word for one preparation and puts the previous one back, however the preparation ends. A limit
+// search's trial keeps the building blocks quiet.
 class ContextScope
 {
 public:
     ContextScope(SeqLim& limits, unsigned long context)
-        : m_limits(limits), m_previous(limits.getSeqBuffContext().word())
+        : m_limits(limits), m_previous(limits.getSeqBuffContext().word()),
+          m_silence((context & prep_context::binarySearch) != 0)
     {
         m_limits.setContext(static_cast<long>(context));
     }
@@ -20,6 +23,7 @@ public:
 private:
     SeqLim& m_limits;
     long m_previous;
+    seqtrace::BlockTraceSilence m_silence;
 };
 
 } // namespace

@@ -93,32 +93,62 @@ long blockDuration(const OpenBlock& block)
     return static_cast<long>(std::ceil(end));
 }
 
-// The oscillator at t (us from the block's start), the block's frequency/phase events up to t applied.
-Oscillator oscillatorAt(const OpenBlock& block, std::int64_t blockStart, long t)
+// Walks the oscillator through the block's frequency/phase events: at(t) is the oscillator at t (us from the block's
+// start) with the events up to t applied. Times that follow one another in order continue where the last one stopped.
+class OscillatorWalk
 {
-    Oscillator oscillator = rt().oscillator;
-    for (const auto& fp : block.frequencyPhases) {
-        if (fp.start > t)
-            break;
-        oscillator.apply(fp, blockStart + fp.start);
+public:
+    OscillatorWalk(const OpenBlock& block, std::int64_t blockStart) : m_block(block), m_blockStart(blockStart) {}
+
+    const Oscillator& at(long t)
+    {
+        if (t < m_lastTime)
+            restart();
+        m_lastTime = t;
+        const auto& events = m_block.frequencyPhases;
+        for (; m_next < events.count && events[m_next].start <= t; ++m_next)
+            apply(events[m_next]);
+        return m_oscillator;
     }
-    return oscillator;
-}
+    // The oscillator with all of the block's events applied.
+    const Oscillator& end()
+    {
+        const auto& events = m_block.frequencyPhases;
+        for (; m_next < events.count; ++m_next)
+            apply(events[m_next]);
+        return m_oscillator;
+    }
+
+private:
+    void apply(const events::FrequencyPhaseEvent& event) { m_oscillator.apply(event, m_blockStart + event.start); }
+    void restart()
+    {
+        m_oscillator = rt().oscillator;
+        m_next = 0;
+    }
+
+    const OpenBlock& m_block;
+    std::int64_t m_blockStart;
+    Oscillator m_oscillator = rt().oscillator;
+    int m_next = 0;
+    long m_lastTime = 0;
+};
 
 void tuneEvents(OpenBlock& block, std::int64_t blockStart)
 {
+    OscillatorWalk walk(block, blockStart);
     for (auto& rf : block.rfPulses) {
-        const Oscillator oscillator = oscillatorAt(block, blockStart, rf.start);
+        const Oscillator& oscillator = walk.at(rf.start);
         rf.frequency = oscillator.frequency;
         rf.phase = oscillator.phaseAt(blockStart + rf.start);
     }
+    OscillatorWalk readoutWalk(block, blockStart);
     for (auto& entry : block.readouts) {
-        const Oscillator oscillator = oscillatorAt(block, blockStart, entry.view.start);
+        const Oscillator& oscillator = readoutWalk.at(entry.view.start);
         entry.view.frequency = oscillator.frequency;
         entry.view.phase = oscillator.phaseAt(blockStart + entry.view.start);
     }
-    for (const auto& fp : block.frequencyPhases)
-        rt().oscillator.apply(fp, blockStart + fp.start);
+    rt().oscillator = readoutWalk.end();
 }
 
 // Reads each readout's header now, with its own sample count; the recorded ones go to the sink.

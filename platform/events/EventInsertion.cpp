@@ -97,7 +97,7 @@ Status insertRF(long start, const sRF_PULSE& rf)
     event.duration = rf.getDuration();
     event.centre = rf.getCenterTime();
     event.flip = rf.getFlipAngle();
-    event.energy = rf.getEnergy();
+    event.energy = rf.getEnergy() + rf.getAdditionalBandEnergy();
     event.frequency = 0.0;
     event.phase = 0.0;
     return status::ok;

@@ -12,40 +12,18 @@ namespace {
 
 const char* const magnetAxisNames[magnetAxes] = {"x", "y", "z"}; // sagittal, coronal, transverse
 
+// The larger of two magnitudes, as std::fmax gives it (a NaN yields to the other value), without the library call.
+double largerMagnitude(double a, double b)
+{
+    return a > b || std::isnan(b) ? a : b;
+}
+
 int logicalColumn(events::LogicalAxis axis)
 {
     return static_cast<int>(axis); // phase, read, slice: the columns of the rotation
 }
 
 } // namespace
-
-double MagnetLobe::valueAfter(int axis, std::int64_t t) const
-{
-    const std::int64_t tau = t - start;
-    const std::int64_t total = event.duration + event.rampDown;
-    const double a = amplitude[axis];
-    if (tau < 0 || tau >= total)
-        return 0.0;
-    if (tau < event.rampUp)
-        return a * tau / event.rampUp;
-    if (tau < event.duration)
-        return a;
-    return a * (total - tau) / event.rampDown;
-}
-
-double MagnetLobe::valueBefore(int axis, std::int64_t t) const
-{
-    const std::int64_t tau = t - start;
-    const std::int64_t total = event.duration + event.rampDown;
-    const double a = amplitude[axis];
-    if (tau <= 0 || tau > total)
-        return 0.0;
-    if (tau <= event.rampUp)
-        return a * tau / event.rampUp;
-    if (tau <= event.duration)
-        return a;
-    return a * (total - tau) / event.rampDown;
-}
 
 Status MagnetAxisCheck::refuse(Status s, RefusalText& text, const char* format, ...) const
 {
@@ -122,8 +100,8 @@ const MagnetLobe& MagnetAxisCheck::dominantAt(int axis, std::int64_t t) const
     for (int i = 1; i < m_lobeCount; ++i) {
         const MagnetLobe& lobe = m_lobes[i];
         const MagnetLobe& leader = m_lobes[best];
-        if (std::fmax(std::fabs(lobe.valueBefore(axis, t)), std::fabs(lobe.valueAfter(axis, t))) >
-            std::fmax(std::fabs(leader.valueBefore(axis, t)), std::fabs(leader.valueAfter(axis, t))))
+        if (largerMagnitude(std::fabs(lobe.valueBefore(axis, t)), std::fabs(lobe.valueAfter(axis, t))) >
+            largerMagnitude(std::fabs(leader.valueBefore(axis, t)), std::fabs(leader.valueAfter(axis, t))))
             best = i;
     }
     return m_lobes[best];
@@ -149,7 +127,7 @@ Status MagnetAxisCheck::checkAmplitudes(std::int64_t blockStart, const GradientL
     for (int b = 0; b < m_breakpointCount; ++b) {
         const std::int64_t t = m_breakpoints[b];
         for (int axis = 0; axis < magnetAxes; ++axis) {
-            const double value = std::fmax(std::fabs(m_sumBefore[b][axis]), std::fabs(m_sumAfter[b][axis]));
+            const double value = largerMagnitude(std::fabs(m_sumBefore[b][axis]), std::fabs(m_sumAfter[b][axis]));
             if (value <= limit)
                 continue;
             const MagnetLobe& lobe = dominantAt(axis, t);

@@ -25,6 +25,35 @@ struct MagnetLobe
     double valueAfter(int axis, std::int64_t t) const;
 };
 
+// Defined here so that the per-breakpoint sums inline them.
+inline double MagnetLobe::valueAfter(int axis, std::int64_t t) const
+{
+    const std::int64_t tau = t - start;
+    const std::int64_t total = event.duration + event.rampDown;
+    const double a = amplitude[axis];
+    if (tau < 0 || tau >= total)
+        return 0.0;
+    if (tau < event.rampUp)
+        return a * tau / event.rampUp;
+    if (tau < event.duration)
+        return a;
+    return a * (total - tau) / event.rampDown;
+}
+
+inline double MagnetLobe::valueBefore(int axis, std::int64_t t) const
+{
+    const std::int64_t tau = t - start;
+    const std::int64_t total = event.duration + event.rampDown;
+    const double a = amplitude[axis];
+    if (tau <= 0 || tau > total)
+        return 0.0;
+    if (tau <= event.rampUp)
+        return a * tau / event.rampUp;
+    if (tau <= event.duration)
+        return a;
+    return a * (total - tau) / event.rampDown;
+}
+
 struct GradientLimits
 {
     double maxAmplitude; // mT/m

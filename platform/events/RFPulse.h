@@ -79,6 +79,10 @@ public:
     double getGSAmplitude() const { return m_dGSAmplitude; }
     // The energy of one application at the present flip angle (Ws).
     double getEnergy() const { return m_dEnergyPerSquareDegree * m_dFlipAngle * m_dFlipAngle; }
+    // The energy of further bands that the event plays with this pulse (Ws, 0 by default): a dual-band excitation
+    // plays both bands as one event, which then carries the energy of both.
+    void setAdditionalBandEnergy(double energy) { m_dAdditionalBandEnergy = energy; }
+    double getAdditionalBandEnergy() const { return m_dAdditionalBandEnergy; }
     // The pulse's B1 amplitude integral relative to a rectangular pulse of the same duration (1 for rectangular).
     double getAmplitudeIntegral() const { return m_dAmplitudeIntegral; }
 
@@ -112,6 +116,7 @@ private:
     double m_dGSAmplitude = 0.0;
     double m_dEnergyPerSquareDegree = 0.0;
     double m_dAmplitudeIntegral = 0.0;
+    double m_dAdditionalBandEnergy = 0.0;
     bool m_bPrepared = false;
     Status m_lStatus = status::ok;
 };

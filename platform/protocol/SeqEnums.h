@@ -156,7 +156,7 @@ enum PartialFourierFactor : long
 enum PATSelMode : long
 {
     PAT_MODE_NONE = 1,
-    PAT_MODE_GRAPPA = 2,
+    PAT_MODE_LINES = 2,
     PAT_MODE_VELDA = 3,
 };
 

@@ -15,6 +15,12 @@ Target& platformTargetSetting()
     return target;
 }
 
+bool& blockSilenceSetting()
+{
+    static bool silent = false;
+    return silent;
+}
+
 constexpr long millisecondsPerSecond = 1000;
 constexpr long nanosecondsPerSecond = 1000000000;
 
@@ -70,6 +76,21 @@ Target platformTarget()
 void setPlatformTarget(Target target)
 {
     platformTargetSetting() = target;
+}
+
+BlockTraceSilence::BlockTraceSilence(bool silent) : m_previous(blockSilenceSetting())
+{
+    blockSilenceSetting() = silent;
+}
+
+BlockTraceSilence::~BlockTraceSilence()
+{
+    blockSilenceSetting() = m_previous;
+}
+
+bool blockTracesSilenced()
+{
+    return blockSilenceSetting();
 }
 
 const char* formatTraceText(char (&buffer)[traceTextSize], const char* format, std::va_list args)

@@ -27,6 +27,21 @@ enum class Target
 Target platformTarget();
 void setPlatformTarget(Target target);
 
+// The building blocks' failure traces are held back while a limit search tries out protocols: a trial that fails is an
+// answer, not an error. The silence lasts as long as the object and then gives way to the previous setting.
+class BlockTraceSilence
+{
+public:
+    explicit BlockTraceSilence(bool silent);
+    ~BlockTraceSilence();
+    BlockTraceSilence(const BlockTraceSilence&) = delete;
+    BlockTraceSilence& operator=(const BlockTraceSilence&) = delete;
+
+private:
+    bool m_previous;
+};
+bool blockTracesSilenced();
+
 constexpr const char* truncationMark = " *** TRUNCATED ***";
 constexpr std::size_t truncatedPrefixLength = 10;
 

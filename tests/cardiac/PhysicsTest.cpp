@@ -38,9 +38,6 @@ struct Case
     // The shared-phases build counts its preparing calls with every heart phase in the travelling saturation's
     // requests, and so exports more of its energy than it plays.
     bool energyOverestimated = false;
-    // Simultaneous excitation plays both bands as one RF event that carries the energy of the first band only, while
-    // the exports count both: until the played event carries both, only the order is checked.
-    bool dualBandRF = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c)
@@ -83,9 +80,7 @@ const std::vector<Case>& cases()
         {"ost_simultaneous_excitation",
          "zeb_ost",
          {set("series", "ascending"), set("slices", "8"), set("simult_excit", "hadamard")},
-         "1.5t",
-         false,
-         true},
+         "1.5t"},
         {"ost_0.35t", "zeb_ost", {}, "0.35t"},
         {"nira_cine", "zeb_nira", cine()},
         {"lumo_untriggered", "zeb_lumo", {}},
@@ -277,10 +272,42 @@ TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
         return;
     const Playback& p = playback();
     EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), timeTolerance * p.playedDuration());
-    if (GetParam().energyOverestimated || GetParam().dualBandRF)
+    if (GetParam().energyOverestimated)
         EXPECT_GT(p.exports().rfEnergy, p.playedEnergy());
     else
         EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
+}
+
+// Where the echo falls within the readout, from the played gradients: 0.5 is a symmetric echo.
+double playedEchoFraction(const Readout& r)
+{
+    const double duration_us = static_cast<double>(r.adc.columns * r.adc.dwell_ns) / 1000.0;
+    return (r.excitation + r.echoTime - static_cast<double>(r.start)) / duration_us;
+}
+
+// The asymmetric echo moves towards the centre as far as the timing allows, each trial that fits half a step further
+// than the one before, on the column grid of 256 from 76 columns (0.3): with a long TE every trial fits and the echo
+// ends at 126; with TE 4 ms only the two smallest steps fit, 76 + 3 + 1 columns.
+TEST(AsymmetricEcho, SearchMovesTheEchoAsFarAsTheTimingAllows)
+{
+    constexpr double halfColumn = 0.5 / 256.0;
+    const struct
+    {
+        const char* te;
+        double fraction;
+    } cases[] = {{"10", 126.0 / 256.0}, {"4", 80.0 / 256.0}};
+    for (const auto& c : cases) {
+        physics::PlayOptions options;
+        options.edits = {set("aecho", "on"), set("te", c.te)};
+        const Playback p = physics::play("zeb_ost", options);
+        ASSERT_TRUE(p.ok()) << "TE " << c.te << ": status " << std::hex << p.status();
+        ASSERT_FALSE(p.readouts().empty());
+        for (const Readout& r : p.readouts())
+            if (r.excited && !r.has(MDH_PHASESTABSCAN) && !r.has(MDH_REFPHASESTABSCAN)) {
+                EXPECT_NEAR(playedEchoFraction(r), c.fraction, halfColumn) << "TE " << c.te << ": " << r;
+                break;
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cardiac, Played, ::testing::ValuesIn(cases()),

@@ -91,6 +91,45 @@ INSTANTIATE_TEST_SUITE_P(
                 "1.5t"}),
     [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
+// The shared-phases build refuses raw data above 1280 MB silently, before the rules on slices and concatenations:
+// with 20 phases on 8 channels one slice holds 157.5 MB, so 10 slices fail without a report and 8 reach the rule of
+// the concatenations.
+TEST(SharedPhases, RawDataLimitComesBeforeTheSliceRules)
+{
+    const struct
+    {
+        const char* slices;
+        bool reported;
+    } cases[] = {{"10", false}, {"8", true}};
+    for (const auto& c : cases) {
+        physics::PlayOptions options;
+        options.edits = {force("phys_phas", "20"), force("slices", c.slices), force("concatenations", "2")};
+        options.run = false;
+        ::testing::internal::CaptureStdout();
+        const Playback p = physics::play("zeb_lumo", options);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(p.status(), status::general) << c.slices << " slices";
+        const bool reported = out.find("Sequential Slice requires a certain number of concats.") != std::string::npos;
+        EXPECT_EQ(reported, c.reported) << c.slices << " slices: " << out;
+        EXPECT_EQ(out.find("fSEQPrep Error from ") != std::string::npos, c.reported) << out;
+    }
+}
+
+// Switching simultaneous excitation on rounds the slices up to a multiple of 4; concatenations above half the former
+// slices become half the new ones.
+TEST(SimultaneousExcitation, SwitchingOnFitsTheSlicesAndTheConcatenations)
+{
+    physics::PlayOptions options;
+    options.scanner = "1.5t";
+    options.edits = {set("series", "ascending"), set("slices", "10"), set("concatenations", "6"),
+                     set("simult_excit", "hadamard")};
+    options.run = false;
+    const Playback p = physics::play("zeb_ost", options);
+    EXPECT_EQ(p.protocol().simultaneousExcitation, SEQ::SIMULTANEOUS_EXCITATION_HADAMARD);
+    EXPECT_EQ(p.protocol().slices(), 12);
+    EXPECT_EQ(p.protocol().concatenations(), 6);
+}
+
 // A protocol with 32 lines in 25 segments checks lines 0 .. n - 1 only (n = 1), and the check and run succeed.
 TEST(Check, FewLinesPerSegmentStayInsideKSpace)
 {

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 using namespace fc_test;
 using physics::Axis;
@@ -123,6 +124,56 @@ TEST(FCKernelSaturations, InKernelSaturationsPlayBeforeEveryLineAndAreCounted)
     EXPECT_EQ(s.playedDuration(), 2 * s.kernel.getDurationPerRequest());
     for (const physics::Readout& r : imagingReadouts(s.readouts()))
         expectCompensated(r, s.prot.te()[0]);
+}
+
+namespace {
+
+// Frequencies of the travelling-saturation pulses in the order played.
+std::vector<double> saturationFrequencies(const std::vector<physics::PlayedBlock>& blocks)
+{
+    std::vector<double> frequencies;
+    for (const physics::PlayedBlock& block : blocks)
+        for (const physics::PlayedRF& rf : block.rfPulses)
+            if (rf.role == "saturation")
+                frequencies.push_back(rf.frequency);
+    return frequencies;
+}
+
+} // namespace
+
+TEST(FCKernelSaturations, FirstTSatGapMovesOnlyThePreparingExcitationsBand)
+{
+    KernelSetup<SeqBuildBlockZEBFCKernel> s;
+    s.prot.preparations().tsats = 1;
+    SeqBuildBlockTSat tsat;
+    SeqBuildBlockSpoilGrad spoiler;
+    ASSERT_TRUE(tsat.prep(&s.prot, &s.lim, &s.expo));
+    ASSERT_TRUE(spoiler.prep(&s.prot, &s.lim, &s.expo));
+    s.kernel.setPointerToTSat(&tsat);
+    s.kernel.setPointerToSpoilGrad(&spoiler);
+    s.kernel.setPrepScans(1);
+    s.kernel.setFirstTSatOffset(true);
+    s.kernel.setFirstTSatGap(s.prot.preparations().tsatGapToSlice + 20.0);
+    ASSERT_TRUE(s.prepare()) << std::hex << s.kernel.getNLSStatus();
+    ASSERT_TRUE(s.playCalls(2));
+
+    const std::vector<double> f = saturationFrequencies(s.blocks());
+    const std::size_t perCall = static_cast<std::size_t>(s.prot.segments() + 1);
+    ASSERT_EQ(f.size(), 2 * perCall);
+    for (std::size_t call = 0; call < 2; ++call) {
+        const std::size_t first = call * perCall;
+        EXPECT_NE(f[first], f[first + 1]) << "call " << call;
+        for (std::size_t line = first + 2; line < first + perCall; ++line)
+            EXPECT_DOUBLE_EQ(f[line], f[first + 1]);
+    }
+
+    // Without the offset the preparing excitation saturates where the lines do.
+    s.caught.blocks.clear();
+    s.kernel.setFirstTSatOffset(false);
+    ASSERT_TRUE(s.playCalls(1));
+    const std::vector<double> plain = saturationFrequencies(s.blocks());
+    ASSERT_EQ(plain.size(), perCall);
+    EXPECT_DOUBLE_EQ(plain.front(), f[1]);
 }
 
 TEST(FCKernelFill, InnerFillAfterEachLineOuterFillAfterTheCall)

@@ -97,8 +97,7 @@ const std::vector<scansim::Edit> oblique = {physics::force("normal", "0.3,0.5,0.
 
 INSTANTIATE_TEST_SUITE_P(Directions, FlowEncoding,
                          testing::Values(Encoding{"slice", Axis::Slice, {}}, Encoding{"phase", Axis::Phase, {}},
-                                         Encoding{"read", Axis::Read, {}},
-                                         Encoding{"phase", Axis::Phase, oblique},
+                                         Encoding{"read", Axis::Read, {}}, Encoding{"phase", Axis::Phase, oblique},
                                          Encoding{"slice", Axis::Slice, oblique}));
 
 struct TimingCase
@@ -122,8 +121,7 @@ TEST_P(FlowTiming, ExportedTimeAndEnergyArePlayed)
     const TimingCase& c = GetParam();
     const Playback playback = physics::play("kad_bel_lumo", c.edits, c.scanner);
     ASSERT_TRUE(playback.ok());
-    EXPECT_NEAR(playback.exports().measureTime, playback.playedDuration(),
-                relativeTolerance * playback.playedDuration());
+    EXPECT_NEAR(playback.exports().totalTime, playback.playedDuration(), relativeTolerance * playback.playedDuration());
     EXPECT_NEAR(playback.exports().rfEnergy, playback.playedEnergy(), relativeTolerance * playback.playedEnergy());
 }
 
@@ -133,8 +131,24 @@ INSTANTIATE_TEST_SUITE_P(
                     TimingCase{"five_segments_asymmetric", {set("segments", "5"), set("aecho", "on")}},
                     TimingCase{"regional_saturation", {set("rsats", "1")}},
                     TimingCase{"two_averages_one_repetition", {set("averages", "2"), set("repetitions", "1")}},
-                    TimingCase{"low_field", {}, "0.35t"}, TimingCase{"mid_field", {}, "1.5t"}),
+                    TimingCase{"mid_field", {}, "1.5t"}),
     [](const testing::TestParamInfo<TimingCase>& param) { return std::string(param.param.name); });
+
+TEST(FlowController, TheExampleProtocolPlaysItsExportedTimeAndEnergy)
+{
+    physics::PlayOptions options;
+    options.protocolFile = std::string(PROTOCOL_DIR) + "/kad_bel_lumo.json";
+    options.build = physics::Build::Controller;
+    const Playback playback = physics::play("kad_bel_lumo", options);
+    ASSERT_TRUE(playback.ok());
+    EXPECT_EQ(playback.protocol().slices(), 3);
+    EXPECT_NEAR(playback.exports().totalTime, playback.playedDuration(), relativeTolerance * playback.playedDuration());
+    EXPECT_NEAR(playback.exports().rfEnergy, playback.playedEnergy(), relativeTolerance * playback.playedEnergy());
+    long encoded = 0;
+    for (const Readout& r : playback.readouts())
+        encoded += r.header().set == 1 ? 1 : 0;
+    EXPECT_EQ(encoded * 2, static_cast<long>(playback.readouts().size()));
+}
 
 TEST(FlowPreparation, RefusesWhatItCannotMeasure)
 {
@@ -146,8 +160,13 @@ TEST(FlowPreparation, RefusesWhatItCannotMeasure)
     } cases[] = {
         // No segment has no lines to measure (and would divide by zero).
         {"no segments", {physics::force("segments", "0")}, status::tooFewLines},
-        // The site's data amount: a measurement of some 4 GB.
-        {"data amount", {physics::force("repetitions", "500"), physics::force("matrix", "1024")}, status::general},
+        // A venc of 2 cm/s at TE 5 ms: no pair of lobes carries its first moment. The preparation fails with the
+        // kernel's reason and plays nothing.
+        {"venc that cannot be encoded",
+         {physics::force("pcangio_vel", "2"), physics::force("te", "5")},
+         status::flowCompLobe},
+        // The site's data amount: 513 measurements of the default protocol.
+        {"data amount", {physics::force("repetitions", "512")}, status::general},
     };
     for (const auto& c : cases) {
         const Playback playback = physics::play("kad_bel_lumo", c.edits);

@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          s.prot.kSpace().partitions = 32;
                                          s.prot.flowCompensation()[0] = SEQ::FLOW_COMPENSATION_READ_SLICE;
                                      }},
+                      RefusedSetting{"No valid pre rf-pulse defined for Belvane.",
+                                     [](KernelSetup& s) { s.kernel.setbPrepareBelvanePreScan(true); }},
                       RefusedSetting{"No spoiler possible in case of a balanced gradient scheme",
                                      [](KernelSetup& s) {
                                          s.kernel.setbBalancedGradMomentSliceSelect(true);

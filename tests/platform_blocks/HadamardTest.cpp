@@ -40,6 +40,13 @@ TEST_F(Hadamard, CountsBothBandsOnlyWithSimultaneousExcitation)
     EXPECT_EQ(block.getPartnerPhase(), 180.0);
     ASSERT_TRUE(block.run(&prot, &lim, &expo, &slice()));
     EXPECT_EQ(recorder.rfPulses.size(), 1u) << "one dual-band event";
+    EXPECT_NEAR(recorder.energy(), block.getEnergyPerRequest(), 1e-12) << "the event plays both bands";
+
+    prot.simultaneousExcitation = SEQ::SIMULTANEOUS_EXCITATION_OFF;
+    ASSERT_TRUE(block.prep(&prot, &lim, &expo));
+    recorder.rfPulses.clear();
+    ASSERT_TRUE(block.run(&prot, &lim, &expo, &slice()));
+    EXPECT_NEAR(recorder.energy(), first.getEnergy(), 1e-12) << "a single band again";
 }
 
 TEST_F(Hadamard, RefusesBandsOfDifferentDuration)

@@ -194,6 +194,18 @@ TEST_F(BlockTest, RegionalSaturationsServeTheBandsInTheOrderOfJoining)
     const double gradient = recorder.amplitude(LogicalAxis::Slice, recorder.rfPulses[0].centre);
     EXPECT_NEAR(std::fabs(recorder.rfPulses[0].frequency),
                 std::fabs(currentScanner().gamma * 1e6 * gradient * 1e-3 * 40.0 * 1e-3), 1e-6);
+
+    // The bands follow every change of membership.
+    {
+        SBBList other;
+        ASSERT_TRUE(first.addToSBBList(&other));
+        EXPECT_EQ(second.getBandIndex(), 0);
+        SeqBuildBlockRSat third(&list);
+        EXPECT_EQ(third.getBandIndex(), 1);
+    }
+    EXPECT_EQ(first.getBandIndex(), -1) << "its list is gone";
+    SeqBuildBlockRSat fourth(&list);
+    EXPECT_EQ(fourth.getBandIndex(), 1) << "the third has left";
 }
 
 TEST_F(BlockTest, AfterAFailedPreparationTheRunFails)

@@ -324,6 +324,12 @@ TEST_F(Loop, RefusesMoreConcatenationsThanSlices)
     EXPECT_EQ(loop.getNLSStatus(), status::loopConcatenations);
 }
 
+TEST(LoopBeforePreparation, HasNoSlicesInAConcatenation)
+{
+    const SeqLoopBH unprepared;
+    EXPECT_EQ(unprepared.getlSlicesInConcat(), 0);
+}
+
 TEST_F(Loop, TriggeredLinesWaitForTheBeatAndTheWaitIsNotExported)
 {
     prot.physiology().signal1 = SEQ::SIGNAL_EKG;

@@ -45,7 +45,7 @@ MrProt protocolFor(const KSpaceCase& c)
     prot.kSpace().ellipticalScanning = c.elliptical;
     prot.fastImaging().segments = c.segments;
     if (c.patFactorPE > 1 || c.patFactor3D > 1) {
-        prot.pat().mode = SEQ::PAT_MODE_GRAPPA;
+        prot.pat().mode = SEQ::PAT_MODE_LINES;
         prot.pat().accelFactorPE = c.patFactorPE;
         prot.pat().refLinesPE = c.patRefLinesPE;
         prot.pat().accelFactor3D = c.patFactor3D;
@@ -208,7 +208,7 @@ TEST(Reordering, ParallelAcquisitionCountsImagingAndReferenceLines)
 {
     MrProt prot;
     prot.kSpace().phaseEncodingLines = 128;
-    prot.pat().mode = SEQ::PAT_MODE_GRAPPA;
+    prot.pat().mode = SEQ::PAT_MODE_LINES;
     prot.pat().accelFactorPE = 2;
     prot.pat().refLinesPE = 24;
     const ReorderInfoZEB r = prepared(prot, 1, 1, 1, false);
@@ -258,7 +258,7 @@ TEST(Reordering, RefusesWhatCannotBeMeasured)
         prot.kSpace().phaseEncodingLines = r.lines;
         prot.kSpace().phasePartialFourier = r.phasePF;
         prot.fastImaging().segments = r.segments;
-        prot.pat().mode = SEQ::PAT_MODE_GRAPPA;
+        prot.pat().mode = SEQ::PAT_MODE_LINES;
         prot.pat().accelFactorPE = r.accel;
         prot.pat().refLinesPE = r.refLines;
         ReorderInfoZEB reorder;

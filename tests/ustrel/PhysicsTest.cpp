@@ -85,6 +85,7 @@ const std::vector<Case>& cases()
         // At the minimum TE the stretched encoding lobes end right before the first readout.
         {"slab_without_flow_compensation_minimum_te",
          {set("dim", "3D"), set("lines", "64"), set("partitions", "16"), set("te", "3.42")}},
+        {"water_excitation_2D", {set("sl_thick", "10"), set("fat_sat", "water-excitation")}},
         {"slab_1.5t", slab({set("contrasts", "3")}), true, "1.5t"},
         {"slab_controller_build", slab({set("contrasts", "3")}), true, "3t", physics::Build::Controller},
     };

@@ -1,6 +1,7 @@
-# The physics tests play the built deliverable; the forbidden-TR table is tested on its own source.
+# The physics tests play the built deliverable; the forbidden-TR table and the rules are tested on their own sources.
 target_sources(${TEST_TARGET} PRIVATE
     ${PROJECT_SOURCE_DIR}/src/kernels/susceptibility/ZEBForbidden.cpp
+    ${PROJECT_SOURCE_DIR}/src/sequences/ustrel/PreparationRules.cpp
     ${PROJECT_SOURCE_DIR}/src/common/RasterRounding.cpp)
 target_compile_definitions(${TEST_TARGET} PRIVATE SEQ_BUILD_HOST=1 SEQ_NAME="ustrel_test")
 if(TARGET physics_fixture)

@@ -37,7 +37,7 @@ TEST_P(Conversion, TakesTheVeldaModeOfSeveralContrastsToTheOtherMode)
     {
         long version, mode, contrasts, expected;
     } cases[] = {
-        {olderVersion, SEQ::PAT_MODE_VELDA, 2, SEQ::PAT_MODE_GRAPPA},
+        {olderVersion, SEQ::PAT_MODE_VELDA, 2, SEQ::PAT_MODE_LINES},
         {olderVersion, SEQ::PAT_MODE_VELDA, 1, SEQ::PAT_MODE_VELDA},
         {olderVersion + 1, SEQ::PAT_MODE_VELDA, 2, SEQ::PAT_MODE_VELDA},
         {olderVersion, SEQ::PAT_MODE_NONE, 2, SEQ::PAT_MODE_NONE},

@@ -154,8 +154,7 @@ bool SeqBuildBlockZEBFCKernel::prepSRF(MrProt* prot, SeqLim* lim, SeqExpo* expo)
         sRF_PULSE_SINC& pulse = m_SRF01[i];
         pulse.setTypeExcitation();
         pulse.setDuration(shape.duration_us);
-        if (m_FlipAngle[i] >= 0.0)
-            pulse.setFlipAngle(m_FlipAngle[i]);
+        pulse.setFlipAngle(m_FlipAngle[i]); // a negative angle is refused by the pulse, which keeps its old one
         pulse.setInitialPhase(0.0);
         pulse.setSamples(shape.duration_us / samplesPerUs);
         pulse.setThickness(m_EmpiricalFactor * prot->sliceGroup().thickness);

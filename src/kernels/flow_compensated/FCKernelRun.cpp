@@ -393,11 +393,17 @@ bool SeqBuildBlockZEBFCKernel::runSats(MrProt* prot, SeqLim* lim, SeqExpo* expo,
         }
     }
     if (m_TSatRequired && m_pTSat) {
+        // The preparing excitations may saturate at their own gap; the lines keep the protocol's.
+        const bool firstGap = m_FirstTSatOffset && m_SegmentCounter < 0;
         if (build::isHost) {
             cSeqUT::EnableTestCase(tsatTestCase, tsatTestKind);
-            if (m_FirstTSatOffset && m_SegmentCounter < 0)
+            if (firstGap)
                 cSeqUT::DisableTestCase(tsatTestCase, tsatTestKind, "Different offset for TSat in first segment");
         }
+        if (firstGap)
+            m_pTSat->setGapToSlice(m_FirstTSatGap);
+        else
+            m_pTSat->useProtocolGap();
         m_pTSat->setPhaseInc(m_RFSpoilPhase);
         if (!play(m_pTSat))
             return false;

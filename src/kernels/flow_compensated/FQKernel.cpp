@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 using namespace fc_kernel;
 
@@ -45,6 +46,19 @@ struct AxisNames
     const char* prepared;
     const char* total;
 };
+
+// Debug print-out of a lobe: its identifier, the caller's label, its timing and amplitude; with a non-zero detail also
+// its axis and limits.
+void printData(const sGRAD_PULSE_BASE* lobe, const char* label, int detail)
+{
+    std::cout << lobe->getIdent() << ' ' << label << ": start " << lobe->getStartTime() << " ramp-up "
+              << lobe->getRampUpTime() << " duration " << lobe->getDuration() << " ramp-down "
+              << lobe->getRampDownTime() << " amplitude " << lobe->getAmplitude();
+    if (detail != 0)
+        std::cout << " axis " << static_cast<int>(lobe->getAxis()) << " max " << lobe->getMaxMagnitude() << " rise "
+                  << lobe->getMinRiseTime();
+    std::cout << std::endl;
+}
 
 const AxisNames& namesOf(SEQ::GradientAxis axis)
 {
@@ -167,6 +181,10 @@ bool SeqBuildBlockZEBFQKernel::finishPair(long i, SEQ::GradientAxis axis)
             setNLSStatus(lobe->getNLSStatus());
             return false;
         }
+    if ((m_DebugMaskRegistry & debugPhaseStab) != 0) {
+        printData(&m_FlowQuantPos[i], (std::string("m_FlowQuantPos[cvenc] ") + names.label).c_str(), 0);
+        printData(&m_FlowQuantNeg[i], (std::string("m_FlowQuantNeg[cvenc] ") + names.label).c_str(), 0);
+    }
     if (isDebug(debugPhaseStab))
         std::cout << sourcePath << ".cpp: Prepared venc " << i << names.prepared << std::endl;
     m_MaxBPGradDuration[names.index] =

@@ -198,18 +198,19 @@ long fBHadamardSetSgSize(LongLink* link, long value, long index)
 
 } // namespace
 
-void fHadamardRegisterUILinkHandlers(SeqLim* lim)
+Status fHadamardRegisterUILinkHandlers(SeqLim* lim)
 {
     if (SelectionLink* on = _search<SelectionLink>(lim, "simult_excit")) {
         on->registerSolveHandler(fBSolveHadamardOnConflict);
         on->registerIsAvailableHandler(fBHadamardIsAvailable);
     }
-    if (SelectionLink* series = _search<SelectionLink>(lim, "series"))
-        series->registerIsAvailableHandler(fBSeriesIsAvailable);
     if (SelectionLink* msm = _search<SelectionLink>(lim, "msm"))
         msm->registerSolveHandler(fBSolveHadamardMSMConflict);
+    if (SelectionLink* series = _search<SelectionLink>(lim, "series"))
+        series->registerIsAvailableHandler(fBSeriesIsAvailable);
     if (LongLink* size = _search<LongLink>(lim, "sg.size")) {
         size->registerGetLimitsHandler(fBHadamardGetSgSizeLimits);
         replacedSizeSetter = size->registerSetValueHandler(fBHadamardSetSgSize);
     }
+    return status::okPrepared;
 }

@@ -3,6 +3,8 @@
 // adapts the slices to a multiple of 4, the preparations it admits and the concatenations; it keeps the multi-slice
 // mode, the slice series and the slice-group size consistent with it.
 
+#include "platform/system/Status.h"
+
 class SeqLim;
 
-void fHadamardRegisterUILinkHandlers(SeqLim* lim);
+Status fHadamardRegisterUILinkHandlers(SeqLim* lim);

@@ -23,7 +23,7 @@ void registerCardiacDialog(SeqLim& lim, bool simultaneousExcitationOffered)
     set.transmitterLimits = cardiacVariant == CardiacVariant::cine;
     registerCardiacHandlers(&lim, set, calculateTRTIFillTimes);
     if (cardiacVariant == CardiacVariant::cine && simultaneousExcitationOffered)
-        fHadamardRegisterUILinkHandlers(&lim);
+        (void)fHadamardRegisterUILinkHandlers(&lim);
     if constexpr (cardiacTraits.sharedPhases)
         cSeqUT::DisableTestCase(commonTrRule, ruleOrigin, "No common Tr with shared echo sequences");
 }

@@ -152,9 +152,18 @@ Status checkRules(Preparation& p)
     const Status positionStatus = patient.getPosition(position);
     if (status::isFailure(positionStatus))
         return p.report("getPosition", positionStatus);
+    const RuleResult first = checkContrastAndSegmentRules(p.prot);
+    if (first.refused())
+        return p.report(first.text, status::general, first.silentInSearch);
+    // The shared-phases build refuses, without a report, a measurement whose raw data exceed the limit.
+    if constexpr (cardiacTraits.sharedPhases)
+        if (rawDataVolume_MB(p.prot, p.lim.getReadoutOSFactor()) > rawDataLimit_MB)
+            return p.fail(status::general);
     const RuleResult combination = checkCombinationRules(p.prot, RunLoop);
     if (combination.refused())
         return p.report(combination.text, status::general, combination.silentInSearch);
+    physioSelection = {p.prot.physiology().signal1, p.prot.physiology().method1, p.prot.physiology().signal2,
+                       p.prot.physiology().method2};
     if constexpr (cardiacTraits.breathHoldOnly) {
         const long mode = p.prot.physiology().rspCompMode;
         if ((mode & (SEQ::RESP_COMP_OFF | SEQ::RESP_COMP_BREATH_HOLD)) == 0) {
@@ -162,8 +171,6 @@ Status checkRules(Preparation& p)
             return status::general;
         }
     }
-    physioSelection = {p.prot.physiology().signal1, p.prot.physiology().method1, p.prot.physiology().signal2,
-                       p.prot.physiology().method2};
     const RuleResult physiology = checkPhysiologyRules(p.prot);
     if (physiology.refused())
         return p.report(physiology.text, status::general);
@@ -415,10 +422,10 @@ Status searchAsymmetry(Preparation& p)
     computeTimingValues(p.prot);
     if (!fillTimes(p))
         return RunLoop.getNLSStatus();
+    // Each trial that fits moves the echo closer to the centre by half the step of the trial before.
     double best = Kernel.getAsymmetry();
-    const double start = best;
     for (int j = 0; j < asymmetryTrials; ++j) {
-        Kernel.setAsymmetry(start + asymmetryStep / static_cast<double>(1 << j), &p.prot);
+        Kernel.setAsymmetry(best + asymmetryStep / static_cast<double>(1 << j), &p.prot);
         if (!Kernel.prep(&p.prot, &p.lim, &p.expo))
             continue;
         computeTimingValues(p.prot);
@@ -636,9 +643,6 @@ Status prepare(Preparation& p)
         if (s != status::ok)
             return s;
     }
-    if constexpr (cardiacTraits.sharedPhases)
-        if (rawDataVolume_MB(p.prot, p.lim.getReadoutOSFactor()) > rawDataLimit_MB)
-            return p.fail(status::general);
     for (Status (*step)(Preparation&) :
          {setUpKernel, prepareLoop, countRequests, prepareBlocks, prepareKernelTiming, energyAndGain}) {
         const Status s = step(p);

@@ -98,12 +98,17 @@ RuleResult refuse(const char* text, bool silent = false)
 
 } // namespace
 
-RuleResult checkCombinationRules(const MrProt& prot, const SeqLoopBH& loop)
+RuleResult checkContrastAndSegmentRules(const MrProt& prot)
 {
     if (prot.contrasts > 1 && prot.flowCompensation()[0] == SEQ::FLOW_COMPENSATION_NO)
         return refuse("Two contrasts without flow conpensation is not supported.", true);
     if (prot.isInterleaved() && (prot.preparations().hasTSat() || prot.segments() > 1))
         return refuse("TSat or segmentation only allowed with sequential multi slice.", true);
+    return {};
+}
+
+RuleResult checkCombinationRules(const MrProt& prot, const SeqLoopBH& loop)
+{
     if (prot.segments() <= 1 && hasInversion(prot))
         return refuse("No inversion without segmentation.", true);
     if (!prot.isSequential()) {

@@ -11,7 +11,9 @@ struct RuleResult
     bool refused() const { return text != nullptr; }
 };
 
-// The rules that come before the copy of the physiological settings.
+// The rules on contrasts and on the multi-slice mode with segments or a travelling saturation.
+RuleResult checkContrastAndSegmentRules(const MrProt& prot);
+// The further rules that come before the copy of the physiological settings.
 RuleResult checkCombinationRules(const MrProt& prot, const SeqLoopBH& loop);
 // The retrospective-gating rules and the rule of simultaneous excitation with cardiac preparations.
 RuleResult checkPhysiologyRules(const MrProt& prot);

@@ -29,9 +29,8 @@ Requests requestsOf(const RequestInputs& in)
     const std::int64_t lineCalls = static_cast<std::int64_t>(in.phases) * in.slices * in.reorderIndices / S;
     Requests r;
     r.kernelRequests = lineCalls * in.averages + in.preparingCalls + in.referenceCalls;
-    const std::int64_t laterSlots =
-        static_cast<std::int64_t>(in.slices) * in.linesToMeasure / S * in.averages +
-        static_cast<std::int64_t>(in.slices) * in.preparingScans;
+    const std::int64_t laterSlots = static_cast<std::int64_t>(in.slices) * in.linesToMeasure / S * in.averages +
+                                    static_cast<std::int64_t>(in.slices) * in.preparingScans;
     r.saturationRequests = in.encodings * (I * r.kernelRequests + D * laterSlots);
     r.kernelCalls = (static_cast<std::int64_t>(in.repetitions) + 1) * r.kernelRequests;
     return r;
@@ -65,12 +64,11 @@ double measurementTime(const TimeInputs& in)
     const double sats = static_cast<double>(in.spoilTime + in.tsatTime + in.satTime);
     const double lineGroups = static_cast<double>(in.linesToMeasure) / S;
 
-    double t1 = static_cast<double>(in.reorderIndices) / S * A * P * TR * C +
-                lineGroups * D * N * A * Nsl * sats;
-    const std::int64_t spacingTerm = static_cast<std::int64_t>(in.referenceCalls) * (in.segments - I) * in.rfSpacing *
-                                     in.slices * in.encodings;
-    double t2 = Q * P * TR * C + W * TR + static_cast<double>(spacingTerm) + W * D * N * Nsl * sats +
-                Q * D * N * Nsl * sats;
+    double t1 = static_cast<double>(in.reorderIndices) / S * A * P * TR * C + lineGroups * D * N * A * Nsl * sats;
+    const std::int64_t spacingTerm =
+        static_cast<std::int64_t>(in.referenceCalls) * (in.segments - I) * in.rfSpacing * in.slices * in.encodings;
+    double t2 =
+        Q * P * TR * C + W * TR + static_cast<double>(spacingTerm) + W * D * N * Nsl * sats + Q * D * N * Nsl * sats;
 
     const long M = in.encodings * I;
     const long Z = in.tr - (M - 1) * in.rfSpacing - in.kernelTimeBasic -

@@ -24,10 +24,10 @@ struct RequestInputs
     long averages = 1;
     long repetitions = 0;
     long linesToMeasure = 0;
-    long encodings = 1;         // reference plus velocity encodings
-    long preparingScans = 0;    // per concatenation
-    long preparingCalls = 0;    // preparing scans x phases x slices
-    long referenceCalls = 0;    // phase correction and phase stabilisation
+    long encodings = 1;      // reference plus velocity encodings
+    long preparingScans = 0; // per concatenation
+    long preparingCalls = 0; // preparing scans x phases x slices
+    long referenceCalls = 0; // phase correction and phase stabilisation
 };
 
 // Segments of a half cycle of the shared-echo kernel: S / 2 + 1.
@@ -54,9 +54,9 @@ struct TimeInputs
     long referenceCalls = 0;
     long kernelTimeBasic = 0;
     long rfSpacing = 0;
-    long satTime = 0;    // regional, chemical and magnetisation-transfer saturations
-    long spoilTime = 0;  // the spoiler
-    long tsatTime = 0;   // the travelling saturation
+    long satTime = 0;   // regional, chemical and magnetisation-transfer saturations
+    long spoilTime = 0; // the spoiler
+    long tsatTime = 0;  // the travelling saturation
     double triggerHalts = 0.0;
 };
 // The time of one measurement (us).

@@ -48,7 +48,7 @@ extern SiteLimits siteLimits;
 // again with them.
 struct FlowTiming
 {
-    long kernelTime = 0;         // the kernel's duration per request
-    long negativeFillTime = 0;   // written by the loop's fill calculation
+    long kernelTime = 0;       // the kernel's duration per request
+    long negativeFillTime = 0; // written by the loop's fill calculation
 };
 extern FlowTiming flowTiming;

@@ -50,8 +50,7 @@ struct System
 
 System readSystem()
 {
-    return {theMSUProxy.getNominalB0() < lowFieldLimit_T,
-            theGPAProxy.getGradMaxAmplNominal() >= fullGradientModes_mTm,
+    return {theMSUProxy.getNominalB0() < lowFieldLimit_T, theGPAProxy.getGradMaxAmplNominal() >= fullGradientModes_mTm,
             static_cast<double>(AccMeasPerm::getInstance().get_flGCFoVMax())};
 }
 

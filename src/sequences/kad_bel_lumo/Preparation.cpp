@@ -2,9 +2,9 @@
 // the asymmetry search, energy, measurement time, the site's data limits and the exports with the concomitant-field
 // coefficients of every encoding.
 
+#include "src/sequences/kad_bel_lumo/Preparation.h"
 #include "src/sequences/kad_bel_lumo/FlowArithmetic.h"
 #include "src/sequences/kad_bel_lumo/Globals.h"
-#include "src/sequences/kad_bel_lumo/Preparation.h"
 #include "src/sequences/kad_bel_lumo/Traces.h"
 
 #include "platform/dialog/Solvers.h"
@@ -170,8 +170,8 @@ void setEncodings(Preparation& p)
     constexpr double mmPerCm = 10.0;
     for (long j = 1; j < n; ++j) {
         const long direction = flowList.direction[static_cast<std::size_t>(j - 1)];
-        Kernel.setvenc(j, mmPerCm * static_cast<double>(static_cast<short>(
-                                        flowList.venc[static_cast<std::size_t>(j - 1)])));
+        Kernel.setvenc(j, mmPerCm *
+                              static_cast<double>(static_cast<short>(flowList.venc[static_cast<std::size_t>(j - 1)])));
         Kernel.setFlowDir(j, static_cast<SEQ::FlowDir>(direction));
         Kernel.setFlowDirUI(j, static_cast<SEQ::FlowDirDisplay>(flow::displayDirectionOf(direction, asSLC[0])));
         const flow::DisplayDirection mapped = flow::mapDisplayDirection(Kernel.getFlowDirUI(j));

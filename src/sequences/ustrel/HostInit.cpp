@@ -1,76 +1,183 @@
-// The host's part of fSEQInit: the registry, the dialog and the parallel-acquisition handlers.
+// The host's part of fSEQInit and of the limit searches: the registry, the dialog's handlers, the parallel-acquisition
+// handlers and the trial preparation of the solvers.
 
 #include "src/sequences/ustrel/HostInit.h"
 
+#include "src/sequences/ustrel/EchoTimeHandlers.h"
 #include "src/sequences/ustrel/Globals.h"
+#include "src/sequences/ustrel/KernelSetup.h"
+#include "src/sequences/ustrel/SwiParameters.h"
 
+#include "platform/dialog/Sequence.h"
 #include "platform/dialog/Solvers.h"
 #include "platform/dialog/UILink.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/Registry.h"
 #include "src/common/Trace.h"
+#include "src/dialog/GradientEchoSolvers.h"
 #include "src/dialog/QuorraHandlers.h"
+#include "src/dialog/TrialPreparation.h"
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
 constexpr long segmentsIncrementCode = 8;
 constexpr long minimumReferenceLines = 24;
+constexpr int seqRes5Position = 0;
 
-using SelectionLink = MrUILinkSelection<unsigned>;
-
-// A selection on a special-card entry offers option ids of the form (entry value << 16) | 2: the value in the upper
-// half, 2 marking an option that the editor shows as a text.
-constexpr unsigned optionShift = 16;
-constexpr unsigned textOption = 2;
-constexpr unsigned entryMask = 0xFF;
-
-constexpr unsigned optionOf(long value)
+// The standard parameters that get handlers, looked up before any handler is registered.
+struct Links
 {
-    return (static_cast<unsigned>(value) << optionShift) | textOption;
+    SwitchLink* phaseStab;
+    SwitchLink* darkBlood;
+    LongLink* contrasts;
+    LongLink* segments;
+    LongLink* matrix;
+    LongLink* phases;
+    LongLink* acqWin;
+    LongLink* acqWinCaptureRR;
+    LongLink* ips;
+    DoubleLink* te;
+    DoubleLink* tr;
+    DoubleLink* bandwidth;
+    DoubleLink* sliceOversampling;
+    SelectionLink* fatSat;
+    SelectionLink* waterSat;
+    SelectionLink* gradientMode;
+    SelectionLink* rfType;
+    SelectionLink* asymmetricEcho;
+    SelectionLink* inversion;
+    SelectionLink* excitation;
+    SelectionLink* sigMode1;
+    SelectionLink* multiSliceMode;
+    SelectionLink* flowComp;
+    SelectionLink* fatSatMode;
+    SelectionLink* dimension;
+};
+
+Links findLinks(SeqLim* lim)
+{
+    Links l{};
+    l.phaseStab = _search<SwitchLink>(lim, tags::phaseStab);
+    l.darkBlood = _search<SwitchLink>(lim, tags::darkBlood);
+    l.contrasts = _search<LongLink>(lim, tags::contrasts);
+    l.segments = _search<LongLink>(lim, tags::segments);
+    l.matrix = _search<LongLink>(lim, tags::baseResolution);
+    l.phases = _search<LongLink>(lim, tags::phases);
+    l.acqWin = _search<LongLink>(lim, "acq_win1");
+    l.acqWinCaptureRR = _search<LongLink>(lim, "acq_win1_for_Capture_RR");
+    l.ips = _search<LongLink>(lim, tags::imagesPerSlab);
+    l.te = _search<DoubleLink>(lim, "te.0");
+    l.tr = _search<DoubleLink>(lim, "tr.0");
+    l.bandwidth = _search<DoubleLink>(lim, "bw.0");
+    l.sliceOversampling = _search<DoubleLink>(lim, tags::sliceOversampling);
+    l.fatSat = _search<SelectionLink>(lim, tags::fatSuppression);
+    l.waterSat = _search<SelectionLink>(lim, tags::waterSuppression);
+    l.gradientMode = _search<SelectionLink>(lim, tags::gradientMode);
+    l.rfType = _search<SelectionLink>(lim, tags::rfPulseType);
+    l.asymmetricEcho = _search<SelectionLink>(lim, tags::asymmetricEcho);
+    l.inversion = _search<SelectionLink>(lim, tags::inversion);
+    l.excitation = _search<SelectionLink>(lim, tags::excitationPulse);
+    l.sigMode1 = _search<SelectionLink>(lim, "sig_mode1");
+    l.multiSliceMode = _search<SelectionLink>(lim, tags::multiSliceMode);
+    l.flowComp = _searchElm<SelectionLink>(lim, tags::flowComp);
+    l.fatSatMode = _search<SelectionLink>(lim, tags::fatSatMode);
+    l.dimension = _search<SelectionLink>(lim, tags::dimension);
+    return l;
 }
 
-unsigned wipSelectionGetValueHandler(SelectionLink* link, long index)
+unsigned sigMode1SolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index)
 {
-    return optionOf(link->prot().specialCard().longs[static_cast<std::size_t>(index)] & entryMask);
+    return solvePhysiologicalMode(link, message, memory, orig, index, AcquisitionWindowFit::fitToProtocol);
 }
 
-unsigned wipSelectionSetValueHandler(SelectionLink* link, unsigned option, long index)
+template <class Link, class Handler> void put(Link* link, Handler handler)
 {
-    link->prot().specialCard().longs[static_cast<std::size_t>(index)] = (option >> optionShift) & entryMask;
-    return link->value(index);
+    if (link != nullptr)
+        link->registerSolveHandler(handler);
 }
 
-bool readoutPolarityOptions(SelectionLink*, mrstd::vector<unsigned>& options, unsigned long& mode, long)
+void registerValueAndLimitHandlers(const Links& l)
 {
-    options.push_back(optionOf(wip::bipolar));
-    options.push_back(optionOf(wip::monopolar));
-    mode = search_mode::tryEvery;
-    return true;
+    ReplacedHandlers& r = replacedHandlers;
+    if (l.tr)
+        r.trSetValue = l.tr->registerSetValueHandler(trSetValueHandler);
+    if (l.contrasts)
+        r.contrastsSetValue = l.contrasts->registerSetValueHandler(swiContrastsSetValueHandler);
+    if (l.segments)
+        r.segmentsSetValue = l.segments->registerSetValueHandler(segmentsSetValueHandler);
+    if (l.acqWin)
+        r.acqWinSetValue = l.acqWin->registerSetValueHandler(acqWinSetValueHandler);
+    if (l.acqWinCaptureRR)
+        r.acqWinCaptureRRSetValue = l.acqWinCaptureRR->registerSetValueHandler(acqWinCaptureRRSetValueHandler);
+    if (l.sigMode1)
+        r.sigMode1SetValue = l.sigMode1->registerSetValueHandler(sigMode1SetValueHandler);
+    if (l.tr)
+        r.trGetLimits = l.tr->registerGetLimitsHandler(trGetLimitsHandler);
+    if (l.acqWin)
+        r.acqWinGetLimits = l.acqWin->registerGetLimitsHandler(acqWinGetLimitsHandler);
+    if (l.acqWinCaptureRR)
+        r.acqWinCaptureRRGetLimits = l.acqWinCaptureRR->registerGetLimitsHandler(acqWinCaptureRRGetLimitsHandler);
+    if (l.segments)
+        r.segmentsGetLimits = l.segments->registerGetLimitsHandler(segmentsGetLimitsHandler);
+    if (l.sliceOversampling)
+        r.slOSGetLimits = l.sliceOversampling->registerGetLimitsHandler(slOSGetLimitsHandler);
+    if (l.ips)
+        r.ipsGetLimits = l.ips->registerGetLimitsHandler(ipsGetLimitsHandler);
 }
 
-bool swiOptions(SelectionLink*, mrstd::vector<unsigned>& options, unsigned long& mode, long)
+void registerSolveHandlers(const Links& l)
 {
-    options.push_back(optionOf(wip::swiOn));
-    options.push_back(optionOf(wip::swiOff));
-    mode = search_mode::tryEvery;
-    return true;
+    put(l.segments, segmentsSolveHandler);
+    for (SelectionLink* selection : {l.fatSat, l.waterSat, l.gradientMode, l.rfType, l.asymmetricEcho})
+        put(selection, selectionSolveHandler);
+    put(l.inversion, invSolveHandler);
+    put(l.excitation, excitPulseSolveHandler);
+    if (l.matrix)
+        replacedHandlers.matrixSolve = l.matrix->registerSolveHandler(matrixSolveHandler);
+    put(l.bandwidth, swiBwSolveHandler);
+    put(l.contrasts, contrastsSolveHandler);
+    put(l.sigMode1, sigMode1SolveHandler);
+    put(l.multiSliceMode, msmSolveHandler);
+    put(l.phaseStab, phaseStabSolveHandler);
+    put(l.flowComp, flowCompSolveHandler);
+    put(l.fatSatMode, selectionSolveHandler);
+    // The shared dimension solver calls the handler it replaces first, then turns off what a 3D protocol of one
+    // segment cannot keep.
+    if (l.dimension)
+        replacedHandlers.dimSolve = l.dimension->registerSolveHandler(dimSolveHandler);
+    put(l.darkBlood, dbSolveHandler);
+    put(l.sliceOversampling, slOSSolveHandler);
+    put(l.te, teSolveHandler);
 }
 
-bool alwaysAvailable(SelectionLink*, long)
+void registerAvailabilityHandlers(const Links& l)
 {
-    return true;
+    if (l.fatSatMode)
+        l.fatSatMode->registerGetOptionsHandler(fatSatModeGetOptionsHandler);
+    if (l.phases)
+        replacedHandlers.physPhasIsAvailable = l.phases->registerIsAvailableHandler(physPhasIsAvailableHandler);
+    if (l.fatSatMode)
+        l.fatSatMode->registerIsAvailableHandler(fatSatModeIsAvailableHandler);
+    if (l.acqWin)
+        replacedHandlers.acqWinToolTip = l.acqWin->registerGetToolTipIdHandler(acqWinGetToolTipIdHandler);
 }
 
-void createSelection(SeqLim& lim, const char* tag, int position, SelectionLink::PFctGetOptions options)
+// Low field only: the offset of the water excitation, which there is tuned by hand.
+void createWaterExcitationOffset(SeqLim* lim)
 {
-    SelectionLink* link = _create<SelectionLink>(&lim, tag, position);
+    DoubleLink* link = _create<DoubleLink>(lim, "seq_res5", seqRes5Position);
     if (link == nullptr)
         return;
-    link->registerIsAvailableHandler(alwaysAvailable);
-    link->registerGetOptionsHandler(options);
-    link->registerGetValueHandler(wipSelectionGetValueHandler);
-    link->registerSetValueHandler(wipSelectionSetValueHandler);
+    link->registerGetLabelIdHandler(seqRes5GetLabelIdHandler);
+    link->registerGetUnitIdHandler(seqRes5GetUnitIdHandler);
+    link->registerIsAvailableHandler(seqRes5IsAvailableHandler);
+    link->registerGetLimitsHandler(seqRes5GetLimitsHandler);
+    link->registerGetValueHandler(seqRes5GetValueHandler);
+    link->registerSetValueHandler(seqRes5SetValueHandler);
 }
 
 } // namespace
@@ -87,11 +194,16 @@ Status readReconstructionBlockLimit()
     return status::ok;
 }
 
-void bindDialog(SeqLim& lim, bool)
+void bindDialog(SeqLim& lim, bool lowField)
 {
     fStdImagingInitPost(&lim, nullptr, nullptr, nullptr);
-    createSelection(lim, "seq_wip1", wip::readoutPolarity, readoutPolarityOptions);
-    createSelection(lim, "seq_wip8", wip::swi, swiOptions);
+    const Links links = findLinks(&lim);
+    registerValueAndLimitHandlers(links);
+    registerSolveHandlers(links);
+    registerAvailabilityHandlers(links);
+    if (lowField)
+        createWaterExcitationOffset(&lim);
+    createSwiParameters(lim);
 }
 
 Status registerParallelAcquisitionHandlers(SeqLim& lim)
@@ -102,4 +214,26 @@ Status registerParallelAcquisitionHandlers(SeqLim& lim)
         return status::general;
     }
     return status::ok;
+}
+
+Status fCalculateTEMin(MrProt* prot, SeqLim* lim, SeqExpo* expo, long* alTEMin)
+{
+    std::array<long, SBBZEBKernel::maxContrasts> fill{};
+    return fCalculateTEMin(prot, lim, expo, nullptr, alTEMin, fill.data());
+}
+
+bool fTryProtTEMin(MrProt* prot, SeqLim* lim, SeqExpo* expo, Sequence* sequence, long* alTEMin)
+{
+    const bool negativeFillCheck = ZEBKernel.getbPerformNegativeTEFillCheck();
+    ZEBKernel.setbPerformNegativeTEFillCheck(false);
+    const bool prepared = sequence->prepareForBinarySearch(prot) != 0;
+    ZEBKernel.setbPerformNegativeTEFillCheck(negativeFillCheck);
+    if (!prepared)
+        return false;
+    std::array<long, SBBZEBKernel::maxContrasts> fill{};
+    const Status s = fCalculateTEMin(prot, lim, expo, sequence, alTEMin, fill.data());
+    const long contrasts = std::clamp(prot->contrasts, 0L, SBBZEBKernel::maxContrasts);
+    for (long c = 0; c < contrasts; ++c)
+        alTEMin[c] = std::max(alTEMin[c], prot->te()[static_cast<std::size_t>(c)]);
+    return s == status::ok || s == status::negativeTEFill;
 }

@@ -163,7 +163,7 @@ void setContrastAndPhysiology(SeqLim& lim, const System& sys)
                             SEQ::FLOW_COMPENSATION_READ_SLICE);
     for (long i = 1; i < declaredContrasts; ++i)
         lim.setFlowCompensation(i, SEQ::FLOW_COMPENSATION_NO, 0, 0, 0);
-    lim.setPATMode(SEQ::PAT_MODE_NONE, SEQ::PAT_MODE_VELDA, SEQ::PAT_MODE_GRAPPA);
+    lim.setPATMode(SEQ::PAT_MODE_NONE, SEQ::PAT_MODE_VELDA, SEQ::PAT_MODE_LINES);
     lim.setRefScanMode(SEQ::PAT_REF_SCAN_INPLACE, 0, 0, 0);
     lim.setAccelFactorPE(2, 4, 1, 2);
     lim.setRefLinesPE(2, 256, 1, 24);

@@ -19,6 +19,6 @@ extern "C" SEQ_EXPORT Status fSEQConvProt(const MrProt* source, MrProt* target)
     }
     if (source->softwareVersion == olderSoftwareVersion && source->pat().mode == SEQ::PAT_MODE_VELDA &&
         source->contrasts > 1)
-        target->pat().mode = SEQ::PAT_MODE_GRAPPA;
+        target->pat().mode = SEQ::PAT_MODE_LINES;
     return status::okPrepared;
 }

@@ -76,9 +76,10 @@ bool trRetroGetLimitsHandler(DoubleLink* link, mrstd::vector<MrLimit<double>>& l
 
 } // namespace
 
-void bindRetroDialog(SeqLim& lim, bool /*lowField*/)
+void bindRetroDialog(SeqLim& lim, bool lowField)
 {
     (void)fStdImagingInitPost(&lim, nullptr, nullptr, nullptr);
+    registerGradientEchoDialog(lim, lowField);
     if (auto* tr = _search<DoubleLink>(&lim, "tr.0"))
         previousTRLimits = tr->registerGetLimitsHandler(trRetroGetLimitsHandler);
     lim.setDefaultEVAProt(evaluationProtocol);

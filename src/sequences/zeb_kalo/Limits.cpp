@@ -159,7 +159,7 @@ void setContrastAndPhysiology(SeqLim& lim, const System& sys)
     lim.setFlowCompensation(0, SEQ::FLOW_COMPENSATION_NO, SEQ::FLOW_COMPENSATION_READ, SEQ::FLOW_COMPENSATION_SLICE,
                             SEQ::FLOW_COMPENSATION_READ_SLICE);
     lim.setFlowCompensation(1, SEQ::FLOW_COMPENSATION_NO, 0, 0, 0);
-    lim.setPATMode(SEQ::PAT_MODE_NONE, SEQ::PAT_MODE_VELDA, SEQ::PAT_MODE_GRAPPA);
+    lim.setPATMode(SEQ::PAT_MODE_NONE, SEQ::PAT_MODE_VELDA, SEQ::PAT_MODE_LINES);
     lim.setRefScanMode(SEQ::PAT_REF_SCAN_INPLACE, 0, 0, 0);
     lim.setAccelFactorPE(2, 4, 1, 2);
     lim.setRefLinesPE(2, 256, 1, 24);

@@ -8,3 +8,5 @@ class SeqLim;
 
 void bindRetroDialog(SeqLim& lim, bool lowField);
 Status registerRetroHostHandlers(SeqLim& lim);
+// The handlers and solvers shared with the other gradient-echo sequences; at low field also "seq_res5".
+void registerGradientEchoDialog(SeqLim& lim, bool lowField);
