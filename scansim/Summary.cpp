@@ -100,7 +100,12 @@ void printParameters(std::ostream& out, const OrderedJson& parameters)
 void printSummary(std::ostream& out, const Report& report, const std::string& scannerName)
 {
     out << report.sequence << " on " << scannerName << ": " << (report.ok ? "done" : "FAILED") << " at "
-        << stageName(report.stage) << ", " << describeStatus(report.status) << '\n';
+        << stageName(report.stage);
+    // A refusal by the editor itself (a value outside its limits, a file the controller would not read) carries no
+    // failure status of the sequence's, and is not shown with the success it had before.
+    if (report.ok || status::isFailure(report.status))
+        out << ", " << describeStatus(report.status);
+    out << '\n';
     if (!report.parameters.empty())
         printProtocol(out, report.parameters);
     if (report.exports)

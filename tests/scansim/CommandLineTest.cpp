@@ -191,9 +191,21 @@ TEST_F(CommandLine, ARefusalExitsWithOneAndStillWritesTheReport)
     const Outcome outcome = scansim({"prep", "zeb", "--set", "te=0.5", "--report", report});
     EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
     EXPECT_NE(outcome.output.find("Allowed now"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("(success)"), std::string::npos)
+        << "a refusal shown as a success: " << outcome.output;
     const nlohmann::json result = nlohmann::json::parse(contents(report));
     EXPECT_FALSE(result.at("ok").get<bool>());
     EXPECT_EQ(result.at("stage"), "edit");
+}
+
+TEST_F(CommandLine, AValueOutsideTheLimitsIsNotReportedAsASuccess)
+{
+    if (!zebIsBuilt())
+        GTEST_SKIP() << "zeb is not built";
+    const Outcome outcome = scansim({"prep", "zeb", "--set", "tr=20000"});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("outside its limits"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("(success)"), std::string::npos) << outcome.output;
 }
 
 TEST_F(CommandLine, TheControllerProgramRefusesBadInputWithExitStatusTwo)
