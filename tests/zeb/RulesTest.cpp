@@ -1,12 +1,12 @@
 // The arithmetic rules of the zeb family that need no played events: quick-saturation plans, spoiler sweeps, k-space
 // counts, the loop order of breast coils, the dialog's segment and TR rules, the limits' texts and the parameter rules.
 
+#include "src/acquisition/KSpaceCounts.h"
+#include "src/acquisition/LimitValues.h"
+#include "src/acquisition/QuickSaturation.h"
+#include "src/acquisition/SpoilerSweep.h"
 #include "src/dialog/GradientEchoDialogRules.h"
-#include "src/sequences/zeb/KSpaceCounts.h"
-#include "src/sequences/zeb/LimitValues.h"
 #include "src/sequences/zeb/PreparationRules.h"
-#include "src/sequences/zeb/QuickSaturation.h"
-#include "src/sequences/zeb/SpoilerSweep.h"
 
 #include "platform/protocol/MrProt.h"
 

@@ -1,11 +1,11 @@
 # The rules of the zeb family are tested on their own sources; the physics tests play the built deliverables.
 set(ZEB_DIR ${PROJECT_SOURCE_DIR}/src/sequences/zeb)
 target_sources(${TEST_TARGET} PRIVATE
-    ${ZEB_DIR}/KSpaceCounts.cpp
-    ${ZEB_DIR}/LimitValues.cpp
+    ${PROJECT_SOURCE_DIR}/src/acquisition/KSpaceCounts.cpp
+    ${PROJECT_SOURCE_DIR}/src/acquisition/LimitValues.cpp
     ${ZEB_DIR}/PreparationRules.cpp
-    ${ZEB_DIR}/QuickSaturation.cpp
-    ${ZEB_DIR}/SpoilerSweep.cpp
+    ${PROJECT_SOURCE_DIR}/src/acquisition/QuickSaturation.cpp
+    ${PROJECT_SOURCE_DIR}/src/acquisition/SpoilerSweep.cpp
     ${PROJECT_SOURCE_DIR}/src/dialog/GradientEchoDialogRules.cpp)
 target_compile_definitions(${TEST_TARGET} PRIVATE SEQ_BUILD_HOST=1 SEQ_NAME="zeb_test")
 if(TARGET physics_fixture)

@@ -1,7 +1,7 @@
 #include "src/sequences/kad_urm/KernelSetup.h"
 
+#include "src/acquisition/KSpaceCounts.h"
 #include "src/sequences/kad_urm/Globals.h"
-#include "src/sequences/zeb/KSpaceCounts.h"
 
 #include "platform/dialog/Sequence.h"
 #include "platform/protocol/MrProt.h"

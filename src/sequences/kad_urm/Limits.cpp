@@ -1,8 +1,8 @@
 // fSEQInit: the limits and defaults of every parameter the sequence offers, its texts, and on the host its dialog.
 
+#include "src/acquisition/LimitValues.h"
 #include "src/sequences/kad_urm/Globals.h"
 #include "src/sequences/kad_urm/HostDialog.h"
-#include "src/sequences/zeb/LimitValues.h"
 
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"

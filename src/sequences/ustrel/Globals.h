@@ -2,8 +2,8 @@
 // The state of the susceptibility-weighted sequence: the global objects that live as long as the deliverable, and the
 // values that one preparation leaves for the run. They are defined, in their order of construction, in Globals.cpp.
 
-#include "src/sequences/zeb/QuickSaturation.h"
-#include "src/sequences/zeb/SpoilerSweep.h"
+#include "src/acquisition/QuickSaturation.h"
+#include "src/acquisition/SpoilerSweep.h"
 
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/blocks/SBBList.h"

@@ -2,8 +2,8 @@
 
 #include "src/sequences/ustrel/KernelSetup.h"
 
+#include "src/acquisition/KSpaceCounts.h"
 #include "src/sequences/ustrel/Globals.h"
-#include "src/sequences/zeb/KSpaceCounts.h"
 
 #include "platform/protocol/CoilContext.h"
 #include "platform/protocol/MrProt.h"

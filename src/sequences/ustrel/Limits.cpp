@@ -1,9 +1,9 @@
 // fSEQInit: the limits and defaults of every parameter the sequence offers, its texts, and the loop and real-time
 // control that the measurement needs.
 
+#include "src/acquisition/LimitValues.h"
 #include "src/sequences/ustrel/Globals.h"
 #include "src/sequences/ustrel/HostInit.h"
-#include "src/sequences/zeb/LimitValues.h"
 
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"

@@ -1,8 +1,8 @@
 #include "src/sequences/zeb/KernelCallback.h"
 
+#include "src/acquisition/SpoilerSweep.h"
 #include "src/sequences/zeb/Globals.h"
 #include "src/sequences/zeb/Reordering.h"
-#include "src/sequences/zeb/SpoilerSweep.h"
 
 #include "platform/events/Readout.h"
 #include "platform/loops/KernelCallback.h"

@@ -2,7 +2,7 @@
 // control that the measurement needs.
 
 #include "src/sequences/zeb/Limits.h"
-#include "src/sequences/zeb/LimitValues.h"
+#include "src/acquisition/LimitValues.h"
 
 #include "src/sequences/zeb/Globals.h"
 

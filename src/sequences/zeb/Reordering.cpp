@@ -1,8 +1,8 @@
 #include "src/sequences/zeb/Reordering.h"
 
+#include "src/acquisition/KSpaceCounts.h"
 #include "src/common/Trace.h"
 #include "src/sequences/zeb/Globals.h"
-#include "src/sequences/zeb/KSpaceCounts.h"
 
 #include "platform/protocol/CoilContext.h"
 #include "platform/protocol/MrProt.h"

@@ -6,7 +6,7 @@
 #include "src/sequences/zeb_kalo/SeqLoopRetro.h"
 #include "src/sequences/zeb_kalo/TriggeredRetroKernel.h"
 
-#include "src/sequences/zeb/QuickSaturation.h"
+#include "src/acquisition/QuickSaturation.h"
 
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/blocks/SBBList.h"

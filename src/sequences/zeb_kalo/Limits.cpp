@@ -7,9 +7,9 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/EntryPoints.h"
 #include "platform/system/HardwareProxies.h"
+#include "src/acquisition/LimitValues.h"
 #include "src/common/BuildTarget.h"
 #include "src/common/Trace.h"
-#include "src/sequences/zeb/LimitValues.h"
 
 #include <algorithm>
 

@@ -15,10 +15,10 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SlicePos.h"
 #include "platform/system/HardwareProxies.h"
+#include "src/acquisition/QuickSaturation.h"
 #include "src/acquisition/Quorra.h"
 #include "src/common/BuildTarget.h"
 #include "src/common/Trace.h"
-#include "src/sequences/zeb/QuickSaturation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/sequences/zeb/LimitValues.h"
+#include "src/acquisition/LimitValues.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/sequences/zeb/QuickSaturation.h"
+#include "src/acquisition/QuickSaturation.h"
 
 #include "platform/protocol/MrProt.h"
 #include "src/common/Trace.h"

@@ -1,4 +1,4 @@
-#include "src/sequences/zeb/SpoilerSweep.h"
+#include "src/acquisition/SpoilerSweep.h"
 
 namespace {
 

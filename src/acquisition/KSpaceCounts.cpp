@@ -1,4 +1,4 @@
-#include "src/sequences/zeb/KSpaceCounts.h"
+#include "src/acquisition/KSpaceCounts.h"
 
 #include <cmath>
 
