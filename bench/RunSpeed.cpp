@@ -23,20 +23,20 @@ constexpr double endlessMeasurementSeconds = 30.0;
 std::unique_ptr<scansim::HostSequence> prepared(const std::string& sequence, const Edits& edits)
 {
     const scansim::BuildPaths paths{BUILD_DIR};
-    auto session = std::make_unique<scansim::HostSequence>(sequence, *findScannerPreset("3t"), paths);
-    session->init();
-    session->newProtocol();
+    auto host = std::make_unique<scansim::HostSequence>(sequence, *findScannerPreset("3t"), paths);
+    host->init();
+    host->newProtocol();
     for (const auto& [tag, value] : edits)
-        session->editor().apply(tag, value);
-    if (status::isFailure(session->prepare()))
+        host->editor().apply(tag, value);
+    if (status::isFailure(host->prepare()))
         throw std::runtime_error(sequence + " does not prepare");
-    return session;
+    return host;
 }
 
 // Kernel repetitions (event blocks) played a second.
 void playedBlocksPerSecond(benchmark::State& state, const std::string& sequence, const Edits& edits)
 {
-    auto session = prepared(sequence, edits);
+    auto host = prepared(sequence, edits);
     const scansim::BuildPaths paths{BUILD_DIR};
     scansim::RunRequest request;
     request.build = scansim::Build::Host;
@@ -44,7 +44,7 @@ void playedBlocksPerSecond(benchmark::State& state, const std::string& sequence,
     long long blocks = 0;
     for (auto _ : state) {
         scansim::Report report;
-        scansim::runMeasurement(*session, request, paths, report);
+        scansim::runMeasurement(*host, request, paths, report);
         if ((status::isFailure(report.status) && !report.stopped) || !report.played)
             state.SkipWithError("the measurement failed");
         else
@@ -55,9 +55,9 @@ void playedBlocksPerSecond(benchmark::State& state, const std::string& sequence,
 
 void preparation(benchmark::State& state, const std::string& sequence, const Edits& edits)
 {
-    auto session = prepared(sequence, edits);
+    auto host = prepared(sequence, edits);
     for (auto _ : state)
-        benchmark::DoNotOptimize(session->prepare());
+        benchmark::DoNotOptimize(host->prepare());
 }
 
 } // namespace
