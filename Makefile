@@ -52,7 +52,7 @@ bench: native
 	@[ -x $(NATIVE)/bench/benchmarks ] && $(NATIVE)/bench/benchmarks || echo "no benchmarks built"
 
 format:
-	clang-format -i $(SOURCES)
+	@clang-format -i $(SOURCES)
 
 format-check: | packages
-	clang-format --dry-run --Werror $(SOURCES)
+	@clang-format --dry-run --Werror $(SOURCES) && echo "Formatting checked"
