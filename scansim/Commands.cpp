@@ -12,6 +12,7 @@
 #include "scansim/io/FileError.h"
 #include "scansim/io/NearNames.h"
 #include "scansim/io/ProtocolFile.h"
+#include "scansim/io/Rhythm.h"
 #include "scansim/io/StatusText.h"
 
 #include <iomanip>
@@ -20,6 +21,10 @@
 
 namespace scansim {
 namespace {
+
+// Widths of the tag and value columns of `limits`; a longer entry pushes the next column on, one space apart.
+constexpr int tagColumn = 19;
+constexpr int valueColumn = 15;
 
 std::vector<std::string> catalogNames()
 {
@@ -49,8 +54,11 @@ void checkSequence(const std::string& name, const BuildPaths& paths)
 
 void printChange(const Edit& edit, const ParameterChange& change)
 {
-    std::cout << "scansim: " << edit.tag << " = " << edit.value << " also changed " << change.tag << " from "
-              << change.before << " to " << change.after << '\n';
+    std::cout << "scansim: " << edit.tag << " = " << edit.value << " also changed " << change.tag;
+    if (change.before.empty())
+        std::cout << " to " << change.after << " (new)\n";
+    else
+        std::cout << " from " << change.before << " to " << change.after << '\n';
 }
 
 OrderedJson limitsOf(HostSequence& host, const std::vector<std::string>& wanted)
@@ -62,10 +70,10 @@ OrderedJson limitsOf(HostSequence& host, const std::vector<std::string>& wanted)
         if (!host.editor().read(tag, text))
             throw UsageError("unknown tag '" + tag + "'." + suggestNames(host.editor().nearTags(tag)));
         OfferedValues offered;
-        host.editor().offered(tag, offered);
-        std::cout << std::left << std::setw(20) << tag << std::setw(16) << text
+        const bool found = host.editor().offered(tag, offered);
+        std::cout << std::left << std::setw(tagColumn) << tag << ' ' << std::setw(valueColumn) << text << ' '
                   << (offered.editable ? offered.text() : "(read-only)") << '\n';
-        limits[tag] = offeredValues(host.editor(), tag);
+        limits[tag] = found ? offeredJson(offered) : OrderedJson::array(); // one limit search a tag
     }
     return limits;
 }
@@ -91,6 +99,8 @@ bool execute(const Options& options, const BuildPaths& paths, Report& report, st
     const ScannerChoice scanner = chooseScanner(options.scanner, paths.buildDir);
     scannerName = scanner.config.name;
     HostSequence host(options.sequence, scanner.config, paths);
+    // The host preparation may ask the physiological unit for the patient's mean heartbeat.
+    applyRhythm(parseRhythm(options.rhythm));
     const ProtocolStart start{options.protocol, options.command == Command::Convert};
     if (!prepareProtocol(host, start, options.edits, report, printChange))
         return false;

@@ -21,6 +21,7 @@ bool passed(Status result, Stage stage, Report& report, const std::string& what)
 
 bool startProtocol(HostSequence& host, const ProtocolStart& start, Report& report)
 {
+    report.stage = Stage::Edit; // a protocol file that cannot be read fails here, after fSEQInit passed
     if (start.file.empty())
         return passed(host.newProtocol(), Stage::Edit, report, "the new protocol");
     const ProtocolFile saved = readProtocolFile(start.file);
@@ -68,7 +69,13 @@ bool applyEdit(HostSequence& host, const Edit& edit, Report& report, const Chang
 bool prepareProtocol(HostSequence& host, const ProtocolStart& start, const std::vector<Edit>& edits, Report& report,
                      const ChangeListener& listener)
 {
-    if (!passed(host.init(), Stage::Init, report, "fSEQInit") || !startProtocol(host, start, report))
+    if (!passed(host.init(), Stage::Init, report, "fSEQInit"))
+        return false;
+    if (std::string why; !host.admitsScanner(why)) {
+        report.messages.push_back(why);
+        return false;
+    }
+    if (!startProtocol(host, start, report))
         return false;
     for (const Edit& edit : edits)
         if (!applyEdit(host, edit, report, listener))

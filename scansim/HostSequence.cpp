@@ -6,12 +6,13 @@
 #include "platform/protocol/ProtocolDefaults.h"
 #include "platform/system/Registry.h"
 
+#include <sstream>
 #include <stdexcept>
 
 namespace scansim {
 
 HostSequence::HostSequence(const std::string& sequence, const ScannerConfig& scanner, const BuildPaths& paths)
-    : m_sequence(sequence)
+    : m_sequence(sequence), m_scanner(scanner)
 {
     // The plug-in's static objects read the scanner and the registry while it loads.
     setCurrentScanner(scanner);
@@ -35,6 +36,21 @@ HostSequence::~HostSequence()
 Status HostSequence::init()
 {
     return m_plugin->entryPoints().init(m_limits.get());
+}
+
+bool HostSequence::admitsScanner(std::string& why) const
+{
+    constexpr double hertzPerMegahertz = 1.0e6;
+    const double frequency_Hz = m_scanner.gamma * m_scanner.nominalB0 * hertzPerMegahertz;
+    const double lowest_Hz = m_limits->getMinAllowedFrequency();
+    const double highest_Hz = m_limits->getMaxAllowedFrequency();
+    if (highest_Hz <= 0.0 || (frequency_Hz >= lowest_Hz && frequency_Hz <= highest_Hz))
+        return true;
+    std::ostringstream text;
+    text << m_sequence << " runs from " << lowest_Hz / hertzPerMegahertz << " to " << highest_Hz / hertzPerMegahertz
+         << " MHz; the scanner " << m_scanner.name << " has " << frequency_Hz / hertzPerMegahertz << " MHz";
+    why = text.str();
+    return false;
 }
 
 Status HostSequence::newProtocol()

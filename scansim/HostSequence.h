@@ -29,6 +29,9 @@ public:
 
     // fSEQInit: the sequence declares its limits, defaults and handlers.
     Status init();
+    // Whether the scanner's Larmor frequency lies within what the sequence declared in fSEQInit (a sequence that
+    // declares no range runs everywhere). When not, `why` says what each has.
+    bool admitsScanner(std::string& why) const;
     // A new protocol as the editor makes it.
     Status newProtocol();
     // A saved protocol, prepared as it stands.
@@ -45,6 +48,7 @@ public:
 
 private:
     std::string m_sequence;
+    ScannerConfig m_scanner;
     // Declared first, so that it is unloaded last.
     std::unique_ptr<Plugin> m_plugin;
     std::unique_ptr<SeqLim> m_limits;

@@ -59,16 +59,16 @@ std::string secondsText(double seconds)
     return out.str();
 }
 
-std::vector<std::string> controllerCommand(const HostSequence& host, const RunRequest& request, const BuildPaths& paths,
-                                           const ScratchFolder& scratch)
+std::vector<std::string> controllerCommand(const std::string& sequence, const RunRequest& request,
+                                           const BuildPaths& paths, const ScratchFolder& scratch)
 {
-    const std::string program = paths.controller(host.sequence(), request.build);
+    const std::string program = paths.controller(sequence, request.build);
     if (!fileExists(program))
-        throw UsageError("the controller build of " + host.sequence() + " is missing: " + program);
+        throw UsageError("the controller build of " + sequence + " is missing: " + program);
     std::vector<std::string> command;
     if (request.build == Build::PowerPC)
         command = {powerpcEmulator, "-L", powerpcSysroot};
-    command.insert(command.end(), {program, "--sequence", host.sequence(), "--protocol", scratch.file("protocol.json"),
+    command.insert(command.end(), {program, "--sequence", sequence, "--protocol", scratch.file("protocol.json"),
                                    "--result", scratch.file("result.json")});
     const std::pair<const char*, const std::string*> optional[] = {
         {"--events", &request.eventsFile}, {"--rhythm", &request.rhythm}, {"--feedback", &request.feedbackFile}};
@@ -91,17 +91,18 @@ void mergeResult(const Report& result, Report& report)
     report.messages.insert(report.messages.end(), result.messages.begin(), result.messages.end());
 }
 
-void runOnController(HostSequence& host, const RunRequest& request, const BuildPaths& paths, Report& report)
+void playOnController(const std::string& sequence, const MrProt& prot, const RunRequest& request,
+                      const BuildPaths& paths, Report& report)
 {
     // Only the protocol passes to the controller build: a new program for each measurement.
     const ScratchFolder scratch;
-    saveProtocolFile(scratch.file("protocol.json"), host.prot(), host.sequence());
+    saveProtocolFile(scratch.file("protocol.json"), prot, sequence);
     if (::setenv(scannerFileVariable, request.scannerFile.c_str(), 1) != 0)
         throw std::runtime_error("cannot hand the scanner file to the controller program");
-    const ChildResult child = runChild(controllerCommand(host, request, paths, scratch));
-    if (!fileExists(scratch.file("result.json")))
-        throw std::runtime_error("the controller build of " + host.sequence() + " gave no result (" +
-                                 describeChild(child) + ")");
+    const ChildResult child = runChild(controllerCommand(sequence, request, paths, scratch), request.timeLimit);
+    if (child.timedOut || !fileExists(scratch.file("result.json")))
+        throw ControllerLost("the controller build of " + sequence + " gave no result (" + describeChild(child) + ")",
+                             child);
     const Report result = readReport(scratch.file("result.json"));
     mergeResult(result, report);
     if (child.exited && child.exitCode == exitBadUsage)
@@ -119,7 +120,8 @@ void runOnHost(HostSequence& host, const RunRequest& request, Report& report)
         plan.feedback = readFeedbackFile(request.feedbackFile);
     plan.stopAfter = request.stopAfter;
     plan.showProgress = ::isatty(STDERR_FILENO) == 1;
-    plan.parameters = protocolParameters(host.editor());
+    if (!plan.eventsFile.empty())
+        plan.parameters = protocolParameters(host.editor()); // for the log's first line
     checkAndRun(host.entryPoints(), host.prot(), host.limits(), host.expo(), plan, report);
 }
 
@@ -134,7 +136,14 @@ void runMeasurement(HostSequence& host, const RunRequest& request, const BuildPa
     if (request.build == Build::Host)
         runOnHost(host, request, report);
     else
-        runOnController(host, request, paths, report);
+        playOnController(host.sequence(), host.prot(), request, paths, report);
+}
+
+void runOnController(const std::string& sequence, const MrProt& prot, const RunRequest& request,
+                     const BuildPaths& paths, Report& report)
+{
+    parseRhythm(request.rhythm);
+    playOnController(sequence, prot, request, paths, report);
 }
 
 } // namespace scansim

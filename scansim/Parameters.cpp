@@ -20,12 +20,9 @@ OrderedJson protocolParameters(const ProtocolEditor& editor)
     return parameters;
 }
 
-OrderedJson offeredValues(ProtocolEditor& editor, const std::string& tag)
+OrderedJson offeredJson(const OfferedValues& values)
 {
-    OfferedValues values;
     OrderedJson offered = OrderedJson::array();
-    if (!editor.offered(tag, values))
-        return offered;
     if (values.isSelection) {
         for (const std::string& option : values.options)
             offered.push_back(option);
@@ -34,6 +31,14 @@ OrderedJson offeredValues(ProtocolEditor& editor, const std::string& tag)
     for (const OfferedValues::Interval& interval : values.intervals)
         offered.push_back({interval.first, interval.last, interval.step});
     return offered;
+}
+
+OrderedJson offeredValues(ProtocolEditor& editor, const std::string& tag)
+{
+    OfferedValues values;
+    if (!editor.offered(tag, values))
+        return OrderedJson::array();
+    return offeredJson(values);
 }
 
 } // namespace scansim

@@ -16,7 +16,8 @@ OrderedJson tagValue(const ProtocolEditor& editor, const std::string& tag);
 
 OrderedJson protocolParameters(const ProtocolEditor& editor);
 
-// [[first, last, step], ...] or [option, ...].
+// [[first, last, step], ...] or [option, ...]: of values the editor found, or of the tag's after its limit search.
+OrderedJson offeredJson(const OfferedValues& values);
 OrderedJson offeredValues(ProtocolEditor& editor, const std::string& tag);
 
 } // namespace scansim

@@ -29,7 +29,7 @@ bool fileExists(const std::string& path)
 
 std::string scannerDir(const std::string& buildDir)
 {
-    const std::string inSources = std::string(SCANSIM_SOURCE_DIR) + "/scanners";
+    std::string inSources = std::string(SCANSIM_SOURCE_DIR) + "/scanners";
     if (fileExists(inSources + "/3t.json"))
         return inSources;
     return buildDir + "/../scanners";

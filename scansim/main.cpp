@@ -96,9 +96,7 @@ void collectEdits(const CLI::App& command, const EditOptions& edits, Options& op
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int parseAndRun(int argc, char** argv)
 {
     CLI::App app{"scansim: edit, prepare and run the gradient-echo sequences on a stand-in scanner."};
     app.footer(examples);
@@ -140,4 +138,16 @@ int main(int argc, char** argv)
         return scansim::exitBadUsage;
     }
     return scansim::runCommand(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return parseAndRun(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "scansim: " << error.what() << '\n';
+        return scansim::exitRefused;
+    }
 }

@@ -92,6 +92,22 @@ struct LobeLimits
 // The shortest ramp on the raster with which a symmetric trapezoid of total time T carries |area| within the limits;
 // -1 when none does. Below the amplitude limit the ramp r carries (r / rise time) x (T - r), so the shortest ramp is
 // the smaller root of r^2 - T r + rise time x area = 0; above it the amplitude limit holds.
+// Whether a lobe of total time T may carry |area| at all: no lobe carries more than the best ramp r would with any real
+// value. Below the amplitude limit (r / rise time) x (T - r) is largest at r = T / 2, above it the limit times T - r
+// at the shortest full ramp. The margin covers the rounding of the products that shortestRamp compares, so that a
+// lobe refused here is one that shortestRamp refuses too.
+bool mayCarry(double area, long totalTime, const LobeLimits& limits)
+{
+    constexpr double roundingMargin = 1e-12;
+    if (!(limits.minRiseTime > 0.0))
+        return true;
+    const double t = static_cast<double>(totalTime);
+    const double fullRamp = limits.maxAmplitude * limits.minRiseTime;
+    const double largest =
+        fullRamp <= 0.5 * t ? limits.maxAmplitude * (t - fullRamp) : 0.25 * t * t / limits.minRiseTime;
+    return std::fabs(area) <= largest * (1.0 + roundingMargin);
+}
+
 long shortestRamp(double area, long totalTime, const LobeLimits& limits)
 {
     const double a = std::fabs(area);
@@ -158,6 +174,8 @@ bool SeqBuildBlockExcitation::calculateShortestFlowCompGradients(MrProt*, SeqLim
             const long t2 = sum - t1;
             const double a2 = (n - r * (t0 + 0.5 * static_cast<double>(t1))) / (0.5 * static_cast<double>(sum));
             const double a1 = r - a2;
+            if (!mayCarry(a1, t1, limitsFirst) || !mayCarry(a2, t2, limitsSecond))
+                continue;
             const long ramp1 = shortestRamp(a1, t1, limitsFirst);
             const long ramp2 = shortestRamp(a2, t2, limitsSecond);
             if (ramp1 < 0 || ramp2 < 0)

@@ -333,6 +333,19 @@ ParameterBinding selectionArray(const char* tag, const char* limitTag, Get get, 
     [](const MrProt& p, const SeqLim&, long) { return static_cast<double>(switchValue(p.expr)); },                     \
         [](MrProt& p, const SeqLim&, long, double v) { p.expr = isOn(v); }
 
+// Capturing the cardiac cycle is offered by the sequences that enable it.
+void captureCycleOptions(const SeqLim& limits, long, std::vector<long>& values)
+{
+    if (limits.isCaptureCycleEnabled())
+        values = {SEQ::SWITCH_OFF, SEQ::SWITCH_ON};
+}
+ParameterBinding captureCycle()
+{
+    ParameterBinding binding = toggle("capture_rr", nullptr, BOOL_FIELD(physiology().captureCycle), "Capture cycle");
+    binding.declaredOptions = captureCycleOptions;
+    return binding;
+}
+
 std::vector<ParameterBinding> makeBindings()
 {
     using K = LinkKind;
@@ -368,6 +381,8 @@ std::vector<ParameterBinding> makeBindings()
         // Geometry.
         number("slices", K::Long, tags::slices, nullptr, nullptr, "Slices", ""),
         number("concatenations", K::Long, tags::concatenations, nullptr, nullptr, "Concatenations", ""),
+        // The size of the slice group: its slices, under the slices' limits.
+        number("sg.size", K::Long, tags::slices, nullptr, nullptr, "Slice group size", ""),
         number("sl_thick", K::Double, tags::sliceThickness, nullptr, nullptr, "Slice thickness", "mm"),
         number("sg_thick", K::Double, tags::slabThickness, nullptr, nullptr, "Slab thickness", "mm"),
         number("part_thickness", K::Double, tags::partitionThickness, nullptr, nullptr, "Partition thickness", "mm"),
@@ -423,7 +438,7 @@ std::vector<ParameterBinding> makeBindings()
                      30000000, 1000, "Trigger delay", "ms", microsecondsToMs),
         signalNumber("trig_win", LONG_FIELD(physiology().signal(p.physiology().signal1).triggerWindow), 1, 10000, 1,
                      "Trigger window", ""),
-        toggle("capture_rr", nullptr, BOOL_FIELD(physiology().captureCycle), "Capture cycle"),
+        captureCycle(),
         toggle("cardiac_scan_window", tags::cardiacScanWindow, nullptr, nullptr, "Scan window"),
         selection("arrhythmia", tags::arrhythmia, nullptr, nullptr, arrhythmiaOptions, "Arrhythmia detection"),
         number("retro_images", K::Long, tags::retroGatedImages, nullptr, nullptr, "Calculated phases", ""),
@@ -441,7 +456,7 @@ std::vector<ParameterBinding> makeBindings()
         selection("simult_excit", tags::simultaneousExcitation, nullptr, nullptr, simultaneousOptions,
                   "Simultaneous excitation"),
         // Phase-contrast flow encoding.
-        number("pcangio_vel", K::Double, tags::velocity, nullptr, nullptr, "Velocity encoding", "cm/s"),
+        number("pcangio_vel", K::Long, tags::velocity, nullptr, nullptr, "Velocity encoding", "cm/s"),
         number("velocities", K::Long, tags::noOfVelocities, nullptr, nullptr, "Velocity encodings", ""),
         selection("pcangio_dir", tags::flowDir, nullptr, nullptr, flowDirectionOptions, "Flow direction"),
         identitySelection("flow_sensitivity", tags::flowSensitivity, "Flow sensitivity"),

@@ -54,8 +54,14 @@ ParsedTag parseTag(const std::string& tag)
         parsed.valid = !tag.empty();
         return parsed;
     }
-    parsed.base = tag.substr(0, dot);
     const std::string digits = tag.substr(dot + 1);
+    // A name after the dot ("sg.size") is part of a plain tag; only digits select an element.
+    if (!digits.empty() && std::isdigit(static_cast<unsigned char>(digits.front())) == 0) {
+        parsed.base = tag;
+        parsed.valid = dot > 0;
+        return parsed;
+    }
+    parsed.base = tag.substr(0, dot);
     constexpr std::size_t maxElementDigits = 4;
     parsed.valid = !parsed.base.empty() && !digits.empty() && digits.size() <= maxElementDigits;
     for (char c : digits)

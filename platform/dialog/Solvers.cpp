@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -112,15 +113,18 @@ private:
     unsigned long m_count = 0;
 };
 
-// The smallest allowed value from the present one upwards with which the protocol prepares; the element is left at
-// it, or at the largest value when none prepares.
-bool bisectUp(Solve& solve, MrUILinkLimited<double>* link, long index)
+// The smallest allowed value from the present one upwards with which the protocol prepares, searched up to the value
+// most (the largest allowed one by default); the element is left at it, or at the top when none prepares.
+bool bisectUp(Solve& solve, MrUILinkLimited<double>* link, long index,
+              double most = std::numeric_limits<double>::infinity())
 {
     const AllowedValues values(link, index);
     if (values.empty())
         return false;
     unsigned long lo = values.firstNotBelow(link->value(index));
-    unsigned long hi = values.count() - 1;
+    unsigned long hi = std::min(values.firstNotBelow(most), values.count() - 1);
+    if (hi > 0 && values.at(hi) > most)
+        --hi;
     if (lo > hi)
         return false;
     link->value(values.at(lo), index);
@@ -215,12 +219,24 @@ bool searchTimes(Solve& solve)
         return solve.passes();
     }
     const double operatorTR = tr->value(0);
-    tr->value(trValues.at(trValues.count() - 1), 0);
+    const unsigned long lowest = trValues.firstNotBelow(operatorTR);
+    unsigned long top = trValues.count() - 1;
+    const MrProt before = solve.prot;
+    tr->value(trValues.at(top), 0);
     raiseEchoesAndInversion(solve);
-    if (!solve.passes())
-        return false;
+    if (!solve.passes()) {
+        // A sequence may refuse the longest TRs for reasons of its own (a cardiac phase that no longer fits a
+        // heartbeat): the echoes then stay at their minima and the top comes down by halves towards the operator's TR.
+        solve.prot = before;
+        do {
+            if (top <= lowest)
+                return false;
+            top = lowest + (top - lowest) / 2;
+            tr->value(trValues.at(top), 0);
+        } while (!solve.passes());
+    }
     tr->value(operatorTR, 0);
-    return bisectUp(solve, tr, 0);
+    return bisectUp(solve, tr, 0, trValues.at(top));
 }
 
 bool raiseTimes(Solve& solve)
@@ -346,13 +362,15 @@ bool fUICRaiseTimesToFit(SeqLim* limits, const MrUILinkBase* keep, TryProtFuncti
 
 unsigned fUICStandardSolveHandler(MrUILinkBase* link, char** message, const MrProt* orig, TryProtFunction tryProt,
                                   CalcTEMinFunction calcTEMin, FillTimesFunction fillTimes, long proposals,
-                                  long* teToSet)
+                                  const long* teMost)
 {
     if (!link)
         return solve_answer::notSolved;
-    if (teToSet)
-        link->prot().te()[0] = *teToSet;
+    const long teBefore = link->prot().te()[0];
     if (!fUICRaiseTimesToFit(&link->seqLimits(), link, tryProt, calcTEMin, fillTimes))
+        return solve_answer::notSolved;
+    const long te = link->prot().te()[0];
+    if (teMost && te > teBefore && te > *teMost)
         return solve_answer::notSolved;
     if (message && orig)
         fUICFormatTETRTIChanges(link, message, nullptr, orig, std::max(proposals + 1, fUICCountEntries(message)), -1);
@@ -432,7 +450,7 @@ unsigned fUICDarkBloodConflict(MrUILinkSelection<bool>* link, char** message, co
 unsigned fUICSolveBaseResolutionConflict(MrUILinkLimited<long>* link, char** message, const void* memory,
                                          const MrProt* orig, long index, TryProtFunction tryProt,
                                          CalcTEMinFunction calcTEMin, FillTimesFunction fillTimes,
-                                         MrUILinkLimited<long>::PFctSolve replaced, long* teToSet)
+                                         MrUILinkLimited<long>::PFctSolve replaced, const long* teMost)
 {
     if (!link)
         return solve_answer::notSolved;
@@ -441,7 +459,7 @@ unsigned fUICSolveBaseResolutionConflict(MrUILinkLimited<long>* link, char** mes
             return answer;
     }
     writeChangedParameter(link, message, memory, orig, index);
-    return fUICStandardSolveHandler(link, message, orig, tryProt, calcTEMin, fillTimes, 0, teToSet);
+    return fUICStandardSolveHandler(link, message, orig, tryProt, calcTEMin, fillTimes, 0, teMost);
 }
 
 bool fUICGetRestrictedTRLimits(MrUILinkLimited<double>::PFctGetLimits replaced, MrUILinkLimited<double>* link,

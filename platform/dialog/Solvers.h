@@ -55,11 +55,12 @@ bool fSetDoubleWithinLimits(MrUILinkBase* link, double& value, const char* tag, 
 template <class T> bool fUICRoundWithinLimits(const mrstd::vector<MrLimit<T>>& limits, T& value, unsigned long mode);
 
 // The standard solver: entry 0 is left as the caller wrote it; after the proposals already written (proposals), it
-// raises TE (to *teToSet when given, else to the minima of the trial), TR and TI as far as the protocol needs, lists
-// those changes and answers solved when the protocol then passes the trial.
+// raises TE, TR and TI as far as the protocol needs, lists those changes and answers solved when the protocol then
+// passes the trial. teMost, when given, is the largest first TE (us) it may propose: a protocol that needs the echo
+// raised beyond it is not solved.
 unsigned fUICStandardSolveHandler(MrUILinkBase* link, char** message, const MrProt* orig, TryProtFunction tryProt,
                                   CalcTEMinFunction calcTEMin, FillTimesFunction fillTimes, long proposals,
-                                  long* teToSet);
+                                  const long* teMost);
 
 // Raises TE, TR and TI of the edited protocol as far as it needs to prepare, leaving the parameter `keep` (null: none)
 // as it is; answers whether it then prepares. What the standard solver does, also for a new protocol.
@@ -98,7 +99,7 @@ unsigned fUICDarkBloodConflict(MrUILinkSelection<bool>* link, char** message, co
 unsigned fUICSolveBaseResolutionConflict(MrUILinkLimited<long>* link, char** message, const void* memory,
                                          const MrProt* orig, long index, TryProtFunction tryProt,
                                          CalcTEMinFunction calcTEMin, FillTimesFunction fillTimes,
-                                         MrUILinkLimited<long>::PFctSolve replaced, long* teToSet);
+                                         MrUILinkLimited<long>::PFctSolve replaced, const long* teMost);
 
 // TR limits restricted by the physiological timing: with triggering, no TR beyond (RR - trigger delay) / phases.
 // The replaced handler gives the limits to restrict; search mode 1.

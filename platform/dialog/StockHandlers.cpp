@@ -128,11 +128,9 @@ bool appendRange(mrstd::vector<MrLimit<T>>& limits, double first, double last, d
 {
     MrLimit<T> limit;
     const T typedFirst = toLinkValue<T>(first, scale);
-    if (step <= 0.0 || last <= first) {
+    if (step <= 0.0 || last <= first ||
+        !limit.setEqualSpaced(typedFirst, toLinkValue<T>(last, scale), toLinkValue<T>(step, scale)))
         limit.setSingleValue(typedFirst);
-    } else if (!limit.setEqualSpaced(typedFirst, toLinkValue<T>(last, scale), toLinkValue<T>(step, scale))) {
-        limit.setSingleValue(typedFirst);
-    }
     limits.push_back(limit);
     return true;
 }

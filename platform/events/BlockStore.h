@@ -75,6 +75,8 @@ struct OpenBlock
 template <class Event, class Start> void sortByStart(Event* first, Event* last, Start start)
 {
     for (Event* i = first + (first != last ? 1 : 0); i < last; ++i) {
+        if (!(start(*(i - 1)) > start(*i)))
+            continue; // already in place: most events are inserted in time order
         Event moving = *i;
         Event* j = i;
         for (; j > first && start(*(j - 1)) > start(moving); --j)

@@ -10,16 +10,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace realtime {
-
-RealTimeSystem& rt()
-{
-    static RealTimeSystem system;
-    return system;
-}
-
-} // namespace realtime
-
 namespace {
 
 using realtime::Oscillator;
@@ -93,8 +83,8 @@ long blockDuration(const OpenBlock& block)
     return static_cast<long>(std::ceil(end));
 }
 
-// Walks the oscillator through the block's frequency/phase events: at(t) is the oscillator at t (us from the block's
-// start) with the events up to t applied. Times that follow one another in order continue where the last one stopped.
+// Walks the oscillator through the block's frequency/phase events, in time order: at(t) is the oscillator at t (us from
+// the block's start) with the events up to t applied, each once.
 class OscillatorWalk
 {
 public:
@@ -102,9 +92,6 @@ public:
 
     const Oscillator& at(long t)
     {
-        if (t < m_lastTime)
-            restart();
-        m_lastTime = t;
         const auto& events = m_block.frequencyPhases;
         for (; m_next < events.count && events[m_next].start <= t; ++m_next)
             apply(events[m_next]);
@@ -121,34 +108,37 @@ public:
 
 private:
     void apply(const events::FrequencyPhaseEvent& event) { m_oscillator.apply(event, m_blockStart + event.start); }
-    void restart()
-    {
-        m_oscillator = rt().oscillator;
-        m_next = 0;
-    }
 
     const OpenBlock& m_block;
     std::int64_t m_blockStart;
     Oscillator m_oscillator = rt().oscillator;
     int m_next = 0;
-    long m_lastTime = 0;
 };
 
+// RF pulses and readouts carry the oscillator's frequency and phase at their start. They are visited in time order
+// (an RF pulse before a readout at the same time), so that one walk serves both.
 void tuneEvents(OpenBlock& block, std::int64_t blockStart)
 {
     OscillatorWalk walk(block, blockStart);
-    for (auto& rf : block.rfPulses) {
-        const Oscillator& oscillator = walk.at(rf.start);
-        rf.frequency = oscillator.frequency;
-        rf.phase = oscillator.phaseAt(blockStart + rf.start);
+    const auto tune = [&](long start, double& frequency, double& phase) {
+        const Oscillator& oscillator = walk.at(start);
+        frequency = oscillator.frequency;
+        phase = oscillator.phaseAt(blockStart + start);
+    };
+    events::RFEvent* rf = block.rfPulses.begin();
+    ReadoutEntry* readout = block.readouts.begin();
+    while (rf != block.rfPulses.end() || readout != block.readouts.end()) {
+        const bool rfFirst =
+            readout == block.readouts.end() || (rf != block.rfPulses.end() && rf->start <= readout->view.start);
+        if (rfFirst) {
+            tune(rf->start, rf->frequency, rf->phase);
+            ++rf;
+        } else {
+            tune(readout->view.start, readout->view.frequency, readout->view.phase);
+            ++readout;
+        }
     }
-    OscillatorWalk readoutWalk(block, blockStart);
-    for (auto& entry : block.readouts) {
-        const Oscillator& oscillator = readoutWalk.at(entry.view.start);
-        entry.view.frequency = oscillator.frequency;
-        entry.view.phase = oscillator.phaseAt(blockStart + entry.view.start);
-    }
-    rt().oscillator = readoutWalk.end();
+    rt().oscillator = walk.end();
 }
 
 // Reads each readout's header now, with its own sample count; the recorded ones go to the sink.
@@ -204,6 +194,8 @@ Status play(OpenBlock& block, std::int64_t blockStart, long duration, long trigg
     view.frequencyPhases = block.frequencyPhases.range();
     view.syncs = block.syncViews.range();
     const Status sinkStatus = system.sink != nullptr ? system.sink->blockPlayed(view) : status::ok;
+    if (sinkStatus == status::operatorStop)
+        seqtrace::holdTracesAfterStop(true);
     system.now = blockStart + duration;
     block.clear();
     return sinkStatus;
@@ -300,6 +292,7 @@ void resetRun()
     system.gradients.reset();
     system.receiver.reset();
     system.refusal[0] = '\0';
+    seqtrace::holdTracesAfterStop(false);
 }
 
 const char* lastRefusal()
@@ -311,6 +304,7 @@ EventSink* setEventSink(EventSink* sink)
 {
     EventSink* previous = rt().sink;
     rt().sink = sink;
+    seqtrace::holdTracesAfterStop(false); // a stop belongs to the run of the sink that asked for it
     return previous;
 }
 

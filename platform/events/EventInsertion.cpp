@@ -2,7 +2,6 @@
 
 #include "platform/events/EventStatus.h"
 #include "platform/events/GradientPulse.h"
-#include "platform/events/Ident.h"
 #include "platform/events/RFPulse.h"
 #include "platform/events/Readout.h"
 #include "platform/events/RealTimeSystem.h"
@@ -12,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace realtime {
 
@@ -35,6 +35,15 @@ namespace {
 using realtime::noteInsertFailure;
 using realtime::rt;
 
+// Every event keeps its identifier in a buffer of the played event's size, always terminated: it is copied whole.
+static_assert(sGRAD_PULSE_BASE::identSize == events::eventIdSize && sRF_PULSE::identSize == events::eventIdSize &&
+              sREADOUT::identSize == events::eventIdSize && sFREQ_PHASE::identSize == events::eventIdSize &&
+              sSYNC::identSize == events::eventIdSize);
+void copyEventIdent(char (&target)[events::eventIdSize], const char* identBuffer)
+{
+    std::memcpy(target, identBuffer, events::eventIdSize);
+}
+
 events::LogicalAxis axisOfSlot(int slot)
 {
     return static_cast<events::LogicalAxis>(slot);
@@ -45,9 +54,8 @@ bool onGradientRaster(long t)
     return t % gradientRaster_us == 0;
 }
 
-Status insertGradient(long start, const sGRAD_PULSE_BASE& gradient, events::LogicalAxis axis)
+Status insertGradient(OpenBlock& block, long start, const sGRAD_PULSE_BASE& gradient, events::LogicalAxis axis)
 {
-    OpenBlock& block = rt().block;
     const bool timingValid = gradient.getRampUpTime() >= 0 && gradient.getRampDownTime() >= 0 &&
                              gradient.getDuration() >= gradient.getRampUpTime() &&
                              std::isfinite(gradient.getAmplitude());
@@ -71,7 +79,7 @@ Status insertGradient(long start, const sGRAD_PULSE_BASE& gradient, events::Logi
         return noteInsertFailure(status::blockFull, "gradient '%s': a block holds at most %d gradients",
                                  gradient.getIdent(), maxGradientsPerBlock);
     events::GradientEvent& event = block.gradients.append();
-    copyIdent(event.id, gradient.getIdent());
+    copyEventIdent(event.id, gradient.getIdent());
     event.axis = axis;
     event.start = start;
     event.rampUp = gradient.getRampUpTime();
@@ -81,9 +89,8 @@ Status insertGradient(long start, const sGRAD_PULSE_BASE& gradient, events::Logi
     return status::ok;
 }
 
-Status insertRF(long start, const sRF_PULSE& rf)
+Status insertRF(OpenBlock& block, long start, const sRF_PULSE& rf)
 {
-    OpenBlock& block = rt().block;
     if (rf.getDuration() < 0 || !std::isfinite(rf.getFlipAngle()))
         return noteInsertFailure(status::blockInvalidEvent, "RF pulse '%s' at %ld us has a duration of %ld us",
                                  rf.getIdent(), start, rf.getDuration());
@@ -91,7 +98,7 @@ Status insertRF(long start, const sRF_PULSE& rf)
         return noteInsertFailure(status::blockFull, "RF pulse '%s': a block holds at most %d RF pulses", rf.getIdent(),
                                  maxRFPulsesPerBlock);
     events::RFEvent& event = block.rfPulses.append();
-    copyIdent(event.id, rf.getIdent());
+    copyEventIdent(event.id, rf.getIdent());
     event.role = rf.getRole();
     event.start = start;
     event.duration = rf.getDuration();
@@ -103,9 +110,8 @@ Status insertRF(long start, const sRF_PULSE& rf)
     return status::ok;
 }
 
-Status insertReadout(long start, sREADOUT& adc)
+Status insertReadout(OpenBlock& block, long start, sREADOUT& adc, bool readoutsEnabled)
 {
-    OpenBlock& block = rt().block;
     if (!adc.isPrepared())
         return noteInsertFailure(status::blockInvalidEvent, "readout '%s' at %ld us has %ld columns of %ld ns",
                                  adc.getIdent(), start, adc.getColumns(), adc.getDwellTime());
@@ -113,32 +119,30 @@ Status insertReadout(long start, sREADOUT& adc)
         return noteInsertFailure(status::blockFull, "readout '%s': a block holds at most %d readouts", adc.getIdent(),
                                  maxReadoutsPerBlock);
     ReadoutEntry& entry = block.readouts.append();
-    copyIdent(entry.view.id, adc.getIdent());
+    copyEventIdent(entry.view.id, adc.getIdent());
     entry.view.start = start;
     entry.view.columns = adc.getColumns();
     entry.view.dwell_ns = adc.getDwellTime();
     entry.adc = &adc;
-    entry.recorded = rt().readoutsEnabled;
+    entry.recorded = readoutsEnabled;
     return status::ok;
 }
 
-Status insertFrequencyPhase(long start, const sFREQ_PHASE& fp)
+Status insertFrequencyPhase(OpenBlock& block, long start, const sFREQ_PHASE& fp)
 {
-    OpenBlock& block = rt().block;
     if (block.frequencyPhases.full())
         return noteInsertFailure(status::blockFull, "frequency/phase event '%s': a block holds at most %d",
                                  fp.getIdent(), maxFrequencyPhasesPerBlock);
     events::FrequencyPhaseEvent& event = block.frequencyPhases.append();
-    copyIdent(event.id, fp.getIdent());
+    copyEventIdent(event.id, fp.getIdent());
     event.start = start;
     event.frequency = fp.getFrequency();
     event.phase = fp.getPhase();
     return status::ok;
 }
 
-Status insertSync(long start, const sSYNC& sync)
+Status insertSync(OpenBlock& block, long start, const sSYNC& sync)
 {
-    OpenBlock& block = rt().block;
     if (sync.getDuration() < 0)
         return noteInsertFailure(status::blockInvalidEvent, "sync '%s' at %ld us has a duration of %ld us",
                                  sync.getIdent(), start, sync.getDuration());
@@ -146,7 +150,7 @@ Status insertSync(long start, const sSYNC& sync)
         return noteInsertFailure(status::blockFull, "sync '%s': a block holds at most %d syncs", sync.getIdent(),
                                  maxSyncsPerBlock);
     SyncEntry& entry = block.syncs.append();
-    copyIdent(entry.view.id, sync.getIdent());
+    copyEventIdent(entry.view.id, sync.getIdent());
     entry.view.kind = sync.getKind();
     entry.view.start = start;
     entry.view.duration = sync.getDuration();
@@ -159,7 +163,8 @@ Status insertSync(long start, const sSYNC& sync)
 Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase, sRF_PULSE* rf, sREADOUT* adc, sGRAD_PULSE_BASE* phaseGradient,
              sGRAD_PULSE_BASE* readGradient, sGRAD_PULSE_BASE* sliceGradient, sSYNC* sync)
 {
-    OpenBlock& block = rt().block;
+    realtime::RealTimeSystem& system = rt();
+    OpenBlock& block = system.block;
     if (!block.open)
         return status::blockNotOpen;
     if (startTime < 0)
@@ -172,17 +177,17 @@ Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase, sRF_PULSE* rf, sREADOU
             s = inserted;
     };
     if (frequencyPhase != nullptr)
-        keep(insertFrequencyPhase(startTime, *frequencyPhase));
+        keep(insertFrequencyPhase(block, startTime, *frequencyPhase));
     if (rf != nullptr)
-        keep(insertRF(startTime, *rf));
+        keep(insertRF(block, startTime, *rf));
     if (adc != nullptr)
-        keep(insertReadout(startTime, *adc));
+        keep(insertReadout(block, startTime, *adc, system.readoutsEnabled));
     sGRAD_PULSE_BASE* const gradients[] = {phaseGradient, readGradient, sliceGradient};
     for (int slot = 0; slot < 3; ++slot) {
         if (gradients[slot] != nullptr)
-            keep(insertGradient(startTime, *gradients[slot], axisOfSlot(slot)));
+            keep(insertGradient(block, startTime, *gradients[slot], axisOfSlot(slot)));
     }
     if (sync != nullptr)
-        keep(insertSync(startTime, *sync));
+        keep(insertSync(block, startTime, *sync));
     return s;
 }

@@ -112,11 +112,13 @@ class EventSink
 public:
     virtual ~EventSink() = default;
     // 0x28140002 to go on; any failure status (status::operatorStop for the operator's stop) is what fRTEBFinish then
-    // returns, which ends the measurement. The block counts as played either way.
+    // returns, which ends the measurement. The block counts as played either way. After the operator's stop the
+    // sequence's failure traces are held back, until a new run starts or the sink is replaced.
     virtual Status blockPlayed(const BlockView& block) = 0;
 };
 
-// Registers the sink (nullptr: blocks are played and dropped) and returns the previous one.
+// Registers the sink (nullptr: blocks are played and dropped) and returns the previous one; traces held back after
+// an operator's stop flow again.
 EventSink* setEventSink(EventSink* sink);
 
 } // namespace events

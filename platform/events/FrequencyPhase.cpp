@@ -8,13 +8,10 @@
 #include "platform/events/Readout.h"
 #include "platform/protocol/SlicePos.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr double degreesPerCycle = 360.0;
 constexpr double secondsPerMicrosecond = 1e-6;
-constexpr double largeTurnCount = 1e12;
 
 // The phase (degrees) an oscillator at `frequency` winds up in `time` us.
 double phaseWound(double frequency, double time)
@@ -35,19 +32,6 @@ double encodingPhase(long index, double offset, double fov)
 }
 
 } // namespace
-
-double wrapPhase(double degrees)
-{
-    if (!std::isfinite(degrees))
-        return 0.0;
-    // Whole turns are dropped first only where the register units would not fit into 64 bits.
-    if (std::fabs(degrees) >= largeTurnCount * degreesPerCycle)
-        degrees = std::fmod(degrees, degreesPerCycle);
-    long long units = std::llround(degrees * phaseRegisterUnitsPerDegree) % phaseRegisterWrap;
-    if (units < 0)
-        units += phaseRegisterWrap;
-    return units / phaseRegisterUnitsPerDegree;
-}
 
 sFREQ_PHASE::sFREQ_PHASE(const char* ident)
 {

@@ -8,6 +8,8 @@
 
 #include "platform/system/Status.h"
 
+#include <cmath>
+
 class sSLICE_POS;
 class sRF_PULSE;
 class sREADOUT;
@@ -16,8 +18,30 @@ class sGRAD_PULSE_BASE;
 constexpr double phaseRegisterUnitsPerDegree = 1000.0;
 constexpr long phaseRegisterWrap = 360000;
 
-// The phase wrapped into [0, 360) degrees.
-double wrapPhase(double degrees);
+// The phase wrapped into [0, 360) degrees, on the register's thousandths (halves away from zero, as std::llround).
+// Inline, since the oscillator wraps several times a block.
+inline double wrapPhase(double degrees)
+{
+    constexpr double degreesPerTurn = 360.0;
+    // Whole turns are dropped first only where the register units would not fit into 64 bits.
+    constexpr double largestUnwrapped = 1e12 * degreesPerTurn;
+    if (!std::isfinite(degrees))
+        return 0.0;
+    if (std::fabs(degrees) >= largestUnwrapped)
+        degrees = std::fmod(degrees, degreesPerTurn);
+    // Rounded without the library call: the fraction x - trunc(x) is exact in double.
+    const double x = degrees * phaseRegisterUnitsPerDegree;
+    long long units = static_cast<long long>(x);
+    const double fraction = x - static_cast<double>(units);
+    if (fraction >= 0.5)
+        ++units;
+    else if (fraction <= -0.5)
+        --units;
+    units %= phaseRegisterWrap;
+    if (units < 0)
+        units += phaseRegisterWrap;
+    return static_cast<double>(units) / phaseRegisterUnitsPerDegree;
+}
 
 class sFREQ_PHASE
 {

@@ -51,9 +51,20 @@ void MagnetAxisCheck::collect(const EventArray<events::GradientEvent, maxGradien
 void MagnetAxisCheck::findBreakpoints(std::int64_t blockStart, std::int64_t blockEnd)
 {
     m_breakpointCount = 0;
+    // Sorted insertion without repeats: a block's corners come nearly in order.
     const auto add = [&](std::int64_t t) {
-        if (t >= blockStart && t <= blockEnd)
-            m_breakpoints[m_breakpointCount++] = t;
+        if (t < blockStart || t > blockEnd)
+            return;
+        std::int64_t* const first = m_breakpoints.data();
+        std::int64_t* const last = first + m_breakpointCount;
+        std::int64_t* at = last;
+        while (at > first && *(at - 1) > t)
+            --at;
+        if (at > first && *(at - 1) == t)
+            return;
+        std::copy_backward(at, last, last + 1);
+        *at = t;
+        ++m_breakpointCount;
     };
     add(blockStart);
     add(blockEnd);
@@ -64,9 +75,6 @@ void MagnetAxisCheck::findBreakpoints(std::int64_t blockStart, std::int64_t bloc
         add(lobe.start + lobe.event.duration);
         add(lobe.end());
     }
-    std::int64_t* first = m_breakpoints.data();
-    std::sort(first, first + m_breakpointCount);
-    m_breakpointCount = static_cast<int>(std::unique(first, first + m_breakpointCount) - first);
 }
 
 // Each lobe adds to the breakpoints within its span, on the axes it reaches.
@@ -87,8 +95,11 @@ void MagnetAxisCheck::sumAtBreakpoints()
                 continue;
             for (const std::int64_t* t = from; t < to; ++t) {
                 const std::size_t b = t - first;
-                m_sumBefore[b][axis] += lobe.valueBefore(axis, *t);
-                m_sumAfter[b][axis] += lobe.valueAfter(axis, *t);
+                double before = 0.0;
+                double after = 0.0;
+                lobe.valuesAround(axis, *t, before, after);
+                m_sumBefore[b][axis] += before;
+                m_sumAfter[b][axis] += after;
             }
         }
     }
@@ -119,6 +130,25 @@ const MagnetLobe& MagnetAxisCheck::dominantChange(int axis, std::int64_t t1, std
             best = i;
     }
     return m_lobes[best];
+}
+
+bool MagnetAxisCheck::withinLimits(const GradientLimits& limits) const
+{
+    const double limit = limits.maxAmplitude * (1.0 + amplitudeTolerance);
+    for (int b = 0; b < m_breakpointCount; ++b) {
+        const std::int64_t interval = b > 0 ? m_breakpoints[b] - m_breakpoints[b - 1] : 0;
+        for (int axis = 0; axis < magnetAxes; ++axis) {
+            const double before = m_sumBefore[b][axis];
+            const double after = m_sumAfter[b][axis];
+            const double ramp = b > 0 ? std::fabs(before - m_sumAfter[b - 1][axis]) : 0.0;
+            const bool amplitudeOk = largerMagnitude(std::fabs(before), std::fabs(after)) <= limit;
+            const bool rampOk = !(ramp * limits.minRiseTime > interval + rampTolerance_us);
+            const bool stepOk = !(std::fabs(after - before) * limits.minRiseTime > rampTolerance_us);
+            if (!amplitudeOk || !rampOk || !stepOk)
+                return false;
+        }
+    }
+    return true;
 }
 
 Status MagnetAxisCheck::checkAmplitudes(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const
@@ -190,9 +220,12 @@ Status MagnetAxisCheck::check(const EventArray<events::GradientEvent, maxGradien
         windowEnd = std::max(windowEnd, m_lobes[i].end());
     findBreakpoints(blockStart, windowEnd);
     sumAtBreakpoints();
-    Status s = checkAmplitudes(blockStart, limits, text);
-    if (status::isSuccess(s))
-        s = checkSlewRates(blockStart, limits, text);
+    Status s = status::ok;
+    if (!withinLimits(limits)) {
+        s = checkAmplitudes(blockStart, limits, text);
+        if (status::isSuccess(s))
+            s = checkSlewRates(blockStart, limits, text);
+    }
     if (status::isSuccess(s))
         keepOutlasting(blockEnd);
     return s;

@@ -23,6 +23,8 @@ struct MagnetLobe
     // steps the amplitude).
     double valueBefore(int axis, std::int64_t t) const;
     double valueAfter(int axis, std::int64_t t) const;
+    // Both at once: inside a ramp or the flat top the two sides agree, and the value is computed once.
+    void valuesAround(int axis, std::int64_t t, double& before, double& after) const;
 };
 
 // Defined here so that the per-breakpoint sums inline them.
@@ -54,6 +56,35 @@ inline double MagnetLobe::valueBefore(int axis, std::int64_t t) const
     return a * (total - tau) / event.rampDown;
 }
 
+inline void MagnetLobe::valuesAround(int axis, std::int64_t t, double& before, double& after) const
+{
+    const std::int64_t tau = t - start;
+    const std::int64_t total = event.duration + event.rampDown;
+    // A ramp starts and ends at 0: there the value is known without dividing (its sign does not matter to a sum).
+    if (tau == 0 && event.rampUp > 0) {
+        before = after = 0.0;
+        return;
+    }
+    if (tau == total && event.rampDown > 0) {
+        before = after = 0.0;
+        return;
+    }
+    const bool atCorner = tau <= 0 || tau >= total || tau == event.rampUp || tau == event.duration;
+    if (atCorner) {
+        before = valueBefore(axis, t);
+        after = valueAfter(axis, t);
+        return;
+    }
+    const double a = amplitude[axis];
+    if (tau < event.rampUp)
+        before = a * tau / event.rampUp;
+    else if (tau < event.duration)
+        before = a;
+    else
+        before = a * (total - tau) / event.rampDown;
+    after = before;
+}
+
 struct GradientLimits
 {
     double maxAmplitude; // mT/m
@@ -78,6 +109,9 @@ private:
     void collect(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients, const sROT_MATRIX& rotation,
                  std::int64_t blockStart);
     void findBreakpoints(std::int64_t blockStart, std::int64_t blockEnd);
+    // One pass over the sums with the tests of the two checks below; only a block that fails one of them is walked
+    // again, by the check that names the first fault.
+    bool withinLimits(const GradientLimits& limits) const;
     Status checkAmplitudes(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
     Status checkSlewRates(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
     // The sums on each axis just before and just after every breakpoint.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,28 @@ double bestCapacity(long total, const LobeLimits& limits)
     return best;
 }
 
+// One lobe of the pair: its limits, and the largest moment that a lobe of each total on the raster carries under them
+// (bestCapacity, computed once each: the search asks for every total many times).
+class LobeBudget
+{
+public:
+    explicit LobeBudget(const LobeLimits& limits) : m_limits(limits) {}
+
+    const LobeLimits& limits() const { return m_limits; }
+    double capacity(long total) const { return m_capacities[static_cast<std::size_t>(total / gradientRaster_us)]; }
+    // Makes capacity() answer for every total up to `total`.
+    void extendTo(long total)
+    {
+        for (long t = static_cast<long>(m_capacities.size()) * gradientRaster_us; t <= total; t += gradientRaster_us)
+            m_capacities.push_back(t >= shortestLobe ? bestCapacity(t, m_limits) : 0.0);
+    }
+
+private:
+    static constexpr long shortestLobe = 2 * gradientRaster_us;
+    LobeLimits m_limits;
+    std::vector<double> m_capacities;
+};
+
 // The shortest-ramp lobe of exactly `total` that carries `moment`.
 bool shapeIn(long total, double moment, const LobeLimits& limits, LobeShape& shape)
 {
@@ -113,15 +136,16 @@ struct LobePair
 };
 
 // Of the splits of `total` whose lobes fit, the one that loads its lobes least.
-bool bestSplit(long total, const ReadoutMoments& ro, double m1, double factor, const LobeLimits& firstLimits,
-               const LobeLimits& secondLimits, LobePair& pair)
+bool bestSplit(long total, const ReadoutMoments& ro, double m1, double factor, const LobeBudget& first,
+               const LobeBudget& second, LobePair& pair)
 {
+    const LobeLimits& firstLimits = first.limits();
+    const LobeLimits& secondLimits = second.limits();
     bool found = false;
     for (long t2 = 2 * gradientRaster_us; t2 + 2 * gradientRaster_us <= total; t2 += gradientRaster_us) {
         const long t1 = total - t2;
         const LobeMoments x = lobeMomentsFor(t1, t2, ro, m1);
-        if (factor * std::fabs(x.first) > bestCapacity(t1, firstLimits) ||
-            factor * std::fabs(x.second) > bestCapacity(t2, secondLimits))
+        if (factor * std::fabs(x.first) > first.capacity(t1) || factor * std::fabs(x.second) > second.capacity(t2))
             continue;
         LobePair candidate{};
         if (!shapeIn(t1, factor * x.first, firstLimits, candidate.first) ||
@@ -228,8 +252,12 @@ Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc, const sG
     const ReadoutMoments moments = readoutUpToEcho(ro->getAmplitude(), ramp, echo);
     const double m1 = fSUVencToM1(nucleus, venc);
     LobePair pair{};
+    LobeBudget firstBudget(firstLimits);
+    LobeBudget secondBudget(secondLimits);
     for (long total = 4 * gradientRaster_us; total <= maxFlowCompTime_us; total += gradientRaster_us) {
-        if (!bestSplit(total, moments, m1, factor, firstLimits, secondLimits, pair))
+        firstBudget.extendTo(total);
+        secondBudget.extendTo(total);
+        if (!bestSplit(total, moments, m1, factor, firstBudget, secondBudget, pair))
             continue;
         const bool played =
             playLobe(*first, pair.first, pair.moments.first) && playLobe(*second, pair.second, pair.moments.second);

@@ -12,7 +12,9 @@ constexpr std::int64_t microsecondsPerMillisecond = 1000;
 // The heart: trigger k at the sum of the first k intervals, the last interval repeating.
 struct Heart
 {
+    bool connected = false; // a rhythm or a flat line was given: the unit watches a heart
     bool flatLine = false;
+    std::vector<long> intervals_ms;         // the rhythm as given, the repeating interval last
     std::vector<std::int64_t> scriptStarts; // trigger times of the script (us), the first at 0
     std::int64_t regularStart = 0;          // the first trigger of the regular rhythm
     std::int64_t regularInterval = physio::defaultRRInterval_ms * microsecondsPerMillisecond;
@@ -97,6 +99,9 @@ void setCardiacRhythm(const std::vector<long>& rrIntervals_ms)
         t += std::max<std::int64_t>(1, rrIntervals_ms[i]) * microsecondsPerMillisecond;
     }
     heart.regularStart = t;
+    heart.connected = true;
+    for (long rr : rrIntervals_ms)
+        heart.intervals_ms.push_back(std::max(1L, rr));
     if (!rrIntervals_ms.empty())
         heart.regularInterval = std::max<std::int64_t>(1, rrIntervals_ms.back()) * microsecondsPerMillisecond;
     state().heart = heart;
@@ -106,6 +111,7 @@ void setCardiacFlatLine()
 {
     state().heart = Heart{};
     state().heart.flatLine = true;
+    state().heart.connected = true;
 }
 
 void setRespiratoryCycle(long period_ms, long gateOpen_ms, long gateClose_ms)
@@ -119,6 +125,30 @@ void setRespiratoryCycle(long period_ms, long gateOpen_ms, long gateClose_ms)
 void resetPhysiology()
 {
     state() = Physiology{};
+}
+
+bool averageCycle(SEQ::PhysioSignal signal, double& mean_ms, double& stdDev_ms)
+{
+    const Heart& heart = state().heart;
+    if (!heart.connected)
+        return false;
+    if (signal == SEQ::SIGNAL_RESPIRATION) {
+        mean_ms = static_cast<double>(state().breath.period) / microsecondsPerMillisecond;
+        stdDev_ms = 0.0;
+        return true;
+    }
+    if (!isCardiac(signal) || heart.flatLine || heart.intervals_ms.empty())
+        return false;
+    double sum = 0.0;
+    for (long rr : heart.intervals_ms)
+        sum += static_cast<double>(rr);
+    const double n = static_cast<double>(heart.intervals_ms.size());
+    mean_ms = sum / n;
+    double squares = 0.0;
+    for (long rr : heart.intervals_ms)
+        squares += (static_cast<double>(rr) - mean_ms) * (static_cast<double>(rr) - mean_ms);
+    stdDev_ms = std::sqrt(squares / n);
+    return true;
 }
 
 bool lastTrigger(SEQ::PhysioSignal signal, std::int64_t t_us, std::int64_t& trigger_us)

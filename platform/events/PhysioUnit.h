@@ -59,7 +59,11 @@ void setCardiacRhythm(const std::vector<long>& rrIntervals_ms);
 void setCardiacFlatLine();
 // The breath: its period and the part of each cycle inside the gate (ms from the cycle's start).
 void setRespiratoryCycle(long period_ms, long gateOpen_ms, long gateClose_ms);
-// Back to the default heart and breath.
+// The mean cycle of a signal and its standard deviation (ms), as the unit measures them: over the given rhythm, each
+// interval once; the breath has its fixed period. False while no rhythm was given (no unit watches the patient), for a
+// flat line and for a signal without cycle.
+bool averageCycle(SEQ::PhysioSignal signal, double& mean_ms, double& stdDev_ms);
+// Back to the default heart and breath, with no unit connected.
 void resetPhysiology();
 
 // The last trigger of the signal at or before t, and the first one after it. False when there is none (flat line,

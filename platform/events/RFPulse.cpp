@@ -7,6 +7,7 @@
 #include "platform/system/TracePath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +20,25 @@ constexpr double defaultSincBandwidthTimeProduct = 2.0;
 constexpr double defaultExternalBandwidthTimeProduct = 5.12;
 
 const char* const roleNames[] = {"excitation", "inversion", "saturation", "tagging"};
+
+// The pulse library. The tone pulses of time-of-flight slabs tilt the flip angle across the slab, so that blood
+// flowing in, already partly saturated, still gives signal far into the slab: 2:7 and 3:6 from edge to edge, and
+// their mirror images for the opposite direction of flow.
+constexpr long librarySamples = 512;
+constexpr double libraryBandwidthTimeProduct = 5.12;
+constexpr double ramp27 = (7.0 - 2.0) / (7.0 + 2.0);
+constexpr double ramp36 = (6.0 - 3.0) / (6.0 + 3.0);
+constexpr ExternalPulseShape externalPulseLibrary[] = {
+    {"angio3d-40deg.angio3d-40deg", libraryBandwidthTimeProduct, 0.8, 0.0, librarySamples},
+    {"F3DA.ALPHA_30A2_1", libraryBandwidthTimeProduct, 0.5, 0.0, librarySamples},
+    {"F3DA.ALPHA_44A2_1", libraryBandwidthTimeProduct, 0.5, 0.0, librarySamples},
+    {"F27J6.EF90", libraryBandwidthTimeProduct, 0.5, ramp27, librarySamples},
+    {"F72J6.EF90", libraryBandwidthTimeProduct, 0.5, -ramp27, librarySamples},
+    {"F36K6.EF90", libraryBandwidthTimeProduct, 0.5, ramp36, librarySamples},
+    {"F63K6.EF90", libraryBandwidthTimeProduct, 0.5, -ramp36, librarySamples},
+};
+// Step of the numerical derivative of the shape, in relative time.
+constexpr double derivativeStep = 1e-6;
 
 double windowedSinc(double x, double centre, double bandwidthTimeProduct)
 {
@@ -66,9 +86,14 @@ void sRF_PULSE::setFlipAngle(double flipAngle)
     if (!(flipAngle >= 0.0)) {
         setStatus(status::rfInvalidFlipAngle);
         PLATFORM_TRACE_INFO("%s Invalid value=%f for flip angle (must be > 0.0)", "sRF_PULSE::setFlipAngle", flipAngle);
+        // The angle stays as it was, but the pulse prepares again only once a valid one is set: it must not play
+        // what an earlier protocol left, which a freshly loaded build would not have.
+        m_bFlipAngleRefused = true;
+        m_bPrepared = false;
         return;
     }
     m_dFlipAngle = flipAngle;
+    m_bFlipAngleRefused = false;
 }
 
 void sRF_PULSE::setThickness(double thickness)
@@ -122,6 +147,8 @@ bool sRF_PULSE::prep(MrProt* prot, SeqExpo*)
 bool sRF_PULSE::prepShape(const MrProt* prot)
 {
     m_bPrepared = false;
+    if (m_bFlipAngleRefused)
+        return setStatus(status::rfInvalidFlipAngle);
     if (!checkSettings())
         return setStatus(status::rfInvalidPulse);
     const double duration_s = m_lDuration * 1e-6;
@@ -130,10 +157,10 @@ bool sRF_PULSE::prepShape(const MrProt* prot)
     double sumOfSquares = 0.0;
     double peak = 0.0;
     for (long i = 0; i < m_lSamples; ++i) {
-        const double s = shapeAt((i + 0.5) / samples);
-        sum += s;
-        sumOfSquares += s * s;
-        peak = std::fmax(peak, std::fabs(s));
+        const std::complex<double> b = envelopeAt((i + 0.5) / samples);
+        sum += b.real();
+        sumOfSquares += std::norm(b);
+        peak = std::fmax(peak, std::abs(b));
     }
     if (sum == 0.0)
         return setStatus(status::rfInvalidPulse);
@@ -178,12 +205,41 @@ sRF_PULSE_EXT::sRF_PULSE_EXT(const char* ident) : sRF_PULSE(ident)
     setBandwidthTimeProduct(defaultExternalBandwidthTimeProduct);
 }
 
+const ExternalPulseShape* findExternalPulseShape(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (const ExternalPulseShape& shape : externalPulseLibrary)
+        if (std::strcmp(shape.name, name) == 0)
+            return &shape;
+    return nullptr;
+}
+
 void sRF_PULSE_EXT::setExternalName(const char* name)
 {
+    if (std::strncmp(m_acExternalName, name != nullptr ? name : "", nameSize) != 0)
+        clearPrepared();
     copyIdent(m_acExternalName, name);
 }
 
 bool sRF_PULSE_EXT::prepExternal(MrProt* prot, SeqExpo*)
 {
+    m_dRamp = 0.0;
+    if (const ExternalPulseShape* shape = findExternalPulseShape(m_acExternalName)) {
+        setBandwidthTimeProduct(shape->bandwidthTimeProduct);
+        setAsymmetry(shape->asymmetry);
+        if (getSamples() <= 0)
+            setSamples(shape->samples);
+        m_dRamp = shape->ramp;
+    }
     return prepShape(prot);
+}
+
+// -k h'(t) / (2 pi) with k = 2 ramp T / BWT, in relative time x = t / T: -ramp / (pi BWT) dh/dx.
+double sRF_PULSE_EXT::quadratureAt(double x) const
+{
+    if (m_dRamp == 0.0 || getBandwidthTimeProduct() <= 0.0)
+        return 0.0;
+    const double slope = (shapeAt(x + derivativeStep) - shapeAt(x - derivativeStep)) / (2.0 * derivativeStep);
+    return -m_dRamp / (pi * getBandwidthTimeProduct()) * slope;
 }

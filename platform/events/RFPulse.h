@@ -2,12 +2,14 @@
 // RF pulses. A pulse is a shape of `samples` points over its duration, scaled to its flip angle. Its slice-selection
 // gradient follows from bandwidth-time product, duration and slice thickness; its energy from the shape's power
 // integral, growing with the square of the flip angle and falling with the duration. Shapes are computed, never read
-// from a pulse file: a sinc is a Hanning-windowed sinc of its bandwidth-time product, an external pulse the same shape
-// under its external name, a rectangular pulse a constant (and selects no slice).
+// from a pulse file: a sinc is a Hanning-windowed sinc of its bandwidth-time product, a rectangular pulse a constant
+// (and selects no slice), an external pulse the shape of the built-in library entry of its name (see sRF_PULSE_EXT).
 //
 // Times in us, angles in degrees, thickness in mm, slice amplitude in mT/m (unsigned; the polarity is separate).
 
 #include "platform/system/Status.h"
+
+#include <complex>
 
 class MrProt;
 class SeqExpo;
@@ -89,13 +91,20 @@ public:
     // Plays the pulse into the open event block at t + its start time.
     bool run(long t = 0);
 
+    // The complex envelope at relative time x in [0, 1], unnormalised: in phase, and in quadrature (90 degrees).
+    std::complex<double> envelopeAt(double x) const { return {shapeAt(x), quadratureAt(x)}; }
+
 protected:
     // Shape of the pulse at relative time x in [0, 1] (unnormalised): the windowed sinc about the centre.
     virtual double shapeAt(double x) const;
+    // The quadrature part of the envelope; 0 for the real shapes.
+    virtual double quadratureAt(double) const { return 0.0; }
     // Whether the pulse selects a slice (gives a slice amplitude).
     virtual bool isSliceSelective() const { return true; }
     // The common preparation of all kinds.
     bool prepShape(const MrProt* prot);
+    // A changed shape needs a new preparation.
+    void clearPrepared() { m_bPrepared = false; }
 
 private:
     void setRole(RFRole role) { m_eRole = role; }
@@ -118,6 +127,7 @@ private:
     double m_dAmplitudeIntegral = 0.0;
     double m_dAdditionalBandEnergy = 0.0;
     bool m_bPrepared = false;
+    bool m_bFlipAngleRefused = false; // the last angle set was refused: no preparation until a valid one
     Status m_lStatus = status::ok;
 };
 
@@ -143,8 +153,24 @@ protected:
     bool isSliceSelective() const override { return false; }
 };
 
-// A pulse known by the name of its shape in the site's pulse library ("F3DA.ALPHA_30A2_1"). The library is not read:
-// the shape is the windowed sinc of its bandwidth-time product, centred at its asymmetry.
+// An entry of the built-in pulse library: a windowed sinc of the bandwidth-time product centred at the asymmetry, whose
+// slab profile rises linearly from one edge to the other by `ramp`: the flip angle at the edges is 1 -/+ ramp times
+// the one at the slab centre (0: flat). A ramp needs a quadrature part: the envelope is h(t) - i k h'(t) / (2 pi),
+// whose spectrum is H(f) (1 + k f) with k = 2 ramp / bandwidth.
+struct ExternalPulseShape
+{
+    const char* name;
+    double bandwidthTimeProduct;
+    double asymmetry;
+    double ramp;
+    long samples;
+};
+// The entry of that name; null for a name the library does not hold.
+const ExternalPulseShape* findExternalPulseShape(const char* name);
+
+// A pulse known by the name of its shape in the site's pulse library ("F3DA.ALPHA_30A2_1"). The library is built in:
+// a known name gives the pulse that entry's bandwidth-time product, asymmetry and ramp (and its samples when none are
+// set); an unknown name the windowed sinc of the pulse's own bandwidth-time product, centred at its asymmetry.
 class sRF_PULSE_EXT : public sRF_PULSE
 {
 public:
@@ -155,7 +181,13 @@ public:
     const char* getExternalName() const { return m_acExternalName; }
     bool prepExternal(MrProt* prot, SeqExpo* expo);
     bool prep(MrProt* prot, SeqExpo* expo) override { return prepExternal(prot, expo); }
+    // The relative slope of the slab profile (0 flat).
+    double getRamp() const { return m_dRamp; }
+
+protected:
+    double quadratureAt(double x) const override;
 
 private:
     char m_acExternalName[nameSize] = {};
+    double m_dRamp = 0.0;
 };

@@ -47,7 +47,12 @@ struct RealTimeSystem
     RefusalText refusal = {};
 };
 
-RealTimeSystem& rt();
+// The one real-time system; inline, since every insertion and finish reaches it.
+inline RealTimeSystem& rt()
+{
+    static RealTimeSystem system;
+    return system;
+}
 
 // Keeps the first failure of an insertion and its text; the block's finish reports it.
 Status noteInsertFailure(Status s, const char* format, ...)

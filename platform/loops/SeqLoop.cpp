@@ -10,6 +10,7 @@
 #include "platform/protocol/SEQData.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/HardwareProxies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,7 @@ bool SeqLoop::init(SeqLim* pLim)
 
 bool SeqLoop::initRegistryEntries()
 {
+    m_dMaxDataAmount_MByte = static_cast<double>(AccMeasPerm::getInstance().get_sICL_iMaxMeasData());
     return true;
 }
 
@@ -112,9 +114,13 @@ bool SeqLoop::copyProtocol(const MrProt& prot, const SeqLim& /*lim*/)
         return failWith(status::loopConcatenations, "SeqLoop::prep");
     m_SlicesToMeasure = prot.slices();
     m_lConcatenations = prot.concatenations();
-    m_lRepetitions = std::max(0L, prot.repetitions);
+    // A loop that played fewer repetitions or averages than the protocol holds would disagree with every time and
+    // energy that the sequence exports from the protocol: such a protocol is refused, not played otherwise.
+    if (prot.repetitions < 0 || prot.averages < 1)
+        return failWith(status::loopFailed, "SeqLoop::prep");
+    m_lRepetitions = prot.repetitions;
     m_bSecondMeasurement = m_lRepetitions > 0;
-    m_lAverages = std::max(1L, prot.averages);
+    m_lAverages = prot.averages;
     const bool bOuterAverages = prot.kSpace().averagingMode == SEQ::OUTER_LOOP;
     m_AcquisitionsOuter = bOuterAverages ? m_lAverages : 1;
     m_AcquisitionsInner = bOuterAverages ? 1 : m_lAverages;

@@ -110,6 +110,8 @@ public:
     // MB/s of raw data when n readouts are acquired per kernel call.
     double getDataRateMBytePerSec(MrProt* pProt, SeqLim* pLim, long lReadoutsPerCall) const;
     double calcDataAmount_MByte(MrProt* pProt, SeqLim* pLim, long lReadoutsPerCall) const;
+    // The most data one measurement may write (MB), the site's limit read by initRegistryEntries; 0 before.
+    double getMaxDataAmount_MByte() const { return m_dMaxDataAmount_MByte; }
     // The reconstruction program for the data rate and scheme (1 lines, 2 partitions innermost); names an offline
     // program above the online reconstruction's data rate.
     bool setRavaProgram(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, double dDataRate, long lScheme);
@@ -139,6 +141,8 @@ public:
     void setHadamardLoopLength(long lLength) { m_lHadamardLengthSetting = lLength > 0 ? lLength : 1; }
     void setSliceLoopMode(long lMode) { m_lSliceLoopMode = lMode; }
     void setTriggerKind(long lKind) { m_lTriggerKind = lKind; }
+    // The second timing value of the ECG halt: the fill after the trigger, µs.
+    void setlECGFillAfterTrigger(long lFill_us) { m_lECGFillAfter = lFill_us; }
     void setbTriggerPerSlice(bool b) { m_bTriggerPerSlice = b; }
     void setlKernelsPerTriggerCheck(long l) { m_lKernelsPerTriggerCheck = l; }
     void setbSteadyStateUnitTest(bool b) { m_bSteadyStateUnitTest = b; }
@@ -236,6 +240,8 @@ protected:
     virtual long echoFactor() const { return 1; }    // passes per phase, for the times and the TR fill end
     virtual bool isLastEcho() const { return true; } // for the last-scan flags
     virtual long currentEcho() const { return 0; }   // the header's echo counter
+    // The name under which the inner loops report a failing step.
+    virtual const char* innerLoopsName() const { return "SeqLoop::RunInnerLoops"; }
     // Called for every contrast of the first kernel calls of a run, one pass of inner slices long, so that a derived
     // loop can start its clocks between repetitions; the plain loop has none.
     virtual void doClockInitTRBetweenRepetetitions(MrProt* /*pProt*/, SeqLim* /*pLim*/, SeqExpo* /*pExpo*/,
@@ -314,6 +320,7 @@ protected:
     long m_lTriggerDivisor = 1;
     long m_lECGAsks = 0;
     long m_lMSatPeriod = 1;
+    double m_dMaxDataAmount_MByte = 0.0;
     long m_lMSatCounter = 0;
     bool m_bMSatDue = true;
     long m_lPreparingScans = 0; // per concatenation and measurement

@@ -12,10 +12,10 @@
 #include "platform/loops/SteadyStateTrigger.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SlicePos.h"
+#include "platform/system/TracePath.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -24,14 +24,6 @@ constexpr long knockFlatTop_us = 200;
 constexpr double knockAmplitude = 5.0; // mT/m
 constexpr long introKnocks = 3;
 constexpr long introKnockPeriod_us = 300000;
-
-// A plain line on standard output, as the measurement software reports a failed step.
-void printErrorLine(const char* pszFunction, const char* pszStep)
-{
-    std::printf("%s Error from %s \n", pszFunction, pszStep);
-}
-
-constexpr const char* runInnerLoopsName = "SeqLoop::RunInnerLoops";
 
 } // namespace
 
@@ -300,7 +292,7 @@ bool SeqLoop::RunInnerLoops(KernelCallback pfKernel, long lKernelMode, MrProt* p
                             sSLICE_POS* pSlcPos, sREADOUT* pADC, long lSliceOffset, bool bRunPreparation)
 {
     if (!pfKernel || !pProt || !pSlcPos || !pADC)
-        return failWith(status::loopFailed, runInnerLoopsName);
+        return failWith(status::loopFailed, innerLoopsName());
     m_pfKernel = pfKernel;
     m_lLoopMode = lKernelMode;
     m_bRunPreparation = bRunPreparation;
@@ -425,8 +417,8 @@ bool SeqLoop::awaitTrigger(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_P
     if (m_lTriggerKind == seqloop::triggerECGFill) {
         const Status s = fSBBECGFillTimeRun(m_pTrigHalt.get(), m_lECGFillBefore, m_lTriggerDelay + m_lECGFillAfter);
         if (status::isFailure(s)) {
-            printErrorLine(runInnerLoopsName, "fSBBECGFillTimeRun");
-            return failWith(s, runInnerLoopsName);
+            seqtrace::errorLine(innerLoopsName(), "fSBBECGFillTimeRun");
+            return failWith(s, innerLoopsName());
         }
         if (!m_bADCCounting)
             pADC->setRelevantForMeasTime(true);
@@ -444,8 +436,8 @@ bool SeqLoop::awaitTrigger(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_P
     block.setlTRFill(block.getbPerformTRFill() && m_bTRFillAfterKernel ? m_lTRFill : 0);
     block.setlTRFillEnd(m_lFillTime3);
     if (!block.run(pProt, pLim, pExpo, pSlcPos ? &pSlcPos[lSliceOffset] : nullptr)) {
-        printErrorLine(runInnerLoopsName, "m_SteadyStateTrigger.run()");
-        return failWith(block.getNLSStatus(), runInnerLoopsName);
+        seqtrace::errorLine(innerLoopsName(), "m_SteadyStateTrigger.run()");
+        return failWith(block.getNLSStatus(), innerLoopsName());
     }
     return true;
 }
@@ -460,7 +452,7 @@ bool SeqLoop::interleavedPreparation(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo
             return false;
         if (m_lInnerSliceCounter == 0 && m_lOuterSliceCounter == 0 && m_bPerformOscBit &&
             status::isFailure(SBBOscBitRun(m_pOscBit.get())))
-            return failWith(status::loopFailed, runInnerLoopsName);
+            return failWith(status::loopFailed, innerLoopsName());
         if (m_DummySatTime != 0 && !fill(m_DummySatTime))
             return false;
         if (!playPreparationPulse(pProt, pLim, pExpo, &pSlcPos[lSlice], true))
@@ -514,7 +506,7 @@ bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS
 {
     long lSlice = 0;
     if (!sliceIndex(lSlice))
-        return failWith(status::loopFailed, runInnerLoopsName);
+        return failWith(status::loopFailed, innerLoopsName());
     sSLICE_POS* pSlice = &pSlcPos[lSlice];
     if (m_lClockInitCounter < m_lInnerSliceNumber) {
         for (long c = 0; c < m_lContrasts; ++c)
@@ -534,9 +526,9 @@ bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS
         pADC->setRelevantForMeasTime(true);
 
     if (!m_bInterleavedIR && m_bPerformOscBit && status::isFailure(SBBOscBitRun(m_pOscBit.get())))
-        return failWith(status::loopFailed, runInnerLoopsName);
+        return failWith(status::loopFailed, innerLoopsName());
     if (m_bDarkBlood && !m_pDB->run(pProt, pLim, pExpo, pSlice))
-        return failWith(m_pDB->getNLSStatus(), runInnerLoopsName);
+        return failWith(m_pDB->getNLSStatus(), innerLoopsName());
     if (m_lKernelFillTime1 != 0 && !fill(m_lKernelFillTime1))
         return false;
     const bool bPreparationPulse = m_lInversion != SEQ::INVERSION_OFF || m_lSatRecovery != SEQ::SATREC_NONE;
@@ -548,7 +540,7 @@ bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS
         (m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING || m_lPhysioMethod1 == SEQ::METHOD_GATING) && m_bADCCounting;
     if (bCountADC) {
         if (m_ADCCounterStep == 0)
-            return failWith(status::loopFailed, runInnerLoopsName);
+            return failWith(status::loopFailed, innerLoopsName());
         if (m_lLoopMode != kernelmode::preparing) {
             if (m_lADCCounter % m_ADCCounterStep == 0)
                 pADC->setRelevantForMeasTime(true);
@@ -570,8 +562,8 @@ bool SeqLoop::playPreparationPulse(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, 
     else if (!bInterleaved && (m_lInversion == SEQ::VOLUME_SELECTIVE || m_lSatRecovery == SEQ::SATREC_VOLUME_SELECTIVE))
         pBlock = m_pIRns.get();
     if (!pBlock)
-        return failWith(status::loopFailed, runInnerLoopsName);
-    return pBlock->run(pProt, pLim, pExpo, pSlice) || failWith(pBlock->getNLSStatus(), runInnerLoopsName);
+        return failWith(status::loopFailed, innerLoopsName());
+    return pBlock->run(pProt, pLim, pExpo, pSlice) || failWith(pBlock->getNLSStatus(), innerLoopsName());
 }
 
 // The raw-data header as the kernel finds it: the loop's counters and the flags that the loop decides. Outside imaging
@@ -630,7 +622,7 @@ bool SeqLoop::kernelCall(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sREADOUT* 
         writeHeader(pADC, lSlice);
         const Status s = m_pfKernel(pProt, pLim, pExpo, m_lLoopMode, lSlice, m_PartitionCounter, m_LineCounter);
         if (status::isFailure(s)) {
-            printErrorLine(runInnerLoopsName, "fSEQRunKernel (called from SeqLoop::RunInnerLoops)");
+            seqtrace::errorLine(innerLoopsName(), "fSEQRunKernel (called from SeqLoop::RunInnerLoops)");
             m_NLSStatus = s;
             return false;
         }
@@ -646,7 +638,7 @@ bool SeqLoop::fill(long lDuration)
 {
     const Status s = fSBBFillTimeRun(lDuration);
     if (status::isFailure(s)) {
-        printErrorLine(runInnerLoopsName, "fSBBFillTimeRun");
+        seqtrace::errorLine(innerLoopsName(), "fSBBFillTimeRun");
         m_NLSStatus = s;
         return false;
     }

@@ -1,9 +1,15 @@
 #include "platform/loops/SequenceUtilities.h"
 
+#include "platform/events/GradientPulse.h"
+#include "platform/events/LobeShape.h"
+#include "platform/events/PhysioUnit.h"
+#include "platform/events/Readout.h"
+
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SlicePos.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -21,21 +27,29 @@ struct SpoilCaller
 {
     const double* pPhase = nullptr;
     long lLastSlice = -1;
+    unsigned long long lastUse = 0;
     std::array<SliceSeries, maxSlicePositions> slices{};
 };
 std::array<SpoilCaller, maxSpoilCallers> g_aSpoilCallers{};
 
+unsigned long long g_spoilUses = 0;
+
+// A new caller takes a free place or, when every place is taken, the one used longest ago: the host loads and unloads
+// many sequences in its life, and a caller that has gone must not block the verifier.
 SpoilCaller* spoilCaller(const double* pPhase)
 {
+    SpoilCaller* pCaller = nullptr;
     for (SpoilCaller& caller : g_aSpoilCallers)
         if (caller.pPhase == pPhase)
-            return &caller;
-    for (SpoilCaller& caller : g_aSpoilCallers)
-        if (caller.pPhase == nullptr) {
-            caller.pPhase = pPhase;
-            return &caller;
-        }
-    return nullptr;
+            pCaller = &caller;
+    if (!pCaller) {
+        pCaller = &*std::min_element(g_aSpoilCallers.begin(), g_aSpoilCallers.end(),
+                                     [](const SpoilCaller& a, const SpoilCaller& b) { return a.lastUse < b.lastUse; });
+        *pCaller = SpoilCaller{};
+        pCaller->pPhase = pPhase;
+    }
+    pCaller->lastUse = ++g_spoilUses;
+    return pCaller;
 }
 
 constexpr std::size_t maxSequenceString = 7;
@@ -49,8 +63,6 @@ Status fSUVerifyRFSpoil(MrProt* /*pProt*/, SeqLim* /*pLim*/, long /*lFirstSlice*
     if (!pdPhase || !pdIncrement || lSlice < 0 || lSlice >= maxSlicePositions)
         return status::general;
     SpoilCaller* pCaller = spoilCaller(pdPhase);
-    if (!pCaller)
-        return status::general;
     if (pCaller->lLastSlice >= 0 && pCaller->lLastSlice != lSlice) {
         SliceSeries& previous = pCaller->slices[static_cast<std::size_t>(pCaller->lLastSlice)];
         previous.phase = *pdPhase;
@@ -99,4 +111,26 @@ double fSUGetEstimatedMeasTimeUsec(MrProt* pProt, SeqExpo* /*pExpo*/, long lHalt
         return usPerMs * lHalts * lRRInterval_ms;
     const long lBeats = std::max(1L, (lRRInterval_ms + lRR - 1) / lRR);
     return usPerMs * lHalts * lBeats * lRR;
+}
+
+bool fSUGetAvgCycleAndStdDev(SeqExpo*, std::int16_t& mean_ms, std::int16_t& stdDev_ms, long lSignal)
+{
+    double mean = 0.0;
+    double deviation = 0.0;
+    if (!physio::averageCycle(static_cast<SEQ::PhysioSignal>(lSignal), mean, deviation))
+        return false;
+    constexpr double largest = INT16_MAX;
+    mean_ms = static_cast<std::int16_t>(std::lround(std::min(mean, largest)));
+    stdDev_ms = static_cast<std::int16_t>(std::lround(std::min(deviation, largest)));
+    return true;
+}
+
+bool fSUCalcROGrad(sGRAD_PULSE_RO* pGrad, MrProt* pProt, const sREADOUT* pReadout, double dDwell_ns, long lRampMode,
+                   double dPixelFactor)
+{
+    if (pGrad == nullptr || pReadout == nullptr || lRampMode != roEqualRamps || !pGrad->prepRO(pProt, dDwell_ns))
+        return false;
+    const long ramp = roundUpToRaster(std::fabs(pGrad->getAmplitude()) * dPixelFactor * pGrad->getMinRiseTime());
+    const long flatTop = roundUpToRaster(pReadout->getDuration());
+    return pGrad->prep(ramp, ramp + flatTop, ramp);
 }

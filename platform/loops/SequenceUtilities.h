@@ -3,9 +3,13 @@
 
 #include "platform/system/Status.h"
 
+#include <cstdint>
+
 class MrProt;
 class SeqLim;
 class SeqExpo;
+class sGRAD_PULSE_RO;
+class sREADOUT;
 
 // Keeps the quadratic RF-spoiling series of every slice intact when one caller plays several slices in turn. The phase
 // and increment behind the pointers are the caller's running values; the verifier stores them for the slice just played
@@ -26,3 +30,16 @@ long fSURxGainCode(MrProt* pProt, SeqLim* pLim, long lGainThreshold, long lForce
 
 // The operator's estimate of the measurement time with physiological halts, each lasting one RR interval (ms).
 double fSUGetEstimatedMeasTimeUsec(MrProt* pProt, SeqExpo* pExpo, long lHalts, long lRRInterval_ms);
+
+// The mean cycle of a physiological signal and its standard deviation, in whole ms, as the monitoring unit has measured
+// them. False, with both values left as they are, when no unit watches the signal or it shows no cycle. The export
+// object is accepted and not used.
+bool fSUGetAvgCycleAndStdDev(SeqExpo* pExpo, std::int16_t& mean_ms, std::int16_t& stdDev_ms, long lSignal);
+
+// The readout gradient of a readout: the amplitude of one field of view per column at the dwell time (ns), equal
+// ramps sized for that amplitude x dPixelFactor and a flat top as long as the readout samples, rounded up to the
+// gradient raster. lRampMode roEqualRamps is the only mode. False, with the gradient's status, when the gradient
+// cannot take that timing; false for another mode.
+constexpr long roEqualRamps = 0;
+bool fSUCalcROGrad(sGRAD_PULSE_RO* pGrad, MrProt* pProt, const sREADOUT* pReadout, double dDwell_ns, long lRampMode,
+                   double dPixelFactor);

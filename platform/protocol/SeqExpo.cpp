@@ -33,6 +33,15 @@ long SeqExpo::getRAVAProgramParam(long index) const
     return inRange(m_alRavaParams, index) ? m_alRavaParams[static_cast<std::size_t>(index)] : 0;
 }
 
+bool SeqExpo::addtoSequenceVariant(const std::string& part)
+{
+    constexpr std::size_t maxVariantLength = 63;
+    if (m_sequenceVariant.size() + part.size() > maxVariantLength)
+        return false;
+    m_sequenceVariant += part;
+    return true;
+}
+
 void SeqExpo::visitFields(ConstFieldVisitor& v) const
 {
     v.field("measureTimeUsec", m_dMeasureTime);

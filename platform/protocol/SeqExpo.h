@@ -102,6 +102,13 @@ public:
     long getRAVAProgramParam(long index) const;
     void setSequenceString(const std::string& s) { m_sequenceString = s; }
     const std::string& getSequenceString() const { return m_sequenceString; }
+    // The variant shown beside the sequence string ("TOF"), built from parts; true when it fits.
+    void clearSequenceVariant() { m_sequenceVariant.clear(); }
+    bool addtoSequenceVariant(const std::string& part);
+    const std::string& getSequenceVariant() const { return m_sequenceVariant; }
+    // The reconstruction's mode for 3D slabs (1: slabs reconstructed each on its own).
+    void setRAVAMode(long mode) { m_lRAVAMode = mode; }
+    long getRAVAMode() const { return m_lRAVAMode; }
 
     // Every export by a stable name, for reports.
     void visitFields(ConstFieldVisitor& visitor) const;
@@ -145,4 +152,6 @@ private:
     std::array<double, maxAsymmetricEchoes> m_adAsymmetricEcho{};
     std::array<long, ravaProgramParams> m_alRavaParams{};
     std::string m_sequenceString;
+    std::string m_sequenceVariant;
+    long m_lRAVAMode = 0;
 };

@@ -119,6 +119,11 @@ int ReorderInfo::compute(MrProt* pProt, long lSegments, bool bElliptical)
 bool ReorderInfo::prepareAxis(Axis& axis, long lCount, long lPartialFourier, double dFactor, long lSegments,
                               bool bOmitLower, long lAccel, long lRefLines, Status tooFew)
 {
+    // The raw-data header counts lines and partitions in 16 bits: a longer axis could not be labelled, and its table
+    // alone could exhaust the memory.
+    constexpr long headerCounterRange = 1L << 16;
+    if (lCount > headerCounterRange)
+        return fail(status::general);
     long lMeasured = lCount;
     const Status s = measuredCount(lCount, lPartialFourier, dFactor, lSegments, tooFew, lMeasured);
     if (status::isFailure(s) || lMeasured < 1)

@@ -3,6 +3,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/TracePath.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,9 +35,11 @@ unsigned long readHostMask(const char* name)
 unsigned long readEnvironmentMask(const char* name)
 {
     const char* text = name != nullptr ? std::getenv(name) : nullptr;
-    unsigned long mask = 0;
-    if (text == nullptr || std::sscanf(text, "%lx", &mask) != 1) {
+    if (text == nullptr)
         return 0;
-    }
-    return mask;
+    constexpr int hexadecimal = 16;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long mask = std::strtoul(text, &end, hexadecimal);
+    return end == text || errno == ERANGE ? 0 : mask;
 }

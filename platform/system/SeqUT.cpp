@@ -1,5 +1,8 @@
 #include "platform/system/SeqUT.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 cSeqUT::Record& mutableRecord()
@@ -64,6 +67,23 @@ void cSeqUT::setVencIndex(long index)
 void cSeqUT::setAbsTETolerance(double tolerance_us)
 {
     mutableRecord().absTETolerance = tolerance_us;
+}
+
+void fSEQTest(MrProt*, SeqLim*, SeqExpo*, long code, long value1, long value2, long value3, long value4, long value5)
+{
+    cSeqUT::Record& r = mutableRecord();
+    ++r.testReports;
+    const long values[] = {code, value1, value2, value3, value4, value5};
+    std::copy(std::begin(values), std::end(values), std::begin(r.lastTestReport));
+}
+
+void cSeqUT::addMessage(const char* text)
+{
+    if (text == nullptr)
+        return;
+    auto& messages = mutableRecord().messages;
+    if (std::find(messages.begin(), messages.end(), text) == messages.end())
+        messages.emplace_back(text);
 }
 
 const cSeqUT::Record& cSeqUT::record()

@@ -31,6 +31,8 @@ public:
     static void setSizeOfDimSet(long size);
     static void setVencIndex(long index);
     static void setAbsTETolerance(double tolerance_us);
+    // A remark of the sequence to the test bench; each text is kept once.
+    static void addMessage(const char* text);
 
     // The record: the latest state of each test case and of each pulse's thickness.
     struct Record
@@ -41,7 +43,18 @@ public:
         long sizeOfDimSet = 0;
         long vencIndex = 0;
         double absTETolerance = 0.0;
+        std::vector<std::string> messages;
+        long testReports = 0;        // fSEQTest calls
+        long lastTestReport[6] = {}; // the six values of the latest one
     };
     static const Record& record();
     static void clear();
 };
+
+class MrProt;
+class SeqLim;
+class SeqExpo;
+
+// The debug host builds' report of a point of the measurement to the test bench: a code and five values.
+void fSEQTest(MrProt* prot, SeqLim* lim, SeqExpo* expo, long code, long value1, long value2, long value3, long value4,
+              long value5);

@@ -21,6 +21,12 @@ bool& blockSilenceSetting()
     return silent;
 }
 
+bool& stopHoldSetting()
+{
+    static bool held = false;
+    return held;
+}
+
 constexpr long millisecondsPerSecond = 1000;
 constexpr long nanosecondsPerSecond = 1000000000;
 
@@ -93,6 +99,16 @@ bool blockTracesSilenced()
     return blockSilenceSetting();
 }
 
+void holdTracesAfterStop(bool hold)
+{
+    stopHoldSetting() = hold;
+}
+
+bool tracesHeldAfterStop()
+{
+    return stopHoldSetting();
+}
+
 const char* formatTraceText(char (&buffer)[traceTextSize], const char* format, std::va_list args)
 {
     std::va_list copy;
@@ -111,6 +127,8 @@ const char* formatTraceText(char (&buffer)[traceTextSize], const char* format, s
 void put(Target target, std::uint16_t severity, const char* file, long line, const char* function, const char* format,
          ...)
 {
+    if (tracesHeldAfterStop())
+        return;
     char buffer[traceTextSize];
     std::va_list args;
     va_start(args, format);
@@ -121,6 +139,8 @@ void put(Target target, std::uint16_t severity, const char* file, long line, con
 
 void errorLine(const char* function, const char* what)
 {
+    if (tracesHeldAfterStop())
+        return;
     std::printf("%s Error from %s \n", function, what);
     std::fflush(stdout);
 }

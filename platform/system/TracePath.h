@@ -42,6 +42,11 @@ private:
 };
 bool blockTracesSilenced();
 
+// The operator's stop ends a measurement through the sequence's failure paths, and each of them traces the status it
+// passes on. The stop is no failure: from the stop until the run ends, those traces are held back.
+void holdTracesAfterStop(bool hold);
+bool tracesHeldAfterStop();
+
 constexpr const char* truncationMark = " *** TRUNCATED ***";
 constexpr std::size_t truncatedPrefixLength = 10;
 

@@ -81,9 +81,7 @@ int writeResult(const RunnerArguments& arguments, Report& report, int exitCode)
     return exitCode;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runController(int argc, char** argv)
 {
     RunnerArguments arguments;
     try {
@@ -106,10 +104,25 @@ int main(int argc, char** argv)
     } catch (const std::invalid_argument& error) {
         report.messages.push_back(error.what());
         return writeResult(arguments, report, exitBadUsage);
+    } catch (const std::exception& error) {
+        report.messages.push_back(error.what());
+        return writeResult(arguments, report, exitRefused);
     }
     const bool done = report.stopped || status::isSuccess(report.status);
     if (!done)
         report.messages.push_back("refused at " + std::string(stageName(report.stage)) + ": " +
                                   describeStatus(report.status));
     return writeResult(arguments, report, done ? exitDone : exitRefused);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return runController(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return exitRefused;
+    }
 }

@@ -7,7 +7,6 @@
 #include "platform/events/EventBlock.h"
 #include "platform/events/EventSink.h"
 #include "platform/events/EventStatus.h"
-#include "platform/events/PhysioUnit.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
@@ -164,15 +163,6 @@ private:
     events::EventSink* m_previous;
 };
 
-void setRhythm(const Rhythm& rhythm)
-{
-    physio::resetPhysiology();
-    if (rhythm.flat)
-        physio::setCardiacFlatLine();
-    else if (!rhythm.intervals_ms.empty())
-        physio::setCardiacRhythm(rhythm.intervals_ms);
-}
-
 std::unique_ptr<EventLogWriter> openLog(const MeasurementPlan& plan, const MrProt& prot, const ExportValues& exports)
 {
     if (plan.eventsFile.empty())
@@ -197,8 +187,12 @@ ExportValues exportsOf(const SeqExpo& expo, const SeqLim& lim)
     exports.measureTime = expo.getMeasureTimeUsec();
     exports.totalTime = expo.getTotalMeasureTimeUsec();
     exports.rfEnergy = expo.getRFEnergyInSequence_Ws();
+    if (expo.isTimeToKSpaceCenterDisplayed())
+        exports.timeToCentre = expo.getTimeToKSpaceCenter();
     exports.sequenceString = expo.getSequenceString();
     exports.reconstructionProgram = lim.getRAVAProgramFilename();
+    for (long i = 0; i < ravaProgramParams; ++i)
+        exports.reconstructionParameters.push_back(expo.getRAVAProgramParam(i));
     return exports;
 }
 
@@ -217,7 +211,7 @@ void checkAndRun(const EntryPointTable& entries, MrProt& prot, SeqLim& lim, SeqE
     report.stage = Stage::Run;
     const std::unique_ptr<EventLogWriter> log = openLog(plan, prot, *report.exports);
     MeasurementSink sink(plan, entries, lim, expo, log.get(), report.exports->totalTime);
-    setRhythm(plan.rhythm);
+    applyRhythm(plan.rhythm);
     events::resetRun();
     {
         const SinkRegistration registration(&sink);

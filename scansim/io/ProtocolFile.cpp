@@ -24,17 +24,32 @@ constexpr long longHigh = std::numeric_limits<std::int32_t>::max();
 
 using OrderedJson = nlohmann::ordered_json;
 
+// The writer refuses what the reader would: a file is written only when it reads back as the same protocol.
+void expectThirtyTwoBits(const std::string& name, long value)
+{
+    if (value < longLow || value > longHigh)
+        throw FileError("the protocol", "/fields/" + name,
+                        std::to_string(value) + " is outside " + std::to_string(longLow) + " to " +
+                            std::to_string(longHigh) + ": a 32-bit controller cannot hold it");
+}
+
 class Writer : public ConstFieldVisitor
 {
 public:
     explicit Writer(OrderedJson& fields) : m_fields(fields) {}
 
-    void field(const std::string& name, const long& value) override { m_fields[name] = value; }
+    void field(const std::string& name, const long& value) override
+    {
+        expectThirtyTwoBits(name, value);
+        m_fields[name] = value;
+    }
     void field(const std::string& name, const double& value) override { m_fields[name] = value; }
     void field(const std::string& name, const bool& value) override { m_fields[name] = value; }
     void field(const std::string& name, const std::string& value) override { m_fields[name] = value; }
     void field(const std::string& name, const long* values, std::size_t count) override
     {
+        for (std::size_t i = 0; i < count; ++i)
+            expectThirtyTwoBits(name + "/" + std::to_string(i), values[i]);
         m_fields[name] = std::vector<long>(values, values + count);
     }
     void field(const std::string& name, const double* values, std::size_t count) override

@@ -15,6 +15,7 @@ struct ProtocolFile
     MrProt prot;
 };
 
+// Both throw FileError for an integer that a 32-bit controller cannot hold, which the file could not be read with.
 std::string protocolToText(const MrProt& prot, const std::string& sequence);
 // Writes atomically: an existing file is replaced only by a complete one.
 void saveProtocolFile(const std::string& path, const MrProt& prot, const std::string& sequence);

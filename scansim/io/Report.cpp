@@ -5,6 +5,9 @@
 #include "scansim/io/Json.h"
 #include "scansim/io/StatusText.h"
 
+#include "platform/protocol/SeqExpo.h"
+
+#include <climits>
 #include <cstdlib>
 
 namespace scansim {
@@ -23,6 +26,7 @@ constexpr StageName stageNames[] = {
 constexpr std::size_t maxMessages = 1000;
 constexpr std::size_t maxText = 1u << 16;
 constexpr long long maxCount = 1LL << 53; // exact in a JSON number
+constexpr std::size_t maxReconstructionParameters = ravaProgramParams;
 
 OrderedJson playedToJson(const PlayedCounts& played)
 {
@@ -43,6 +47,14 @@ ExportValues readExports(const JsonField& field)
     exports.rfEnergy = field.member("rf_energy").number();
     exports.sequenceString = field.member("sequence_string").text(maxText);
     exports.reconstructionProgram = field.member("reconstruction_program").text(maxText);
+    if (field.has("time_to_centre"))
+        exports.timeToCentre = field.member("time_to_centre").number();
+    if (field.has("reconstruction_parameters")) {
+        const JsonField parameters = field.member("reconstruction_parameters");
+        const std::size_t count = parameters.arraySize(maxReconstructionParameters);
+        for (std::size_t i = 0; i < count; ++i)
+            exports.reconstructionParameters.push_back(parameters.element(i).integer(LONG_MIN, LONG_MAX));
+    }
     return exports;
 }
 
@@ -77,6 +89,8 @@ OrderedJson exportsToJson(const ExportValues& exports)
     json["rf_energy"] = exports.rfEnergy;
     json["sequence_string"] = exports.sequenceString;
     json["reconstruction_program"] = exports.reconstructionProgram;
+    json["time_to_centre"] = exports.timeToCentre;
+    json["reconstruction_parameters"] = exports.reconstructionParameters;
     return json;
 }
 

@@ -28,11 +28,13 @@ std::optional<Stage> stageFromName(const std::string& name);
 
 struct ExportValues
 {
-    double measureTime = 0.0; // us
-    double totalTime = 0.0;   // us
-    double rfEnergy = 0.0;    // Ws
+    double measureTime = 0.0;  // us
+    double totalTime = 0.0;    // us
+    double rfEnergy = 0.0;     // Ws
+    double timeToCentre = 0.0; // s from the start to the k-space centre, where the sequence shows it; else 0
     std::string sequenceString;
     std::string reconstructionProgram;
+    std::vector<long> reconstructionParameters; // the program's parameters, by index
 };
 
 // What was played: event blocks, readouts (those switched on), time and RF energy.

@@ -1,5 +1,7 @@
 #include "scansim/io/Rhythm.h"
 
+#include "platform/events/PhysioUnit.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -46,6 +48,15 @@ Rhythm parseRhythm(const std::string& text)
             return rhythm;
         start = comma + 1;
     }
+}
+
+void applyRhythm(const Rhythm& rhythm)
+{
+    physio::resetPhysiology();
+    if (rhythm.flat)
+        physio::setCardiacFlatLine();
+    else if (!rhythm.intervals_ms.empty())
+        physio::setCardiacRhythm(rhythm.intervals_ms);
 }
 
 } // namespace scansim

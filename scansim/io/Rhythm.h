@@ -16,4 +16,7 @@ struct Rhythm
 // Throws std::invalid_argument naming the bad part.
 Rhythm parseRhythm(const std::string& text);
 
+// Gives the physiological unit this rhythm from its first beat on (its own one when the rhythm is empty).
+void applyRhythm(const Rhythm& rhythm);
+
 } // namespace scansim

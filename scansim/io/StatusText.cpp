@@ -1,6 +1,8 @@
 #include "scansim/io/StatusText.h"
 
+#include "platform/blocks/BlockStatus.h"
 #include "platform/events/EventStatus.h"
+#include "platform/loops/LoopStatus.h"
 
 #include <cstdio>
 
@@ -31,6 +33,10 @@ constexpr KnownStatus knownStatuses[] = {
     {status::gradientExactMomentum, "no gradient lobe of the given duration carries the moment"},
     {status::loopTRConflict, "TR too short for what the loop must fit in it"},
     {status::loopTIConflict, "TI too short for what the loop must fit in it"},
+    {status::loopFailed, "measurement loop: a level, block or setting failed (also: the heart phases and the trigger "
+                         "delay exceed the acquisition window, or a binomial train cannot play its setting)"},
+    {status::loopConcatenations, "measurement loop: more concatenations than slices, or more needed than allowed"},
+    {block_status::missingSubPulses, "binomial train without its sub-pulses"},
     {status::gradientTiming, "gradient: negative time, or a duration shorter than the ramp-up"},
     {status::gradientRaster, "gradient: a ramp or duration off the 10 us raster"},
     {status::gradientAmplitude, "gradient: amplitude above the event's maximum"},

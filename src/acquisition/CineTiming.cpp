@@ -28,7 +28,8 @@ LoopCounts loopCountsOf(const SeqLoop& loop, const MrProt& prot, long phases)
 {
     LoopCounts c;
     const std::int64_t slices = prot.slices();
-    const std::int64_t referencePasses = (prot.recon().hasRealPart() ? 1 : 0) + (prot.phaseStabilisation ? 1 : 0);
+    // The phase correction of a real-part image is a pass only where the loop plays it: the flow cine switches it off.
+    const std::int64_t referencePasses = (loop.getbPhaseCorrectionScan() ? 1 : 0) + (prot.phaseStabilisation ? 1 : 0);
     c.preparingScans = loop.getlPreparingScans();
     c.referenceCalls = referencePasses * slices;
     c.preparingCalls = c.preparingScans * phases * slices;

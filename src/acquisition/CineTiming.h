@@ -11,8 +11,8 @@ class SeqLoop;
 namespace cine {
 
 // The counts the loop holds after its preparation: reference calls (A: one per slice for the phase correction of a
-// real-part image and one for phase stabilisation), preparing calls (B), preparing scans per concatenation (D) and the
-// concatenations.
+// real-part image where the loop plays it, and one for phase stabilisation), preparing calls (B), preparing scans per
+// concatenation (D) and the concatenations.
 struct LoopCounts
 {
     std::int64_t referenceCalls = 0;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double minimumFov = 50.0;
 constexpr double defaultFov = 300.0;
 constexpr double wholeStepTolerance = 0.0002;
 
@@ -29,6 +28,13 @@ constexpr HintLine realTimeHint[] = {
 constexpr int hintLineWidth = 98;
 constexpr int buildLineWidth = 99;
 
+constexpr int cineHintIndent = 8;
+constexpr int cineHintWidth = 64;
+constexpr int cineHintBlankLine = 48;
+constexpr const char* cineBuildLabel = "CreatedOn: ";
+constexpr int cineBuildLabelLength = 11;
+constexpr std::size_t cineHintLineSize = 128;
+
 } // namespace
 
 const char* hintText(long sequenceType, const char* buildDate)
@@ -48,9 +54,24 @@ const char* hintText(long sequenceType, const char* buildDate)
     return text;
 }
 
-FieldOfViewLimits fieldOfViewLimits(double fovMax)
+std::string cineHintText(const char* const* lines, std::size_t count, const char* buildDate)
 {
-    double minimum = std::min(minimumFov, fovMax);
+    std::string text(cineHintBlankLine, ' ');
+    text += '\n';
+    char line[cineHintLineSize];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "%*s%-*s\n", cineHintIndent, "", cineHintWidth, lines[i]);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "%*s%s%-*s\n", cineHintIndent, "", cineBuildLabel,
+                  cineHintWidth - cineBuildLabelLength, buildDate);
+    text += line;
+    return text;
+}
+
+FieldOfViewLimits fieldOfViewLimits(double fovMax, double smallest)
+{
+    double minimum = std::min(smallest, fovMax);
     const double span = fovMax - minimum;
     if (span > 0.0 && std::fabs(span - std::round(span)) > wholeStepTolerance)
         minimum = fovMax - (std::ceil(span) - 1.0);

@@ -141,15 +141,15 @@ bool fixedDurationLobes(BinomialPulses<Names>& block, sGRAD_PULSE_TRAP& gsA, sGR
         block.setNLSStatus(status::general, operation, "m_lRFSpacing-m_lFixedBinomialRFDuration < MIN_RF_SPACING");
         return false;
     }
-    const long flatTop = raster_rounding::roundUpToLong(static_cast<double>(fixedDuration));
+    const long flatTop = fRoundUpToGradientRaster(static_cast<double>(fixedDuration));
     const double maxAmplitude = gsA.getMaxMagnitude();
     const double riseTime = gsA.getMinRiseTime();
     double amplitude = maxAmplitude;
     if (momentSet)
         amplitude = std::min(factor * moment / static_cast<double>(fixedDuration), maxAmplitude);
-    const long ramp = std::min({raster_rounding::roundDownToLong(static_cast<double>((spacing - flatTop) / 2)),
-                                raster_rounding::roundUpToLong(amplitude * riseTime),
-                                raster_rounding::roundUpToLong(maxAmplitude * riseTime)});
+    const long ramp =
+        std::min({fRoundDownToGradientRaster(static_cast<double>((spacing - flatTop) / 2)),
+                  fRoundUpToGradientRaster(amplitude * riseTime), fRoundUpToGradientRaster(maxAmplitude * riseTime)});
     const auto prepareA = [&](long r) {
         if (gsA.prepAmplitude(r, r + flatTop, r, rampLimitedAmplitude(amplitude, r, riseTime)))
             return true;

@@ -10,9 +10,10 @@
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/SeqUT.h"
 #include "src/blocks/BinomialWeights.h"
-#include "src/blocks/BlockRounding.h"
 #include "src/common/BuildTarget.h"
+#include "src/common/RasterRounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -288,7 +289,7 @@ template <class Names> bool BinomialPulses<Names>::setRFSpacingAndPhaseEvolution
     const double b0 = MSUProxy().getNominalB0();
     const double shift_Hz = m_dChemicalShift * b0 * m_dLarmorConst;
     const double t = shift_Hz != 0.0 ? m_dPhaseEvolutionWanted * microsecondsPerDegreeHz / shift_Hz : 0.0;
-    m_lRFSpacing = raster_rounding::roundDownToLong(std::fabs(t) + 0.5 * gradientRaster_us);
+    m_lRFSpacing = fRoundDownToGradientRaster(std::fabs(t) + 0.5 * gradientRaster_us);
     if (m_lRFSpacing < minRFSpacing_us)
         return failWithStatus((std::string(Names::className) + "::setRFSpacingAndPhaseEvolution").c_str(),
                               block_status::badTrainSetting, "unexpected short RF-spacing, can't proceed");

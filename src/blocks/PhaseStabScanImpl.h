@@ -10,7 +10,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SlicePos.h"
 #include "platform/system/HardwareProxies.h"
-#include "src/blocks/BlockRounding.h"
+#include "src/common/RasterRounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +45,7 @@ inline double trapezoidMoment(long rampUp, long duration, long rampDown, double 
 
 inline double up10(double t)
 {
-    return static_cast<double>(raster_rounding::roundUpToLong(t));
+    return static_cast<double>(fRoundUpToGradientRaster(t));
 }
 
 } // namespace phase_stab_detail
@@ -171,7 +171,7 @@ template <class Names> bool PhaseStabScan<Names>::prep(MrProt* protocol, SeqLim*
         roRampUp = 0;
         lobeAmplitude = a;
         lobeRampUp = static_cast<long>(rampFor(m_sP_ROP));
-        lobeDuration = lobeRampUp + raster_rounding::roundDownToLong(std::fabs(difference / a));
+        lobeDuration = lobeRampUp + fRoundDownToGradientRaster(std::fabs(difference / a));
     }
 
     const long rampInside = m_lLastKernelRORampDownTimeInsideSBB;

@@ -59,7 +59,9 @@ constexpr Text copy(const char* text)
 } // namespace build_signature
 
 namespace {
-// Kept in the object although nothing reads it.
+// Kept in the object although nothing reads it. One copy in each translation unit of a sequence is the point: it is
+// force-included into every one, and the linker keeps them all (internal linkage, so no clash).
+// NOLINTNEXTLINE(misc-definitions-in-headers)
 [[maybe_unused]] __attribute__((used)) const build_signature::Text seqBuildSignature =
     build_signature::copy(build_signature::forBuild(build::isHost, build::isDebugHost, build::sequenceName));
 } // namespace

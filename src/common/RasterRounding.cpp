@@ -1,23 +1,12 @@
 #include "src/common/RasterRounding.h"
 
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
-constexpr double rasterTolerance = 1e-10;
-constexpr double gradientRaster_us = 10.0;
-constexpr double perGradientRaster = 0.1; // 1 / gradientRaster_us
-constexpr double longestTime_us = 3.6e9;
-constexpr double largestLong = 2147483647.0; // the largest value of a 32-bit long on the targets
-// Added before a time is truncated to a whole microsecond, so that 29.99999999 becomes 30 and not 29.
-constexpr double truncationGuard_us = 0.1;
-
-// Half away from zero, as a whole number held in a double: exact over the whole range of a 64-bit integer.
-double roundHalfAwayFromZero(double y)
-{
-    return std::trunc(y >= 0.0 ? y + 0.5 : y - 0.5);
-}
+using raster_rounding::isWholeCount;
+using raster_rounding::roundHalfAwayFromZero;
+constexpr double rasterTolerance = raster_rounding::tolerance;
 
 bool isRasterActive(double dIncrement)
 {
@@ -27,12 +16,6 @@ bool isRasterActive(double dIncrement)
 bool isOutside(double dMin, double dMax, double dValue)
 {
     return dValue < dMin || dValue > dMax;
-}
-
-// A count of increments is taken as whole when it lies within the tolerance of a whole number.
-bool isWholeCount(double steps)
-{
-    return std::fabs(steps - roundHalfAwayFromZero(steps)) <= rasterTolerance;
 }
 
 // The largest raster point not above dMax.
@@ -81,14 +64,4 @@ double fRoundDownToIncrementWithinLimits(double dMin, double dMax, double dValue
     if (!isWholeCount((dValue - dMin) / dIncrement))
         dValue = lowerOntoRaster(dMin, dValue, dIncrement);
     return clampInto(dMin, dMax, dValue);
-}
-
-long fRoundUpToGradientRaster(double dTime)
-{
-    if (!isWholeCount(dTime * perGradientRaster))
-        dTime = gradientRaster_us * roundHalfAwayFromZero((dTime + gradientRaster_us / 2) * perGradientRaster);
-    if (!(dTime >= 0.0)) // below the range, or not a number at all
-        return 0;
-    const double onRaster = std::fmin(dTime, longestTime_us) + truncationGuard_us;
-    return static_cast<long>(static_cast<std::int64_t>(std::fmin(onRaster, largestLong)));
 }

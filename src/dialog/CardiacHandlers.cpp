@@ -2,6 +2,7 @@
 
 #include "src/acquisition/CineTiming.h"
 #include "src/dialog/CardiacTimingLimits.h"
+#include "src/dialog/HandlerChain.h"
 
 #include "platform/dialog/SolveRecord.h"
 #include "platform/dialog/UILink.h"
@@ -18,6 +19,15 @@ using LongLink = MrUILinkLimited<long>;
 using DoubleLink = MrUILinkLimited<double>;
 using SelectionLink = MrUILinkSelection<unsigned>;
 using SwitchLink = MrUILinkSelection<bool>;
+
+unsigned fBSolveContrastsConflict(LongLink* link, char** message, const void*, const MrProt* orig, long)
+{
+    const unsigned result = fUICSolveLongParamConflict(link, message, nullptr, orig, 0);
+    // Solved without a change listed is not solved.
+    if (result != solve_answer::notSolved && message != nullptr && solveNumber(message, 1, solve_record::label) == 0)
+        return solve_answer::notSolved;
+    return result;
+}
 
 namespace {
 
@@ -70,9 +80,15 @@ PhaseShare shareOf(const MrProt& prot)
 
 // ---- solvers -----------------------------------------------------------------------------------------------------
 
-unsigned fBSolveSegmentsConflict(LongLink* link, char** message, const void*, const MrProt* orig, long)
+// The memory of the former state, for the solvers of a set that hands it on.
+const void* passedMemory(const void* memory)
 {
-    return fUICSolveSegmentsConflict(link, message, nullptr, orig, 0);
+    return kept.set.solversPassMemory ? memory : nullptr;
+}
+
+unsigned fBSolveSegmentsConflict(LongLink* link, char** message, const void* memory, const MrProt* orig, long)
+{
+    return fUICSolveSegmentsConflict(link, message, passedMemory(memory), orig, 0);
 }
 
 unsigned fBSolveSelectionConflict(SelectionLink* link, char** message, const void*, const MrProt* orig, long)
@@ -80,18 +96,10 @@ unsigned fBSolveSelectionConflict(SelectionLink* link, char** message, const voi
     return fUICSolveSelectionConflict(link, message, nullptr, orig, 0);
 }
 
-unsigned fBSolveContrastsConflict(LongLink* link, char** message, const void*, const MrProt* orig, long)
+unsigned fBSolveDoubleParamConflict(DoubleLink* link, char** message, const void* memory, const MrProt* orig,
+                                    long index)
 {
-    const unsigned result = fUICSolveLongParamConflict(link, message, nullptr, orig, 0);
-    // Solved without a change listed is not solved.
-    if (result != solve_answer::notSolved && message != nullptr && solveNumber(message, 1, solve_record::label) == 0)
-        return solve_answer::notSolved;
-    return result;
-}
-
-unsigned fBSolveDoubleParamConflict(DoubleLink* link, char** message, const void*, const MrProt* orig, long index)
-{
-    return fUICSolveDoubleParamConflict(link, message, nullptr, orig, index);
+    return fUICSolveDoubleParamConflict(link, message, passedMemory(memory), orig, index);
 }
 
 unsigned fBSolveMatrixConflict(LongLink* link, char** message, const void* memory, const MrProt* orig, long index)
@@ -132,7 +140,7 @@ bool fBGetAcqWindowLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, 
 {
     const MrProt& prot = link->prot();
     mode = outValueTrusted;
-    return acquisitionWindowLimits(triggerDelayOf(prot), prot.tr()[0], shareOf(prot), limits);
+    return acquisitionWindowLimits(triggerDelayOf(prot), prot.tr()[0], shareOf(prot), limits, kept.set.ceilings);
 }
 
 bool fBGetTrigDelayLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& mode, long)
@@ -155,7 +163,7 @@ bool fBGetTRIntervalLimits(DoubleLink* link, mrstd::vector<MrLimit<double>>& lim
     mode = outValueBisect;
     const double low = link->seqLimits().getTR()[index].minimum() * 0.001;
     const bool physiology = prot.physiology().method1 != SEQ::METHOD_NONE;
-    trIntervalLimits(low, physiology, rrOf(prot), triggerDelayOf(prot), shareOf(prot), limits);
+    trIntervalLimits(low, physiology, rrOf(prot), triggerDelayOf(prot), shareOf(prot), limits, kept.set.ceilings);
     return true;
 }
 
@@ -208,7 +216,7 @@ void fitPhases(MrUILinkBase* link)
         prot.physiology().signal(signal).rrInterval_ms = raisedRRInterval(rr, td, prot.tr()[0], share);
     long phases = fittingPhases(rr, td, prot.tr()[0], share);
     (void)fUICSetWithinLimits(link, phases, tags::phases, nearestValue, notIndexed, kept.phasesSetter);
-    if (!share.sharedPhases)
+    if (!share.sharedPhases || !kept.set.sliceCap)
         return;
     const long cap = sliceCap(oneSliceVolume(prot, link->seqLimits()), cine::rawDataLimit_MB);
     if (cap >= 0 && prot.slices() > cap)
@@ -280,6 +288,9 @@ struct Links
     DoubleLink* ti;
     SwitchLink* coilElements;
     LongLink* sliceGroupSize;
+    SelectionLink* flowMode;
+    LongLink* velocity;
+    SelectionLink* flowDirection;
 };
 
 Links findLinks(SeqLim* lim)
@@ -318,21 +329,40 @@ Links findLinks(SeqLim* lim)
     l.ti = find<DoubleLink>(lim, "ti.0");
     l.coilElements = _searchElm<SwitchLink>(lim, "coil_elements");
     l.sliceGroupSize = find<LongLink>(lim, "sg.size");
+    // The flow encoding holds one velocity and one direction: plain parameters.
+    l.flowMode = find<SelectionLink>(lim, "pcangio_mode");
+    l.velocity = find<LongLink>(lim, "pcangio_vel");
+    l.flowDirection = find<SelectionLink>(lim, "pcangio_dir");
     return l;
 }
 
+// A flow-encoding cine has its own selection solver on all but fat and water saturation, none for the contrasts and
+// the inversion, and solvers on its flow encoding.
 void registerSolvers(const Links& l)
 {
+    const FlowEncodingSolvers* flow = kept.set.flowEncoding;
+    constexpr int firstFlowSelection = 2; // "grad_mode"
     solveOn(l.segments, fBSolveSegmentsConflict);
-    for (SelectionLink* link : l.selections)
-        solveOn(link, fBSolveSelectionConflict);
-    solveOn(l.contrasts, fBSolveContrastsConflict);
+    if (flow != nullptr) {
+        for (int i = firstFlowSelection; i < 6; ++i)
+            solveOn(l.selections[i], flow->selection);
+    } else {
+        for (SelectionLink* link : l.selections)
+            solveOn(link, fBSolveSelectionConflict);
+        solveOn(l.contrasts, fBSolveContrastsConflict);
+    }
     solveOn(l.bandwidth, fBSolveDoubleParamConflict);
     if (l.matrix != nullptr)
         kept.matrixSolve = l.matrix->registerSolveHandler(fBSolveMatrixConflict);
-    solveOn(l.inversion, fBSolveInversionConflict);
+    if (flow == nullptr)
+        solveOn(l.inversion, fBSolveInversionConflict);
     for (DoubleLink* link : {l.readoutFov, l.phaseFov, l.sliceThickness, l.phaseResolution, l.sliceResolution})
         solveOn(link, fBSolveDoubleParamConflict);
+    if (flow != nullptr) {
+        solveOn(l.flowMode, flow->selection);
+        solveOn(l.velocity, flow->velocity);
+        solveOn(l.flowDirection, flow->selection);
+    }
     solveOn(l.sigMode, fBSolveSigModeConflict);
 }
 
@@ -360,14 +390,19 @@ void registerPhaseFits(const Links& l)
     PhaseFit<LongLink, 19>::registerOn(l.acqWindow);
     PhaseFit<LongLink, 20>::registerOn(l.acqWindowCapture);
     PhaseFit<LongLink, 21>::registerOn(l.triggerDelay);
+    if (kept.set.flowEncoding != nullptr) {
+        PhaseFit<SelectionLink, 26>::registerOn(l.flowMode);
+        PhaseFit<LongLink, 27>::registerOn(l.velocity);
+        PhaseFit<SelectionLink, 28>::registerOn(l.flowDirection);
+    }
     PhaseFit<SwitchLink, 22>::registerOn(l.captureRR, true);
-    if (kept.set.sharedPhases)
+    if (kept.set.sharedPhases && kept.set.sliceCap)
         PhaseFit<SwitchLink, 23>::registerOn(l.coilElements);
 }
 
 void registerTimingLimits(const Links& l)
 {
-    if (l.ti != nullptr) {
+    if (l.ti != nullptr && kept.set.flowEncoding == nullptr) {
         kept.tiLimits = l.ti->registerGetLimitsHandler(fBGetTILimits);
         l.ti->registerSolveHandler(fBSolveTITRConflict);
     }
@@ -384,7 +419,7 @@ void registerTimingLimits(const Links& l)
     // The operator does not edit the heart phases: the wrappers fit them through the setter kept here.
     if (l.phases != nullptr)
         kept.phasesSetter = l.phases->registerSetValueHandler(nullptr);
-    if (kept.set.sharedPhases && l.sliceGroupSize != nullptr)
+    if (kept.set.sharedPhases && kept.set.sliceCap && l.sliceGroupSize != nullptr)
         l.sliceGroupSize->registerGetLimitsHandler(fBGetSliceGroupSizeLimits);
     if (l.tr != nullptr)
         kept.trLimits = l.tr->registerGetLimitsHandler(fBGetTRLimits);
@@ -425,6 +460,9 @@ unsigned fBSolveSigModeConflict(SelectionLink* link, char** message, const void*
 
 void registerCardiacHandlers(SeqLim* lim, const CardiacDialogSet& set, FillTimesFunction fillTimes)
 {
+    // The matrix solver is set here alone: when it is ours, a first fSEQInit built every chain already.
+    if (alreadyRegistered(find<LongLink>(lim, "matrix"), &LongLink::registerSolveHandler, &fBSolveMatrixConflict))
+        return;
     kept = Kept{};
     kept.set = set;
     kept.fillTimes = fillTimes;

@@ -7,9 +7,6 @@ namespace cardiac_dialog {
 
 namespace {
 
-constexpr long acquisitionWindowMaximum_ms = 10000;
-constexpr double untriggeredTRMaximum_ms = 10000.0;
-constexpr double sharedTRMaximum_ms = 5000.0;
 constexpr double fineTREnd_ms = 10.0;
 constexpr double coarseTRStart_ms = 1000.0;
 constexpr double fineTRStep_ms = 0.1;
@@ -48,15 +45,15 @@ double PhaseShare::trsPerPhase() const
 }
 
 bool acquisitionWindowLimits(long triggerDelay_us, long tr_us, const PhaseShare& share,
-                             mrstd::vector<MrLimit<long>>& limits)
+                             mrstd::vector<MrLimit<long>>& limits, const TimingCeilings& ceilings)
 {
     limits.resize(1);
     const double phase_us =
         share.sharedPhases ? std::trunc(share.trsPerPhase() * static_cast<double>(tr_us)) : static_cast<double>(tr_us);
     const long lo = static_cast<long>(std::trunc((phase_us + static_cast<double>(triggerDelay_us)) * 0.001 + 1.0));
-    if (lo > acquisitionWindowMaximum_ms)
+    if (lo > ceilings.acquisitionWindow_ms)
         return false;
-    limits[0] = interval(lo, acquisitionWindowMaximum_ms, 1L);
+    limits[0] = interval(lo, ceilings.acquisitionWindow_ms, 1L);
     return true;
 }
 
@@ -78,16 +75,16 @@ bool triggerDelayLimits(long rr_ms, long tr_us, long tdMinimum_us, long tdMaximu
 }
 
 void trIntervalLimits(double trMinimum_ms, bool physiology, long rr_ms, long triggerDelay_us, const PhaseShare& share,
-                      mrstd::vector<MrLimit<double>>& limits)
+                      mrstd::vector<MrLimit<double>>& limits, const TimingCeilings& ceilings)
 {
     const double low = trMinimum_ms;
     double up = physiology ? static_cast<double>(rr_ms) - static_cast<double>(triggerDelay_us) * 0.001
-                           : untriggeredTRMaximum_ms;
+                           : ceilings.untriggeredTR_ms;
     std::size_t entries = !physiology ? 3 : (up < fineTREnd_ms ? 1 : (up < coarseTRStart_ms ? 2 : 3));
     if (share.sharedPhases) {
         up /= share.trsPerPhase();
-        if (up > sharedTRMaximum_ms) {
-            up = sharedTRMaximum_ms;
+        if (up > ceilings.sharedTR_ms) {
+            up = ceilings.sharedTR_ms;
             entries = 3;
         } else {
             entries = up < fineTREnd_ms ? 1 : (up < coarseTRStart_ms ? 2 : 3);

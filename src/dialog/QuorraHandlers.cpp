@@ -1,5 +1,7 @@
 #include "src/dialog/QuorraHandlers.h"
 
+#include "src/dialog/HandlerChain.h"
+
 #include "platform/dialog/UILink.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/reordering/ReorderInfo.h"
@@ -98,6 +100,10 @@ bool fPATRegisterUILinkHandlersForSegmentedSequences(SeqLim* pSeqLim, ReorderInf
         return false;
     }
     s_pReorderInfo = pReorderInfo;
+    // The reference lines' get-limits handler is set here alone: when it is ours, every chain is in place already.
+    LongLink* linesPE = _search<LongLink>(pSeqLim, "pat_lines_pe");
+    if (alreadyRegistered(linesPE, &LongLink::registerGetLimitsHandler, &patLinesPEGetLimitsHandler))
+        return true;
 
     if (lSegmentParameter == patSegmentParameterTurbo)
         AdaptingSetValue<LongLink, Adapted::Turbo>::install(pSeqLim, "turbo");
@@ -111,7 +117,7 @@ bool fPATRegisterUILinkHandlersForSegmentedSequences(SeqLim* pSeqLim, ReorderInf
     AdaptingSetValue<DoubleLink, Adapted::PhaseResolution>::install(pSeqLim, "ph_res");
     AdaptingSetValue<SelectionLink, Adapted::PartialFourier>::install(pSeqLim, "ppff");
     AdaptingSetValue<SelectionLink, Adapted::ParallelMode>::install(pSeqLim, "pat");
-    if (LongLink* linesPE = _search<LongLink>(pSeqLim, "pat_lines_pe"))
+    if (linesPE != nullptr)
         s_pOriginalLinesPEGetLimits = linesPE->registerGetLimitsHandler(&patLinesPEGetLimitsHandler);
     return true;
 }

@@ -100,6 +100,23 @@ INSTANTIATE_TEST_SUITE_P(Variants, FCKernelPhysics,
                                            Variant{"earlyStab", 1, 5, true, true, 20000}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Without flow compensation the prephaser alone brings k = 0 to the echo column, also when the sampling time (here
+// 256 x 7.8 us = 1996.8 us) is shorter than the flat top rounded up to the raster.
+TEST(FCKernelPlainReadout, EchoFallsOnTheCentreColumn)
+{
+    for (const double asymmetry : {0.5, 0.3}) {
+        KernelSetup<SeqBuildBlockZEBFCKernel> s;
+        s.prot.te()[0] = 5000;
+        s.kernel.setNeedFlowCompCalculation(false);
+        ASSERT_TRUE(s.prepare(asymmetry)) << std::hex << s.kernel.getNLSStatus();
+        ASSERT_TRUE(s.playCalls(1)) << std::hex << s.kernel.getNLSStatus();
+        for (const physics::Readout& r : imagingReadouts(s.readouts())) {
+            EXPECT_NEAR(r.k(Axis::Read), 0.0, lineTolerance) << "asymmetry " << asymmetry << ": " << r;
+            EXPECT_NEAR(r.timeFromExcitation(), static_cast<double>(s.prot.te()[0]), echoTolerance_us) << r;
+        }
+    }
+}
+
 TEST(FCKernelSaturations, InKernelSaturationsPlayBeforeEveryLineAndAreCounted)
 {
     KernelSetup<SeqBuildBlockZEBFCKernel> s;

@@ -65,7 +65,8 @@ TEST_P(FlowEncoding, ReferenceAndEncodingDifferInTheFirstMomentOfTheEncodedAxisA
     const double m1 = fSUVencToM1(MeasNucleus("1H"), defaultVenc_mmps);
     const double te = static_cast<double>(playback.protocol().te()[0]);
     std::map<LineKey, const Readout*> references;
-    long encoded = 0;
+    long encoded = 0;    // in the first heart phase
+    long encodedAll = 0; // in all of them
     for (const Readout& r : playback.readouts()) {
         ASSERT_TRUE(r.excited) << r;
         EXPECT_NEAR(r.timeFromExcitation(), te, readoutRaster_us) << r;
@@ -77,7 +78,8 @@ TEST_P(FlowEncoding, ReferenceAndEncodingDifferInTheFirstMomentOfTheEncodedAxisA
         const auto found = references.find(keyOf(r));
         ASSERT_NE(found, references.end()) << "no reference before " << r;
         const Readout& ref = *found->second;
-        ++encoded;
+        ++encodedAll;
+        encoded += r.header().phase == 0 ? 1 : 0;
         for (Axis axis : axes) {
             EXPECT_NEAR(r.zerothMoment(axis), ref.zerothMoment(axis), zerothMomentTolerance)
                 << physics::axisName(axis) << " " << r;
@@ -88,9 +90,9 @@ TEST_P(FlowEncoding, ReferenceAndEncodingDifferInTheFirstMomentOfTheEncodedAxisA
                 EXPECT_NEAR(difference, 0.0, firstMomentTolerance) << physics::axisName(axis) << " " << r;
         }
     }
-    // Every line of the default protocol (252 of 256 with 7 segments) once per encoding.
+    // The first heart phase plays every line of the default protocol (252 of 256 with 7 segments) once per encoding.
     EXPECT_EQ(encoded, 252);
-    EXPECT_EQ(playback.readouts().size(), 2u * 252u);
+    EXPECT_EQ(playback.readouts().size(), 2u * static_cast<std::size_t>(encodedAll));
 }
 
 const std::vector<scansim::Edit> oblique = {physics::force("normal", "0.3,0.5,0.812404")};
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimingCase{"five_segments_asymmetric", {set("segments", "5"), set("aecho", "on")}},
                     TimingCase{"regional_saturation", {set("rsats", "1")}},
                     TimingCase{"two_averages_one_repetition", {set("averages", "2"), set("repetitions", "1")}},
-                    TimingCase{"mid_field", {}, "1.5t"}),
+                    TimingCase{"mid_field", {}, "1.5t"}, TimingCase{"mid_field_slow_gradients", {}, "1.5t-slow"}),
     [](const testing::TestParamInfo<TimingCase>& param) { return std::string(param.param.name); });
 
 TEST(FlowController, TheExampleProtocolPlaysItsExportedTimeAndEnergy)

@@ -190,7 +190,49 @@ TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
     EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
 }
 
+// Unsegmented, the sequence shows when the k-space centre is measured: the start of the kernel block that records the
+// centre line of the centre partition, counted from the start of the measurement.
+TEST_P(Played, ExportedTimeToTheKSpaceCentreIsWhenItIsPlayed)
+{
+    if (!preparedAndRun())
+        return;
+    const double exported_s = playback().exports().timeToCentre;
+    if (playback().protocol().segments() > 1) {
+        EXPECT_EQ(exported_s, 0.0);
+        return;
+    }
+    constexpr double us_per_s = 1e6;
+    for (const Readout& r : playback().readouts()) {
+        const auto& h = r.header();
+        if (h.line == h.centreLine && h.partition == h.centrePartition) {
+            const double played_s = static_cast<double>(playback().blocks()[r.block].start) / us_per_s;
+            EXPECT_NEAR(exported_s, played_s, 1.0 / us_per_s) << r;
+            return;
+        }
+    }
+    ADD_FAILURE() << "no readout of the k-space centre";
+}
+
 INSTANTIATE_TEST_SUITE_P(KadUrm, Played, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// Thinner partitions raise the minimum TE by a raster step, within the 10 us tolerance that keeps TE: the kernel's TE
+// fill is then -5 us, and the sequence's rule (the minimum TR less twice the TE fill) lets every block play 10 us
+// short of TR. That is the sequence's own arithmetic, kept: the exported time counts whole TRs.
+TEST(PlayedWithTEWithinItsTolerance, EveryKernelBlockPlaysShortOfTRByTwiceTheTEFill)
+{
+    const Playback p = physics::play("kad_urm", {set("part_thickness", "1.93")});
+    ASSERT_TRUE(p.report().ok) << p.report().messages.back();
+    const long tr = p.protocol().tr()[0];
+    constexpr long shortBy_us = 10;
+    long kernelBlocks = 0;
+    for (const physics::PlayedBlock& block : p.blocks())
+        if (!block.readouts.empty()) {
+            EXPECT_EQ(block.duration, tr - shortBy_us);
+            ++kernelBlocks;
+        }
+    EXPECT_GT(kernelBlocks, 0);
+    EXPECT_NEAR(p.exports().totalTime - p.playedDuration(), static_cast<double>(kernelBlocks * shortBy_us), 1.0);
+}
 
 } // namespace

@@ -115,4 +115,24 @@ TEST(ExcitationPulse, DurationFollowsTypeAndBandwidth)
     }
 }
 
+// View sharing writes every repetition's raw data for its offline reconstruction: all of it must fit the site's
+// largest measurement (4000 MB on the 3 T scanner).
+TEST(ViewSharing, RefusesMoreDataThanTheSiteTakes)
+{
+    const auto prepared = [](const char* repetitions) {
+        physics::PlayOptions options;
+        options.edits = {force("dravik", "on"), force("repetitions", repetitions)};
+        options.run = false;
+        return physics::play("kad_urm", options);
+    };
+    EXPECT_TRUE(prepared("40").ok());
+    const Playback refused = prepared("100");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.status(), status::general);
+    bool traced = false;
+    for (const std::string& line : refused.traces())
+        traced = traced || line.find("Max amount of data exceeded") != std::string::npos;
+    EXPECT_TRUE(traced);
+}
+
 } // namespace

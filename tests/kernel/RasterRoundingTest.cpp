@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct RoundingCase
@@ -62,6 +64,24 @@ TEST(RoundUpToGradientRaster, PutsTimesOnTheTenMicrosecondRaster)
     } cases[] = {{12, 20}, {20, 20}, {15, 20}, {-5, 0}, {29.99999999999, 30}, {0, 0}, {1e-12, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(fRoundUpToGradientRaster(c.time), c.expected) << c.time;
+}
+
+// The building blocks' spacings and lobe durations: down onto the raster, a time a hair below a raster point on it.
+TEST(RoundDownToGradientRaster, PutsTimesOnTheTenMicrosecondRasterBelow)
+{
+    const struct
+    {
+        double time;
+        long expected;
+    } cases[] = {{12, 10}, {20, 20}, {25, 20}, {29.99999999999, 30}, {-5, 0}, {0, 0}, {3.7e9, 2147483647}};
+    for (const auto& c : cases)
+        EXPECT_EQ(fRoundDownToGradientRaster(c.time), c.expected) << c.time;
+}
+
+TEST(RoundToGradientRaster, GivesZeroForATimeThatIsNotANumber)
+{
+    EXPECT_EQ(fRoundUpToGradientRaster(std::nan("")), 0);
+    EXPECT_EQ(fRoundDownToGradientRaster(std::nan("")), 0);
 }
 
 TEST(RoundUpToGradientRaster, SaturatesAtTheLargestThirtyTwoBitLong)

@@ -8,6 +8,7 @@
 #include "src/blocks/BinomialWeights.h"
 
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -77,6 +78,12 @@ struct TrainCase
     double phaseEvolution;
     bool excitesFat;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const TrainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BinomialTrain : public BlockTest, public ::testing::WithParamInterface<TrainCase>
 {

@@ -6,6 +6,7 @@
 #include "platform/blocks/SeqBuildBlockExcitation.h"
 
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +21,12 @@ struct ExcitationCase
     double polarity;
     double asymmetry;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const ExcitationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PlainExcitation : public BlockTest, public ::testing::WithParamInterface<ExcitationCase>
 {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -28,6 +29,12 @@ struct BlockCase
     int pulses;
     RFRole role;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const BlockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 template <class Block> std::function<std::unique_ptr<PreparationPulseBlock>(SBBList*)> maker()
 {

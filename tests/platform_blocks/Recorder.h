@@ -139,7 +139,8 @@ private:
     template <class F> static double simpson(double from, double to, F f)
     {
         double sum = 0.0;
-        for (double a = from; a < to; a += 1.0) {
+        for (long k = 0; from + static_cast<double>(k) < to; ++k) {
+            const double a = from + static_cast<double>(k);
             const double b = a + 1.0 < to ? a + 1.0 : to;
             sum += (b - a) / 6.0 * (f(a, true) + 4.0 * f(0.5 * (a + b), true) + f(b, false));
         }

@@ -7,6 +7,7 @@
 #include "platform/dialog/UILink.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -112,6 +113,12 @@ struct BadInput
     EditResult result;
     const char* mentioned;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const BadInput& c, std::ostream* os)
+{
+    *os << c.tag << " = " << c.value;
+}
 
 class EditRefusal : public testing::TestWithParam<BadInput>
 {

@@ -8,6 +8,7 @@
 #include <array>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -181,6 +182,12 @@ struct Evaluation
     bool expected;
     long ti, tr;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const Evaluation& c, std::ostream* os)
+{
+    *os << (c.fit ? "fit" : "no fit") << ", loop TI " << c.loopTI << ", loop TR " << c.loopTR;
+}
 
 class EvaluateFillTimes : public testing::TestWithParam<Evaluation>
 {

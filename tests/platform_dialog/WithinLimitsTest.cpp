@@ -5,6 +5,7 @@
 #include "platform/dialog/Solvers.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -23,6 +24,12 @@ struct RoundingCase
     unsigned long mode;
     long expected;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const RoundingCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class Rounding : public testing::TestWithParam<RoundingCase>
 {

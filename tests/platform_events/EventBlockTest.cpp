@@ -9,11 +9,15 @@
 #include "platform/events/Sync.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SlicePos.h"
+#include "platform/system/TracePath.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <iomanip>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +176,12 @@ struct Refusal
     std::vector<std::string> named;
 };
 
+// Names the case in test listings and failure messages.
+void PrintTo(const Refusal& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class HardwareRefusal : public EventBlocks, public ::testing::WithParamInterface<Refusal>
 {
 };
@@ -305,6 +315,37 @@ TEST_F(EventBlocks, FailTheFinishAfterAReadoutAskedToAbort)
     const Status next = fill(100);
     EXPECT_GE(next, 0xC0000000u);
     EXPECT_EQ(next, status::blockAbortScan);
+}
+
+// The operator's stop unwinds the sequence through its failure paths; what they trace is held back until the run
+// ends, and a real refusal is still traced.
+TEST(OperatorStop, HoldsBackTheTracesOfTheUnwindingUntilTheRunEnds)
+{
+    struct StoppingSink : events::EventSink
+    {
+        Status blockPlayed(const events::BlockView&) override { return status::operatorStop; }
+    } stopping;
+    events::resetRun();
+    events::EventSink* previous = events::setEventSink(&stopping);
+    const auto traced = [] {
+        testing::internal::CaptureStdout();
+        seqtrace::put(seqtrace::Target::Host, traceError, __FILE__, __LINE__, "kernel", "%s", "fRTEBFinish failed");
+        seqtrace::errorLine("fSEQRun", "RunLoop.run");
+        return testing::internal::GetCapturedStdout();
+    };
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(100);
+    EXPECT_EQ(fRTEBFinish(), status::operatorStop);
+    EXPECT_EQ(traced(), "");
+    events::setEventSink(previous);
+    EXPECT_NE(traced().find("fRTEBFinish failed"), std::string::npos);
+
+    events::resetRun();
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(-10); // before the block's start
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(fRTEBFinish(), status::blockRaster);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("0xee260003"), std::string::npos);
 }
 
 TEST_F(EventBlocks, WakeUpIsImmediateAndFinishNeedsAnOpenBlock)
@@ -449,6 +490,44 @@ TEST_F(EventBlocks, GiveRFAndReadoutTheSameSpoilPhase)
     EXPECT_DOUBLE_EQ(wrapPhase(-30.0), 330.0);
     EXPECT_DOUBLE_EQ(wrapPhase(720.25), 0.25);
     EXPECT_DOUBLE_EQ(wrapPhase(359.9999), 0.0); // the register wraps at 360000 thousandths
+}
+
+// The phase register holds the nearest thousandth of a degree, halves away from zero, wrapped at 360 degrees: what
+// std::llround gives, for halves, values just beside them, negative phases and phases of many turns.
+TEST(PhaseRegister, RoundsToTheNearestThousandthWithHalvesAwayFromZero)
+{
+    const auto reference = [](double degrees) {
+        long long units = std::llround(degrees * 1000.0) % 360000;
+        return (units < 0 ? units + 360000 : units) / 1000.0;
+    };
+    const double half = 0.0625;      // 62.5 thousandths, exact in binary
+    const double halfAbove = 0.1875; // 187.5
+    const double cases[] = {0.0,
+                            half,
+                            -half,
+                            halfAbove,
+                            -halfAbove,
+                            std::nextafter(half, 0.0),
+                            std::nextafter(half, 1.0),
+                            std::nextafter(-half, 0.0),
+                            std::nextafter(-half, -1.0),
+                            0.4999999999999999e-3,
+                            -0.4999999999999999e-3,
+                            359.9995,
+                            -359.9995,
+                            123456.789,
+                            -987654321.0625,
+                            3.59e14 + 0.5,
+                            -3.59e14 - 0.5,
+                            std::ldexp(1.0, 52) / 1000.0 + 0.5};
+    for (double degrees : cases)
+        EXPECT_EQ(wrapPhase(degrees), reference(degrees)) << std::setprecision(17) << degrees;
+    std::mt19937_64 random(2024);
+    std::uniform_real_distribution<double> turns(-1.0e6, 1.0e6);
+    for (int i = 0; i < 100000; ++i) {
+        const double degrees = turns(random);
+        ASSERT_EQ(wrapPhase(degrees), reference(degrees)) << std::setprecision(17) << degrees;
+    }
 }
 
 TEST_F(EventBlocks, RFEnergyGrowsWithTheSquareOfTheFlipAngle)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -40,6 +41,12 @@ struct FlowCase
     double r;
     double factor;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const FlowCase& c, std::ostream* os)
+{
+    *os << "venc " << c.venc << ", r " << c.r << ", factor " << c.factor;
+}
 
 class ShortestFlowComp : public ::testing::TestWithParam<FlowCase>
 {

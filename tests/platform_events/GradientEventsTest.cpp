@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -168,6 +169,12 @@ struct CheckCase
     bool passes;
     Status failure;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class GradientCheck : public ::testing::TestWithParam<CheckCase>
 {

@@ -50,7 +50,8 @@ struct Moments
 inline Moments integrate(const std::vector<Placed>& lobes, double from, double to, double origin = 0.0)
 {
     Moments m;
-    for (double t = from + 0.5 * step_us; t < to; t += step_us) {
+    for (long k = 0; from + (static_cast<double>(k) + 0.5) * step_us < to; ++k) {
+        const double t = from + (static_cast<double>(k) + 0.5) * step_us;
         const double g = sum(lobes, t);
         m.m0 += g * step_us;
         m.m1 += g * (t - origin) * step_us;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -184,6 +185,12 @@ struct TimingCase
     bool oscillatorBit = false;
     bool intro = false;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const TimingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LoopTiming : public Loop, public ::testing::WithParamInterface<TimingCase>
 {
@@ -413,6 +420,12 @@ struct InversionCase
     long slices, ti, tr, kernel;
     TISlots slots;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const InversionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LoopInversion : public Loop, public ::testing::WithParamInterface<InversionCase>
 {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -34,6 +35,12 @@ struct KSpaceCase
     long lineOrder;
     long partitionOrder;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const KSpaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 MrProt protocolFor(const KSpaceCase& c)
 {

@@ -63,6 +63,19 @@ TEST(RFSpoiling, EverySliceSeesItsOwnQuadraticSeries)
     EXPECT_DOUBLE_EQ(single.next(0), 300.0);
 }
 
+// A host loads and unloads many sequences in its life: callers beyond the verifier's places still verify, each new one
+// taking the place used longest ago, and starting its series afresh.
+TEST(RFSpoiling, ServesMoreCallersThanItHasPlaces)
+{
+    constexpr int callers = 20;
+    static SpoilingCaller many[callers];
+    for (SpoilingCaller& caller : many) {
+        EXPECT_DOUBLE_EQ(caller.next(0), 50.0);
+        EXPECT_DOUBLE_EQ(caller.next(1), 50.0);
+        EXPECT_DOUBLE_EQ(caller.next(0), 150.0);
+    }
+}
+
 TEST(RFSpoiling, RefusesASliceOutsideThePositions)
 {
     double phase = 0.0, increment = 0.0, w = 0.0;
@@ -146,7 +159,8 @@ TEST(RealTimeControl, ActiveMovesTheFirstSliceToTheLastPosition)
     sSLICE_POS slices[2];
     ASSERT_TRUE(control.prep(&prot, nullptr, nullptr, slices));
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::vector<double> bad : {std::vector<double>{1, 2, 3}, {0, 0, 0, 0, 0, 0, 0}, {nan, 0, 0, 0, 0, 1, 0}}) {
+    for (const std::vector<double>& bad :
+         {std::vector<double>{1, 2, 3}, {0, 0, 0, 0, 0, 0, 0}, {nan, 0, 0, 0, 0, 1, 0}}) {
         SEQData record = positionRecord(bad);
         EXPECT_FALSE(control.receiveMouseData(&record));
     }

@@ -1,6 +1,7 @@
 #include "platform/protocol/KSpaceRules.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -12,6 +13,12 @@ struct LinesCase
     long expected;
     Status status;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const LinesCase& c, std::ostream* os)
+{
+    *os << c.lines << " lines, partial Fourier " << c.partialFourier << ", " << c.segments << " segments";
+}
 
 class LinesToMeasure : public ::testing::TestWithParam<LinesCase>
 {

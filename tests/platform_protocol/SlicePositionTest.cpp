@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -68,6 +69,13 @@ struct Orientation
     Vector3 normal;
     double inPlaneRotation;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const Orientation& c, std::ostream* os)
+{
+    *os << "normal (" << c.normal[0] << ", " << c.normal[1] << ", " << c.normal[2] << "), in-plane "
+        << c.inPlaneRotation;
+}
 
 class SliceRotationIsProper : public ::testing::TestWithParam<Orientation>
 {

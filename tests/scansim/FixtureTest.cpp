@@ -59,7 +59,8 @@ double sampledFirstMoment(const PlayedBlock& block, Axis axis, double from, doub
 {
     constexpr double dt = 0.01;
     double sum = 0.0;
-    for (double t = from + dt / 2; t < to; t += dt) {
+    for (long k = 0; from + (static_cast<double>(k) + 0.5) * dt < to; ++k) {
+        const double t = from + (static_cast<double>(k) + 0.5) * dt;
         double g = 0.0;
         for (const PlayedGradient& lobe : block.gradients) {
             if (lobe.axis != axis)

@@ -137,7 +137,14 @@ TEST(Report, IsReadBackAsWritten)
     report.stage = Stage::Check;
     report.status = 0xEE14000Bu;
     report.messages = {"te.0 = 1.2 is refused"};
-    report.exports = ExportValues{1.5e6, 1.6e6, 0.25, "fl", "%ValdrinRavaProgs%\\RavaProgramOnline2D"};
+    ExportValues exports;
+    exports.measureTime = 1.5e6;
+    exports.totalTime = 1.6e6;
+    exports.rfEnergy = 0.25;
+    exports.sequenceString = "fl";
+    exports.reconstructionProgram = "%ValdrinRavaProgs%\\RavaProgramOnline2D";
+    exports.reconstructionParameters = {2, 4, -26};
+    report.exports = exports;
     report.played = PlayedCounts{10, 8, 100000, 120000, 0.125};
     char path[] = "/tmp/report-test.XXXXXX";
     const int fd = ::mkstemp(path);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace scansim {
@@ -51,6 +52,24 @@ TEST(ProtocolFile, FieldsTheFileLacksKeepTheValuesOfANewProtocol)
     EXPECT_TRUE(read.prot == expected);
 }
 
+// The development machine's long holds what a 32-bit controller's cannot: such a protocol is not written at all,
+// for the file would not read back.
+TEST(ProtocolFile, AnIntegerBeyondThirtyTwoBitsIsNotWritten)
+{
+    constexpr long beyondThirtyTwoBits = 1000000000000L;
+    MrProt prot;
+    prot.te()[0] = beyondThirtyTwoBits;
+    try {
+        protocolToText(prot, "zeb");
+        ADD_FAILURE() << "a protocol that cannot be read back was written";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.field(), "/fields/te/0");
+    }
+    prot.te()[0] = 10000;
+    prot.tr()[0] = -beyondThirtyTwoBits;
+    EXPECT_THROW(protocolToText(prot, "zeb"), FileError);
+}
+
 std::string withField(const std::string& name, const std::string& value)
 {
     return R"({"format": "scansim protocol", "version": 1, "sequence": "zeb", "fields": {")" + name + R"(": )" + value +
@@ -71,6 +90,12 @@ struct BadProtocol
     std::string text;
     const char* expectedInMessage;
 };
+
+// Names the case in test listings and failure messages.
+void PrintTo(const BadProtocol& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class BadProtocolFile : public ::testing::TestWithParam<BadProtocol>
 {

@@ -4,8 +4,15 @@
 
 #include "tests/fixture/Playback.h"
 
+#include "platform/dialog/SolveRecord.h"
+#include "platform/dialog/UILink.h"
+#include "scansim/HostSequence.h"
+#include "scansim/ScannerChoice.h"
+#include "src/dialog/DecimalForm.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -125,6 +132,68 @@ TEST(Dialog, ReconstructionSettingsEditTheirEntries)
     EXPECT_EQ(entry(p, 13), entryOn);
     EXPECT_EQ(entry(p, 12), entryOff);
     EXPECT_EQ(entry(p, 10), 32);
+}
+
+// A number in a solve message: its decimals as "%.6f" prints them without trailing zeros, then integer part,
+// separator, decimals and fraction.
+TEST(Dialog, MessageNumbersTakeTheirDecimalForm)
+{
+    const struct
+    {
+        double value;
+        long decimals;
+        long form[decimalSlots];
+    } cases[] = {{17.5, 1, {17, '.', 1, 5}},
+                 {10.0, 0, {10, ' ', 0, 0}},
+                 {0.125, 3, {0, '.', 3, 125}},
+                 {1.0000004, 0, {1, ' ', 0, 0}},
+                 {390.625, 3, {390, '.', 3, 625}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(fCountDecimals(c.value), c.decimals) << c.value;
+        long form[decimalSlots] = {};
+        EXPECT_EQ(fFormatDecimal(form, c.value, c.decimals), decimalValueKind) << c.value;
+        for (long i = 0; i < decimalSlots; ++i)
+            EXPECT_EQ(form[i], c.form[i]) << c.value << " slot " << i;
+    }
+}
+
+// The echo-time and bandwidth solvers describe the parameter they solve for in entry 0: its label, the value before
+// and after in decimal form, and its unit.
+TEST(Dialog, SolversDescribeTheChangedValue)
+{
+    const scansim::BuildPaths paths{USTREL_BUILD_DIR};
+    scansim::HostSequence host("ustrel", scansim::chooseScanner("3t", paths.buildDir).config, paths);
+    ASSERT_FALSE(status::isFailure(host.init()));
+    ASSERT_FALSE(status::isFailure(host.newProtocol()));
+    ASSERT_TRUE(host.editor().apply("contrasts", "3").accepted());
+    const struct
+    {
+        const char* tag;
+        long index;
+        double change; // in the editor's units
+    } cases[] = {{"te.0", 1, 2.5}, {"bw.0", 0, 130.0}};
+    for (const auto& c : cases) {
+        auto* link = _search<MrUILinkLimited<double>>(&host.limits(), c.tag);
+        ASSERT_NE(link, nullptr) << c.tag;
+        const MrProt orig = link->prot();
+        const double before = link->value(c.index);
+        (void)link->value(before + c.change, c.index);
+        const double after = link->value(c.index);
+        std::array<char*, solve_record::size> record{};
+        (void)link->solve(record.data(), &orig, &orig, c.index);
+        char** message = record.data();
+        EXPECT_NE(solveNumber(message, 0, solve_record::label), 0) << c.tag;
+        EXPECT_NE(solveNumber(message, 0, solve_record::unit), 0) << c.tag;
+        for (const auto& [kindSlot, value] :
+             {std::pair{solve_record::oldKind, before}, {solve_record::newKind, after}}) {
+            long form[decimalSlots] = {};
+            EXPECT_EQ(solveNumber(message, 0, kindSlot), fFormatDecimal(form, value, fCountDecimals(value))) << c.tag;
+            for (long i = 0; i < decimalSlots; ++i)
+                EXPECT_EQ(solveNumber(message, 0, kindSlot + 1 + i), form[i]) << c.tag << " slot " << kindSlot + 1 + i;
+        }
+        EXPECT_NE(after, before) << c.tag;
+        link->prot() = orig;
+    }
 }
 
 } // namespace

@@ -4,9 +4,15 @@
 
 #include "tests/fixture/Playback.h"
 
+#include "platform/dialog/ProtocolEditor.h"
+#include "scansim/HostSequence.h"
+#include "scansim/ScannerChoice.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,3 +124,32 @@ TEST(Dialog, LowFieldWaterExcitationOffsetStaysWithinFiftyHertz)
 }
 
 } // namespace
+
+// fSEQInit called again on a loaded plug-in registers its handlers once more: the chains must stay as the first run
+// left them (before, two chaining handlers called each other until the stack ran out), so that every limit search
+// returns and an edit solves as with one initialisation.
+TEST(Dialog, SecondInitialisationKeepsEveryHandlerChain)
+{
+    const scansim::BuildPaths paths{ZEB_BUILD_DIR};
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"msm", "sequential"}, {"segments", "3"}, {"matrix", "192"}, {"tr", "120"}};
+    // Every gradient-echo sequence whose fSEQInit installs the shared dialog registration.
+    for (const char* sequence : {"zeb", "zeb_vask", "zeb_parvo", "ustrel"}) {
+        const auto edited = [&](int inits) {
+            auto host = std::make_unique<scansim::HostSequence>(
+                sequence, scansim::chooseScanner("3t", paths.buildDir).config, paths);
+            for (int i = 0; i < inits; ++i)
+                EXPECT_FALSE(status::isFailure(host->init())) << sequence;
+            EXPECT_FALSE(status::isFailure(host->newProtocol())) << sequence;
+            for (const std::string& tag : host->editor().tags()) {
+                OfferedValues values;
+                (void)host->editor().offered(tag, values);
+            }
+            for (const auto& [tag, value] : edits)
+                (void)host->editor().apply(tag, value);
+            const MrProt& p = host->prot();
+            return std::vector<long>{p.segments(), p.tr()[0], p.kSpace().baseResolution, p.pat().refLinesPE};
+        };
+        EXPECT_EQ(edited(2), edited(1)) << sequence << ": segments, TR, matrix, reference lines";
+    }
+}

@@ -3,8 +3,13 @@
 
 #include "src/sequences/zeb_kalo/GatingCard.h"
 #include "src/sequences/zeb_kalo/Preparation.h"
+#include "src/sequences/zeb_kalo/RetroUI.h"
 
+#include "platform/dialog/Sequence.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/protocol/SeqExpo.h"
+#include "platform/protocol/SeqLim.h"
+#include "platform/system/Status.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +114,69 @@ TEST(GatingCard, ArrhythmiaHandlingFollowsTheSignalsDetection)
     entry(prot, card::arrhythmiaMode) = card::arrhythmiaIgnore;
     EXPECT_FALSE(ui.isArrhythmiaModeActive(&prot));
     EXPECT_EQ(entry(prot, card::arrhythmiaMode), card::arrhythmiaIgnore);
+}
+
+// A new protocol takes the card's defaults, and its first signal a beat of 1000 ms and a window of 200, only from a
+// preparation that may change it; a card already filled keeps the operator's values.
+TEST(GatingCard, DefaultsAreWrittenOnlyWhenThePreparationMayChangeTheProtocol)
+{
+    struct Case
+    {
+        const char* what;
+        unsigned long context;
+        long signal;
+        bool filledBefore;
+        bool defaultsWritten;
+        long rr_ms, window;
+    };
+    const Case cases[] = {
+        {"ECG, may change", prep_context::mayChangeProt, SEQ::SIGNAL_EKG, false, true, 1000, 200},
+        {"pulse, may change", prep_context::mayChangeProt, SEQ::SIGNAL_PULSE, false, true, 1000, 200},
+        {"respiration: no window", prep_context::mayChangeProt, SEQ::SIGNAL_RESPIRATION, false, true, 1000, 5},
+        {"no signal", prep_context::mayChangeProt, SEQ::SIGNAL_NONE, false, true, 800, 5},
+        {"plain preparation", prep_context::normal, SEQ::SIGNAL_EKG, false, false, 800, 5},
+        {"binary search", prep_context::binarySearch, SEQ::SIGNAL_EKG, false, false, 800, 5},
+        {"card already filled", prep_context::mayChangeProt, SEQ::SIGNAL_EKG, true, false, 800, 5},
+    };
+    const RetroUI ui;
+    for (const Case& c : cases) {
+        MrProt prot;
+        for (long signal : {SEQ::SIGNAL_EKG, SEQ::SIGNAL_PULSE, SEQ::SIGNAL_RESPIRATION}) {
+            prot.physiology().signal(signal).rrInterval_ms = 800;
+            prot.physiology().signal(signal).triggerWindow = 5;
+        }
+        prot.physiology().signal1 = c.signal;
+        if (c.filledBefore) {
+            entry(prot, card::initialised) = card::initialisedMark;
+            entry(prot, card::arrhythmiaMode) = card::arrhythmiaRepeat + 1;
+        }
+        SeqLim lim;
+        lim.setContext(static_cast<long>(c.context));
+        SeqExpo expo;
+        const Status s = ui.prep(&prot, &lim, &expo);
+
+        const bool filled = c.defaultsWritten || c.filledBefore;
+        EXPECT_EQ(s, filled ? status::okPrepared : status::general) << c.what;
+        EXPECT_EQ(entry(prot, card::initialised), filled ? card::initialisedMark : 0) << c.what;
+        if (c.defaultsWritten) {
+            const long longs2to9[] = {3, 1, 1, 2, 0, 100, 400, 2000};
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(entry(prot, card::arrhythmiaMode + i), longs2to9[i]) << c.what << " entry " << i + 2;
+            const long longs11to14[] = {1, 2, 2, 1};
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(entry(prot, card::firstImageAtZero + i), longs11to14[i]) << c.what << " entry " << i + 11;
+            EXPECT_EQ(entry(prot, card::constantEntry), 90) << c.what;
+            EXPECT_DOUBLE_EQ(prot.specialCard().doubles[card::phaseIncrement], 180.0) << c.what;
+        } else {
+            EXPECT_EQ(entry(prot, card::arrhythmiaMode), c.filledBefore ? card::arrhythmiaRepeat + 1 : 0) << c.what;
+        }
+        if (c.signal != SEQ::SIGNAL_NONE) {
+            EXPECT_EQ(prot.physiology().signal(c.signal).rrInterval_ms, c.rr_ms) << c.what;
+            EXPECT_EQ(prot.physiology().signal(c.signal).triggerWindow, c.window) << c.what;
+        }
+        // The control-unit generation and the poll interval follow every preparation.
+        EXPECT_GT(entry(prot, card::pollInterval), 0) << c.what;
+    }
 }
 
 // Saturation recovery is off at "none" (1) and dark blood follows its switch: the default protocol passes.

@@ -91,10 +91,45 @@ TEST(RetroGating, RegularRhythmMeasuresEveryLineThroughWholeBeats)
     // 42 segments take 42 beats, the preparing beat and the closing beat two more: the exported time.
     EXPECT_NEAR(p.exports().measureTime, 44.0e6, 1.0);
     EXPECT_NEAR(p.playedDuration(), 44.0e6, 0.1e6);
-    // The energy is that of the beats' time at the kernels' rate: never below what was played, and close to it (a
-    // beat cuts its last phase short).
+    // The energy is that of the beats' time at the kernels' rate: never below what was played, and close to it (the
+    // lead-in before the first excitation plays no RF).
     EXPECT_GE(p.exports().rfEnergy, p.playedEnergy());
     EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), 0.05 * p.playedEnergy());
+}
+
+// The exported energy is the rate at which the kernels deposit RF while the heart beats, over the exported time. What
+// the run plays less is its lead-in without RF (the intro's knocks and the pre-scan delay, before the first
+// excitation); a beat skips at most one kernel, at the trigger.
+TEST(RetroGating, ExportedEnergyIsTheBeatingRateOverTheExportedTime)
+{
+    PlayOptions options;
+    options.protocolFile = std::string(TEST_SOURCE_DIR) + "/../../protocols/zeb_kalo.json";
+    options.build = physics::Build::Controller;
+    options.rhythm = "1000";
+    options.stopAfter = 600.0;
+    const Playback p = physics::play("zeb_kalo", options);
+    ASSERT_TRUE(p.ok()) << std::hex << p.status();
+    constexpr double beat_us = 1.0e6;
+    const double beats = p.exports().measureTime / beat_us;
+    // Whole beats after the preparing one, and before the closing one.
+    const double from = 2.0 * beat_us;
+    const double to = (beats - 2.0) * beat_us;
+    double energy = 0.0;
+    double pulse = 0.0;
+    double firstExcitation = -1.0;
+    for (const physics::PlayedBlock& block : p.blocks())
+        for (const physics::PlayedRF& rf : block.rfPulses) {
+            if (firstExcitation < 0.0 && rf.role == "excitation")
+                firstExcitation = static_cast<double>(block.start + rf.start);
+            pulse = std::max(pulse, rf.energy);
+            const auto t = static_cast<double>(block.start);
+            if (t >= from && t < to)
+                energy += rf.energy;
+        }
+    const double playedRate = energy / (to - from);
+    const double exportedRate = p.exports().rfEnergy / p.exports().measureTime;
+    EXPECT_NEAR(playedRate, exportedRate, pulse / beat_us);
+    EXPECT_NEAR(p.exports().rfEnergy - p.playedEnergy(), exportedRate * firstExcitation, pulse * beats);
 }
 
 TEST(RetroGating, RadioFrequencyNeverPausesForATrigger)
@@ -199,27 +234,81 @@ TEST(RetroGating, FlatLineEndsInAFailure)
 
 // The kernel's physics is the gradient echo's: the echo at TE on the centre column, the encodings where the header
 // says, on every played kernel of a segmented retro run, also with two contrasts.
+// The host has no monitoring unit: its callback never sees a heartbeat, so the phase level of the preparing scan
+// never ends. The phases run up to P - 3, freeze for 2 P + 1 steps, and the step after the next one at P - 2 aborts
+// the scan; the controller plays the same protocol through every line.
+TEST(RetroGating, HostRunOfTheExampleProtocolEndsInTheAbortTheControllerCompletes)
+{
+    PlayOptions options;
+    options.protocolFile = std::string(PROTOCOL_DIR) + "/zeb_kalo.json";
+    options.stopAfter = 600.0;
+    options.build = physics::Build::Host;
+    const Playback host = physics::play("zeb_kalo", options);
+    EXPECT_FALSE(host.ok());
+    EXPECT_EQ(host.stage(), physics::Stage::Run);
+    EXPECT_EQ(host.status(), loopFailed) << std::hex << host.status();
+    EXPECT_TRUE(host.readouts().empty());
+    const long phases = host.protocol().phases();
+    const long segments = host.protocol().segments();
+    long excitations = 0;
+    for (const physics::PlayedBlock& block : host.blocks())
+        excitations +=
+            static_cast<long>(std::count_if(block.rfPulses.begin(), block.rfPulses.end(),
+                                            [](const physics::PlayedRF& rf) { return rf.role == "excitation"; }));
+    EXPECT_GE(excitations, (3 * phases - 1) * segments); // the whole phase level up to the abort
+    EXPECT_LT(excitations, (3 * phases + 2) * segments); // the trigger's dummy rounds add less than two phases
+
+    options.build = physics::Build::Controller;
+    const Playback controller = physics::play("zeb_kalo", options);
+    ASSERT_TRUE(controller.ok()) << std::hex << controller.status();
+    std::set<long> lines;
+    for (const Readout& r : controller.readouts())
+        if (isImaging(r))
+            lines.insert(r.header().line);
+    EXPECT_EQ(static_cast<long>(lines.size()), controller.protocol().kSpace().phaseEncodingLines);
+}
+
+// The operator's stop in the middle of a retro run ends it as a stop on both builds, not as a failure of the loop.
+TEST(RetroGating, OperatorsStopIsNoFailure)
+{
+    constexpr Status operatorStop = 0xEE26000Cu;
+    for (const physics::Build build : {physics::Build::Host, physics::Build::Controller}) {
+        PlayOptions options;
+        options.protocolFile = std::string(PROTOCOL_DIR) + "/zeb_kalo.json";
+        options.build = build;
+        options.stopAfter = 2.0;
+        const Playback p = physics::play("zeb_kalo", options);
+        EXPECT_TRUE(p.report().stopped) << static_cast<int>(build);
+        EXPECT_EQ(p.status(), operatorStop) << std::hex << p.status();
+        EXPECT_NEAR(p.playedDuration(), 2.0e6, 50000.0) << static_cast<int>(build); // within a few TRs of the stop
+    }
+}
+
 TEST(RetroGating, KernelPhysicsOfTheGradientEcho)
 {
     struct Case
     {
         std::vector<scansim::Edit> edits;
-        std::vector<double> te_us;
+        long contrasts;
     };
+    // The second contrast starts at the shortest echo the kernel plays after the first one.
     const std::vector<Case> cases = {
-        {{}, {10000.0}},
-        {{set("te", "4"), set("tr", "30"), set("normal", "0.3,0.5,0.81")}, {4000.0}},
-        {{set("tr", "100"), set("contrasts", "2")}, {10000.0, 20000.0}},
+        {{}, 1},
+        {{set("te", "4"), set("tr", "30"), set("normal", "0.3,0.5,0.81")}, 1},
+        {{set("tr", "100"), set("contrasts", "2")}, 2},
     };
     for (const Case& c : cases) {
         const Playback p = playRetro("1000", c.edits);
         ASSERT_TRUE(p.ok()) << std::hex << p.status();
+        ASSERT_EQ(p.protocol().contrasts, c.contrasts);
         for (const Readout& r : p.readouts()) {
             if (!isImaging(r))
                 continue;
             const long contrast = r.header().echo;
-            ASSERT_LT(contrast, static_cast<long>(c.te_us.size()));
-            EXPECT_NEAR(r.echoTime, c.te_us[static_cast<std::size_t>(contrast)], echoTolerance_us) << r;
+            ASSERT_LT(contrast, c.contrasts);
+            EXPECT_NEAR(r.echoTime, static_cast<double>(p.protocol().te()[static_cast<std::size_t>(contrast)]),
+                        echoTolerance_us)
+                << r;
             EXPECT_NEAR(r.k(Axis::Read), 0.0, kTolerance) << r;
             EXPECT_NEAR(r.k(Axis::Phase), static_cast<double>(r.header().line - r.header().centreLine), kTolerance)
                 << r;

@@ -5,12 +5,12 @@
 
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/events/GradientSolvers.h"
+#include "platform/loops/SequenceUtilities.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/system/MeasNucleus.h"
 #include "src/common/RasterRounding.h"
 #include "src/common/Trace.h"
 #include "src/kernels/flow_compensated/FCKernelConstants.h"
-#include "src/kernels/flow_compensated/ReadoutGradient.h"
 
 #include <cmath>
 
@@ -31,17 +31,19 @@ void zero(sGRAD_PULSE_TRAP& lobe)
 }
 
 // The moment a plain prephaser must give so that the readout gradient's moment is zero at its echo.
-double plainPrephaseMoment(const sGRAD_PULSE_RO& ro, double asymmetry)
-{
-    const double flat = static_cast<double>(ro.getDuration() - ro.getRampUpTime());
-    return -ro.getAmplitude() * (flat * asymmetry + 0.5 * static_cast<double>(ro.getRampUpTime()));
-}
-
 // Where the echo lies on the readout gradient's flat top (0 its start, 1 its end): the readout's echo column, the flat
 // top being the sampling time rounded up to the raster.
 double echoFraction(const sGRAD_PULSE_RO& ro, const sREADOUT& adc, double asymmetry)
 {
     return adc.getDuration() * asymmetry / static_cast<double>(ro.getFlatTopTime());
+}
+
+// The moment that brings k = 0 to the echo column: the ramp-up and the flat top up to the echo (echoAt as
+// echoFraction gives it).
+double plainPrephaseMoment(const sGRAD_PULSE_RO& ro, double echoAt)
+{
+    const double flat = static_cast<double>(ro.getFlatTopTime());
+    return -ro.getAmplitude() * (flat * echoAt + 0.5 * static_cast<double>(ro.getRampUpTime()));
 }
 
 } // namespace
@@ -84,7 +86,8 @@ bool SeqBuildBlockZEBFCKernel::prepROGradient(MrProt* prot)
     useUnscaledLimits(m_RO, SEQ::AXIS_READOUT);
     useScaledLimits(m_RODephas, SEQ::AXIS_READOUT);
     useScaledLimits(m_ROComp, SEQ::AXIS_READOUT);
-    if (!checked(m_RO, prepReadoutGradient(m_RO, prot, m_Readout, f)))
+    if (!checked(m_RO, fSUCalcROGrad(&m_RO, prot, &m_Readout, static_cast<double>(m_Readout.getDwellTime()),
+                                     roEqualRamps, f)))
         return false;
     const double r = echoFraction(m_RO, m_Readout, m_Asymmetry);
     if (m_NeedFlowCompCalculation) {
@@ -97,7 +100,7 @@ bool SeqBuildBlockZEBFCKernel::prepROGradient(MrProt* prot)
         }
     } else {
         zero(m_RODephas);
-        const double moment = plainPrephaseMoment(m_RO, m_Asymmetry);
+        const double moment = plainPrephaseMoment(m_RO, r);
         if (!checked(m_ROComp, m_ROComp.prepSymmetricTOTShortestTime(moment * f)) ||
             !checked(m_ROComp, m_ROComp.prepSymmetricTOTShortestTime(moment)))
             return false;
@@ -111,7 +114,8 @@ bool SeqBuildBlockZEBFCKernel::prepROGradient(MrProt* prot)
     useUnscaledLimits(m_RO2, m_RO.getAxis());
     for (sGRAD_PULSE_TRAP* lobe : {&m_ROComp2, &m_ROComp2a, &m_ROComp2b, &m_ROComp2c})
         useScaledLimits(*lobe, m_RO.getAxis());
-    if (!checked(m_RO2, prepReadoutGradient(m_RO2, prot, m_Readout2, f)))
+    if (!checked(m_RO2, fSUCalcROGrad(&m_RO2, prot, &m_Readout2, static_cast<double>(m_Readout2.getDwellTime()),
+                                      roEqualRamps, f)))
         return false;
     if (m_NeedFlowCompCalculation) {
         // Between the echoes the pair that prephases a readout is played mirrored in time: it rewinds the first
@@ -129,7 +133,7 @@ bool SeqBuildBlockZEBFCKernel::prepROGradient(MrProt* prot)
         zero(m_ROComp2a);
         zero(m_ROComp2);
         zero(m_ROComp2b);
-        const double moment = plainPrephaseMoment(m_RO2, m_Asymmetry);
+        const double moment = plainPrephaseMoment(m_RO2, echoFraction(m_RO2, m_Readout2, m_Asymmetry));
         if (!checked(m_ROComp2c, m_ROComp2c.prepSymmetricTOTShortestTime(moment * f)) ||
             !checked(m_ROComp2c, m_ROComp2c.prepSymmetricTOTShortestTime(moment)))
             return false;
@@ -236,7 +240,8 @@ bool SeqBuildBlockZEBFCKernel::prepPhaseStab(MrProt* prot)
     const double f =
         getPointerToCalculationLimits() ? getPointerToCalculationLimits()->getFactorForPixelSizeRO(prot) : 1.0;
     useUnscaledLimits(m_PhaseStabRO, SEQ::AXIS_READOUT);
-    if (!checked(m_PhaseStabRO, prepReadoutGradient(m_PhaseStabRO, prot, m_PhaseStabReadout, f)))
+    if (!checked(m_PhaseStabRO, fSUCalcROGrad(&m_PhaseStabRO, prot, &m_PhaseStabReadout,
+                                              static_cast<double>(m_PhaseStabReadout.getDwellTime()), roEqualRamps, f)))
         return false;
     m_PhaseStabRO.setAmplitude(-m_PhaseStabRO.getAmplitude());
     if (!checked(m_PhaseStabRO, m_PhaseStabRO.prep()))

@@ -79,8 +79,13 @@ bool SeqBuildBlockZEBFCKernel::prep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
     m_Readout.getMDH().addToEvalInfoMask(MDH_ONLINE);
     setPrepared(true);
     if (isDebug(debugLines))
-        std::cout << sourcePath << ".cpp: " << static_cast<const void*>(this) << std::endl;
+        reportPrepared();
     return true;
+}
+
+void SeqBuildBlockZEBFCKernel::reportPrepared() const
+{
+    std::cout << sourcePath << ".cpp: " << static_cast<const void*>(this) << std::endl;
 }
 
 void SeqBuildBlockZEBFCKernel::updateGradientPerformance(SEQ::Gradients mode)

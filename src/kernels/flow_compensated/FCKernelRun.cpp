@@ -160,7 +160,7 @@ void SeqBuildBlockZEBFCKernel::markLine(long S, long C)
     MdhProxy& mdh = m_Readout.getMDH();
     mdh.setClin(m_Line);
     mdh.setCpar(m_Partition);
-    mdh.setCeco(0);
+    mdh.setCeco(firstEchoNumber());
     if (isDebug(debugLines))
         std::cout << sourcePath << ".cpp: .......Measuring Line #: " << m_Line << " in Partition: " << m_Partition
                   << std::endl;
@@ -217,11 +217,12 @@ bool SeqBuildBlockZEBFCKernel::playLineEncoding(MrProt* prot, SeqLim* lim, SeqEx
         return false;
     }
     if (!runTiming(prot, lim, expo, slice)) {
-        SEQ_TRACE_ERROR("%s: Error in Module runTiming", "SeqBuildBlockZEBFCKernel::run");
+        SEQ_TRACE_ERROR("%s: Error in Module runTiming", runOperationName());
         return false;
     }
     if (s >= 0 && !runPhaseStab(lastReadout(), prot))
         return false;
+    reportLineToTestBench(prot, lim, expo);
     if (m_lOuterTRFillTime != 0 || m_lInnerTRFillTime != 0) {
         const long fill = lastOfCall ? m_KernelTimeBasic + roundFillTime(m_lOuterTRFillTime)
                                      : m_RFSpacing + roundFillTime(m_lInnerTRFillTime);
@@ -230,7 +231,7 @@ bool SeqBuildBlockZEBFCKernel::playLineEncoding(MrProt* prot, SeqLim* lim, SeqEx
     const Status finish = fRTEBFinish();
     if (status::isFailure(finish)) {
         setNLSStatus(finish);
-        SEQ_TRACE_INFO("%s: %s_NLS_0x%lx", "SeqBuildBlockZEBFCKernel::run", "fRTEBFinish [*0010*]",
+        SEQ_TRACE_INFO("%s: %s_NLS_0x%lx", runOperationName(), "fRTEBFinish [*0010*]",
                        static_cast<unsigned long>(finish));
         return false;
     }
@@ -266,6 +267,8 @@ bool SeqBuildBlockZEBFCKernel::runTiming(MrProt* prot, SeqLim* lim, SeqExpo* exp
     setFlag(mdh, MDH_2NDHADAMARPULSE, excitation.isSimultaneous() && excitation.getHadamardLoopCounter() != 0);
     if (s >= 0)
         playReadout(m_ADC01zSet, m_Readout, m_ADC01zNeg);
+    else if (build::isHost)
+        cSeqUT::addMessage("Two dummy scans in sequence before the first segment");
     m_SSpoil.run();
     switch (prot->kSpace().dimension) {
     case SEQ::DIM_2:

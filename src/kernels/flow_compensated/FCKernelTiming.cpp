@@ -80,7 +80,7 @@ bool SeqBuildBlockZEBFCKernel::prepTiming(MrProt* prot)
     m_SSRefoc.setStartTime(S + G.getlBusyTime());
     m_SSComp.setStartTime(endOf(m_SSRefoc));
 
-    m_echostart = S + C + prot->te()[0];
+    m_echostart = S + C + firstEchoTime(prot);
     placeReadout(m_Readout, m_ADC01zSet, m_ADC01zNeg, m_echostart, m_Asymmetry);
     m_ADCEndNoOS = readoutWindowEnd(m_Readout, m_echostart);
 
@@ -343,6 +343,11 @@ long SeqBuildBlockZEBFCKernel::inKernelSaturationDuration() const
     if ((m_RegularSat || m_TSatRequired) && m_pSpoilGrad)
         perLine += m_pSpoilGrad->getDurationPerRequest();
     return perLine;
+}
+
+long SeqBuildBlockZEBFCKernel::firstEchoTime(const MrProt* prot) const
+{
+    return prot->te()[0];
 }
 
 void SeqBuildBlockZEBFCKernel::calcDurationPerRequest()

@@ -88,6 +88,16 @@ public:
     virtual long getNoOfReorderIndices();
     virtual bool setFTFlags(SeqExpo* expo);
     virtual bool runTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice);
+    // The echo time of the first readout, from its excitation's centre (us), and the echo counter its header carries:
+    // the protocol's first TE and 0; a kernel that measures one echo of several answers with its own.
+    virtual long firstEchoTime(const MrProt* prot) const;
+    virtual long firstEchoNumber() const { return 0; }
+    // Called after each line's events are placed, for a debug build's report to the test bench; none by default.
+    virtual void reportLineToTestBench(MrProt* /*prot*/, SeqLim* /*lim*/, SeqExpo* /*expo*/) {}
+    // The operation that the failure traces of a line's event block name.
+    virtual const char* runOperationName() const { return "SeqBuildBlockZEBFCKernel::run"; }
+    // The debug line of a finished preparation (mask bit 0x80, outside a dialog): the kernel's address.
+    virtual void reportPrepared() const;
 
     // Saturation blocks of the sequence, played inside the kernel; the kernel never owns them.
     void setPointerToTSat(SeqBuildBlockTSat* tsat);

@@ -67,8 +67,11 @@ void SeqBuildBlockZEBKernel::calculatePrepADC(MrProt* pMrProt, SeqLim* pSeqLim)
         const double window_us = duration_us * m_adRelWinWidthCol[c];
         m_lADCDatTime[c] = fRoundUpToGradientRaster(window_us);
         // The echo falls on a whole sample from the start of the window, which is the start of the flat top.
-        m_lROFlatToEcho[c] = truncated(sample_us * roundHalfUp(window_us * m_adRelWinAsymCol[c] / sample_us));
-        const double cutBefore_us = std::max(0.0, duration_us * m_adRelCenterCol[c] - m_lROFlatToEcho[c]);
+        const double echoSamples = roundHalfUp(window_us * m_adRelWinAsymCol[c] / sample_us);
+        m_lROFlatToEcho[c] = truncated(sample_us * echoSamples);
+        // The cut is counted in whole samples from the untruncated echo sample, so that the samples cut and those up
+        // to the echo add up to the header's centre column; the truncated time would round the cut one sample long.
+        const double cutBefore_us = std::max(0.0, duration_us * m_adRelCenterCol[c] - sample_us * echoSamples);
         m_lADCZeroBefore[c] = truncated(sample_us * roundHalfUp(cutBefore_us / sample_us));
         m_lADCZeroAfter[c] = 0;
         if (duration_us > m_lADCDatTime[c] + m_lADCZeroBefore[c])

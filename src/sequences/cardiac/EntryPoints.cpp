@@ -9,51 +9,20 @@
 #include "platform/system/EntryPoints.h"
 #include "platform/system/SeqUT.h"
 #include "src/common/BuildTarget.h"
-
-#include <algorithm>
-#include <cstdio>
+#include "src/kernels/flow_compensated/FCKernelLoop.h"
 
 namespace {
 
-constexpr long checkedLines = 4;
 constexpr double excitationPhase_deg = 90.0;
 constexpr long retroTestCase = 0;
 constexpr long retroTestOrigin = 1;
-
-// The corners of k-space in the line direction: the first two lines and the last two of a segment's share.
-Status nameCheckedLines(const MrProt& prot)
-{
-    switch (prot.kSpace().dimension) {
-    case SEQ::DIM_2: {
-        RunLoop.setpartitionsToCheck(1);
-        RunLoop.setparNoToCheck(0, 0);
-        const long n = Kernel.getLinesToMeasure() / std::max(1L, prot.segments());
-        // Few lines per segment: every checked line stays inside 0 .. n - 1.
-        const long last = std::max(0L, n - 1);
-        const long lines[checkedLines] = {0, std::min(1L, last), std::max(0L, n - 2), last};
-        RunLoop.setlinesToCheck(checkedLines);
-        for (long i = 0; i < checkedLines; ++i)
-            RunLoop.setlineNoToCheck(i, lines[i]);
-        return status::ok;
-    }
-    case SEQ::DIM_3:
-        for (long i = 0; i < checkedLines; ++i)
-            RunLoop.setlineNoToCheck(i, i);
-        RunLoop.setlinesToCheck(checkedLines);
-        RunLoop.setpartitionsToCheck(1);
-        Kernel.enableCheckMode();
-        return status::ok;
-    default:
-        return status::general;
-    }
-}
 
 } // namespace
 
 extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo, SEQCheckMode*)
 {
     traceEntry(*lim, "fSEQCheck");
-    const Status lines = nameCheckedLines(*prot);
+    const Status lines = fc_kernel::nameCheckedLines(RunLoop, Kernel, *prot);
     if (lines != status::ok)
         return lines;
     return RunLoop.check(fSEQRunKernel, prot, lim, expo, asSLC, Kernel.getReadOutAddress()) ? status::ok
@@ -73,7 +42,7 @@ extern "C" SEQ_EXPORT Status fSEQRun(MrProt* prot, SeqLim* lim, SeqExpo* expo)
     if (!RunLoop.run_new(fSEQRunKernel, prot, lim, expo, asSLC, Kernel.getReadOutAddress())) {
         result = RunLoop.getNLSStatus();
         if (status::isFailure(result)) {
-            std::printf("%s Error from %s \n", "fSEQRun", "RunLoop.run");
+            seqtrace::errorLine("fSEQRun", "RunLoop.run");
             return result;
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
+#include "src/dialog/HandlerChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,7 +211,7 @@ Status fHadamardRegisterUILinkHandlers(SeqLim* lim)
         series->registerIsAvailableHandler(fBSeriesIsAvailable);
     if (LongLink* size = _search<LongLink>(lim, "sg.size")) {
         size->registerGetLimitsHandler(fBHadamardGetSgSizeLimits);
-        replacedSizeSetter = size->registerSetValueHandler(fBHadamardSetSgSize);
+        keepReplaced(size->registerSetValueHandler(fBHadamardSetSgSize), &fBHadamardSetSgSize, replacedSizeSetter);
     }
     return status::okPrepared;
 }

@@ -7,7 +7,6 @@
 #include "src/sequences/cardiac/PreparationRules.h"
 #include "src/sequences/cardiac/Traces.h"
 
-#include "platform/dialog/Solvers.h"
 #include "platform/loops/RxGain.h"
 #include "platform/loops/SequenceUtilities.h"
 #include "platform/protocol/CoilContext.h"
@@ -18,12 +17,13 @@
 #include "platform/system/EntryPoints.h"
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/SeqUT.h"
+#include "src/acquisition/CineSaturations.h"
 #include "src/acquisition/CineTiming.h"
 #include "src/common/BuildTarget.h"
+#include "src/kernels/flow_compensated/FCKernelLoop.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <type_traits>
 
@@ -37,11 +37,6 @@ constexpr double startAsymmetry = 0.3;
 constexpr double symmetricEcho = 0.5;
 constexpr double asymmetryStep = (0.2 + 0.2 / 16.0) / 2.0;
 constexpr int asymmetryTrials = 5;
-constexpr double regionalSatFlipAngle = 90.0;
-constexpr double chemicalSatFlipAngle = 110.0;
-constexpr double magnetisationTransferOffset_Hz = 1500.0;
-constexpr long fatSatMode = 0;
-constexpr long waterSatMode = 1;
 constexpr long rxGainThreshold = 10;
 constexpr long applicationCard = 8;
 constexpr long simultaneousPreparingTimeFloor_us = 500000;
@@ -246,21 +241,9 @@ Status prepareLoop(Preparation& p)
 {
     RunLoop.setPhasesToMeasure(p.phases);
     RunLoop.setlPreparingTime(preparingTime(p));
-    RunLoop.setLinesToMeasure(std::max(1L, p.linesToMeasure / std::max(1L, p.prot.segments())));
-    const bool oneSegment = Kernel.getSegments() == 1;
-    RunLoop.setTReffective(oneSegment);
-    RunLoop.setbSegmentedLinesOrPartitions(!oneSegment);
-    RunLoop.setPerformTokTokTok(true);
-    switch (p.prot.kSpace().dimension) {
-    case SEQ::DIM_2:
-        RunLoop.setLoopLength3dE(0);
-        break;
-    case SEQ::DIM_3:
-        RunLoop.setLoopLength3dE(Kernel.getNoOfReorderIndices());
-        break;
-    default:
-        return status::general;
-    }
+    const Status shape = fc_kernel::setLoopShape(RunLoop, Kernel, p.prot, p.linesToMeasure);
+    if (shape != status::ok)
+        return shape;
     RunLoop.setbPhaseCorrectionScan(p.prot.recon().hasRealPart());
     // The delay between concatenations that the measurement time counts is played by the loop.
     RunLoop.setTDFillTime(p.prot.td()[0]);
@@ -294,35 +277,16 @@ Status countRequests(Preparation& p)
 
 // ---- saturation blocks ------------------------------------------------------------------------------------------
 
+const CineSaturationBlocks saturationBlocks{RSat, CSatFat, CSatWat, MSat};
+
 void setUpSaturations(Preparation& p)
 {
-    char ident[16];
-    for (int i = 0; i < regionalSaturationCount; ++i) {
-        RSat[i].setFlipAngle(regionalSatFlipAngle);
-        std::snprintf(ident, sizeof ident, "ZebFC%1d", i + 1);
-        RSat[i].setIdent(ident);
-        RSat[i].setGSWDGradientPerformance(&p.prot, &p.lim);
-    }
-    CSatFat.setFlipAngle(chemicalSatFlipAngle);
-    CSatFat.setCSatMode(fatSatMode);
-    CSatFat.setIdent("ZebFCF");
-    CSatFat.setGSWDGradientPerformance(&p.prot, &p.lim);
-    CSatWat.setFlipAngle(chemicalSatFlipAngle);
-    CSatWat.setCSatMode(waterSatMode);
-    CSatWat.setIdent("ZebFCW");
-    CSatWat.setGSWDGradientPerformance(&p.prot, &p.lim);
-    MSat.setFrequencyOffset(magnetisationTransferOffset_Hz);
-    MSat.setIdent("ZebFC");
-    MSat.setGSWDGradientPerformance(&p.prot, &p.lim);
+    setUpCineSaturations(saturationBlocks, p.prot, p.lim);
 
     const long sliceDivisor = p.prot.isInterleaved() ? std::max(1L, p.prot.slices()) : 1;
     const bool inKernel = Kernel.isRegularSat();
     const long satRequests = asRequests(inKernel ? p.requests.kernelRequests : p.requests.blockRequests);
-    for (SeqBuildBlockRSat& band : RSat)
-        band.setRequestsPerMeasurement(satRequests);
-    CSatFat.setRequestsPerMeasurement(satRequests);
-    CSatWat.setRequestsPerMeasurement(satRequests);
-    MSat.setRequestsPerMeasurement(satRequests);
+    setCineSaturationRequests(saturationBlocks, satRequests);
     const long perTR =
         inKernel ? (cardiacTraits.sharedPhases ? sharedPhaseSlots(p.prot.segments()) : std::max(1L, p.prot.segments()))
                  : 1;
@@ -672,15 +636,7 @@ bool calculateTRTIFillTimes(MrProt* prot, SeqLim* lim, SeqExpo* expo, long* TIne
         prot, lim, expo, t.kernelWithSatsTime, 1, (t.kernelTime - t.tiOffset + t.outsideSatTime) * t.inversionFactor,
         (t.tiOffset + t.outsideSatTime) * t.inversionFactor, t.kernelTime - t.tiOffset, t.tiOffset + t.outsideSatTime,
         &cardiacTiming.negativeFillTime);
-    if constexpr (build::isHost)
-        return fUICEvaluateSeqLoopTrTiFillTimes(prot, lim, fits, RunLoop.getlTIneeded(), RunLoop.getlTRneeded(),
-                                                TIneeded, TRneeded);
-    // On the controller the protocol's TR and TI are those the host prepared.
-    if (fits) {
-        *TIneeded = prot->ti()[0];
-        *TRneeded = prot->tr()[0];
-    }
-    return fits;
+    return fc_kernel::neededTRAndTI(RunLoop, prot, lim, fits, TIneeded, TRneeded);
 }
 
 extern "C" SEQ_EXPORT Status fSEQPrep(MrProt* prot, SeqLim* lim, SeqExpo* expo)

@@ -134,6 +134,10 @@ RuleResult checkCombinationRules(const MrProt& prot, const SeqLoopBH& loop)
 
 RuleResult checkPhysiologyRules(const MrProt& prot)
 {
+    // A trigger delay before the trigger would start the cardiac phases before the measurement.
+    const long signal = prot.physiology().signal1;
+    if (triggerableSignal(signal) && prot.physiology().signal(signal).triggerDelay_us < 0)
+        return refuse("No negative trigger delay.");
     if constexpr (cardiacTraits.retrospectiveGating)
         if (retro(prot))
             if (const char* text = firstRefusal(retroRules, prot))

@@ -31,12 +31,9 @@ struct CardiacTraits
 };
 
 inline constexpr CardiacTraits cardiacTraitsTable[] = {
-    {"MrServers\\MrImaging\\seq\\a_zeb_ost\\a_zeb_cardiac", 8000000.0, false, true, true, true, true, false, true,
-     false},
-    {"MrServers\\MrImaging\\seq\\a_zeb_lumo\\a_zeb_cardiac", 8000000.0, true, false, false, false, false, true, true,
-     false},
-    {"MrServers\\MrImaging\\seq\\a_zeb_nira\\a_zeb_cardiac", 40000000.0, false, false, false, true, false, false, false,
-     true},
+    {"src/sequences/cardiac/Limits.cpp", 8000000.0, false, true, true, true, true, false, true, false},
+    {"src/sequences/cardiac/Limits.cpp", 8000000.0, true, false, false, false, false, true, true, false},
+    {"src/sequences/cardiac/Limits.cpp", 40000000.0, false, false, false, true, false, false, false, true},
 };
 
 inline constexpr const CardiacTraits& cardiacTraits = cardiacTraitsTable[CARDIAC_VARIANT];

@@ -10,45 +10,17 @@
 #include "platform/system/EntryPoints.h"
 #include "platform/system/SeqUT.h"
 #include "src/common/BuildTarget.h"
+#include "src/kernels/flow_compensated/FCKernelLoop.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
-constexpr long checkedLines = 4;
 constexpr double excitationPhase_deg = 90.0;
 constexpr long maxKernelSegments = 25;
 // The host's unit-test rule of a common TR, and where the sequence reports it from.
 constexpr long commonTrRule = 79;
 constexpr long ruleOrigin = 1;
-
-Status nameCheckedLines(const MrProt& prot)
-{
-    switch (prot.kSpace().dimension) {
-    case SEQ::DIM_2: {
-        RunLoop.setpartitionsToCheck(1);
-        RunLoop.setparNoToCheck(0, 0);
-        const long n = Kernel.getLinesToMeasure() / std::max(1L, prot.segments());
-        // Few lines per segment: every checked line stays inside 0 .. n - 1.
-        const long last = std::max(0L, n - 1);
-        const long lines[checkedLines] = {0, std::min(1L, last), std::max(0L, n - 2), last};
-        RunLoop.setlinesToCheck(checkedLines);
-        for (long i = 0; i < checkedLines; ++i)
-            RunLoop.setlineNoToCheck(i, lines[i]);
-        return status::ok;
-    }
-    case SEQ::DIM_3:
-        for (long i = 0; i < checkedLines; ++i)
-            RunLoop.setlineNoToCheck(i, i);
-        RunLoop.setlinesToCheck(checkedLines);
-        RunLoop.setpartitionsToCheck(1);
-        Kernel.enableCheckMode();
-        return status::ok;
-    default:
-        return status::general;
-    }
-}
 
 Status kernelFailed(const SeqLim& lim, const char* text)
 {
@@ -108,7 +80,7 @@ Status fSEQRunKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lKernelMode,
 extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo, SEQCheckMode*)
 {
     traceEntry(*lim, "fSEQCheck");
-    const Status lines = nameCheckedLines(*prot);
+    const Status lines = fc_kernel::nameCheckedLines(RunLoop, Kernel, *prot);
     if (lines != status::ok)
         return lines;
     return RunLoop.check(fSEQRunKernel, prot, lim, expo, asSLC, Kernel.getReadOutAddress()) ? status::ok
@@ -124,7 +96,7 @@ extern "C" SEQ_EXPORT Status fSEQRun(MrProt* prot, SeqLim* lim, SeqExpo* expo)
     if (!RunLoop.run(fSEQRunKernel, prot, lim, expo, asSLC, Kernel.getReadOutAddress())) {
         result = RunLoop.getNLSStatus();
         if (status::isFailure(result)) {
-            std::printf("%s Error from %s \n", "fSEQRun", "RunLoop.run");
+            seqtrace::errorLine("fSEQRun", "RunLoop.run");
             return result;
         }
     }

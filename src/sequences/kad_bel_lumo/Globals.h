@@ -19,7 +19,7 @@
 
 constexpr int slicePositionCount = 128;
 constexpr int regionalSaturationCount = 8;
-constexpr const char* flowSourcePath = "MrServers\\MrCv\\seq\\a_kad_bel_lumo\\a_zeb_flow";
+constexpr const char* flowSourcePath = "src/sequences/kad_bel_lumo/Limits.cpp";
 
 extern SeqLoop RunLoop;
 extern sSLICE_POS asSLC[slicePositionCount];

@@ -7,11 +7,8 @@
 
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/EntryPoints.h"
+#include "src/acquisition/LimitValues.h"
 #include "src/common/BuildTarget.h"
-
-#include <cmath>
-#include <cstdio>
-#include <string>
 
 namespace {
 
@@ -27,12 +24,8 @@ constexpr long displayHidden = 1;
 // Field of view: the smallest from the smallest base resolution, on the 1-mm grid that ends at the largest.
 constexpr double minimumBaseResolution = 64.0;
 constexpr double fovPerBaseResolution = 55.0 / 256.0;
-constexpr double defaultFov = 300.0;
-constexpr double wholeStepTolerance = 0.0002;
+constexpr double smallestFov = minimumBaseResolution * fovPerBaseResolution;
 
-constexpr int hintIndent = 8;
-constexpr int hintWidth = 64;
-constexpr int hintBlankLine = 48;
 constexpr const char* hintLines[] = {
     "Application: Flexible sequence for fast imaging;",
     "Application requires superior shim quality.",
@@ -52,40 +45,6 @@ System readSystem()
 {
     return {theMSUProxy.getNominalB0() < lowFieldLimit_T, theGPAProxy.getGradMaxAmplNominal() >= fullGradientModes_mTm,
             static_cast<double>(AccMeasPerm::getInstance().get_flGCFoVMax())};
-}
-
-std::string hintText()
-{
-    std::string text(hintBlankLine, ' ');
-    text += '\n';
-    char line[128];
-    for (const char* entry : hintLines) {
-        std::snprintf(line, sizeof line, "%*s%-*s\n", hintIndent, "", hintWidth, entry);
-        text += line;
-    }
-    std::snprintf(line, sizeof line, "%*sCreatedOn: %-*s\n", hintIndent, "", hintWidth - 11, __DATE__);
-    text += line;
-    return text;
-}
-
-struct FieldOfView
-{
-    double minimum;
-    double defaultValue;
-};
-
-FieldOfView fieldOfView(double fovMax)
-{
-    double minimum = minimumBaseResolution * fovPerBaseResolution;
-    const double span = fovMax - minimum;
-    if (span > 0.0 && std::fabs(span - std::round(span)) > wholeStepTolerance && std::ceil(span) - 1.0 >= 0.0)
-        minimum = fovMax - (std::ceil(span) - 1.0);
-    double def = defaultFov;
-    if (minimum > def)
-        def = minimum;
-    if (def > fovMax)
-        def = fovMax;
-    return {minimum, def};
 }
 
 void setTwoDimensionalOnly(SeqLim& lim)
@@ -133,7 +92,7 @@ void setResolution(SeqLim& lim, const System& sys)
     setTwoDimensionalOnly(lim);
     lim.setAllowedFrequency(minimumFrequency_Hz, maximumFrequency_Hz);
     lim.setAveragingMode(SEQ::INNER_LOOP, SEQ::OUTER_LOOP);
-    const FieldOfView fov = fieldOfView(sys.fovMax);
+    const FieldOfViewLimits fov = fieldOfViewLimits(sys.fovMax, smallestFov);
     lim.setReadoutFOV(fov.minimum, sys.fovMax, 1, fov.defaultValue);
     lim.setPhaseFOV(fov.minimum, sys.fovMax, 1, fov.defaultValue);
     lim.enableSliceShift();
@@ -216,7 +175,7 @@ extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
     Kernel.setRegularSat(true);
     for (SeqBuildBlockRSat& band : RSat)
         band.addToSBBList(&mySBBList);
-    lim->setSequenceHintText(hintText());
+    lim->setSequenceHintText(cineHintText(hintLines, __DATE__));
     const System sys = readSystem();
     lim->setMyOrigFilename(flowSourcePath);
     lim->setSequenceOwner(sequenceOwner);

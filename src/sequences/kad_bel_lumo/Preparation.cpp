@@ -7,7 +7,6 @@
 #include "src/sequences/kad_bel_lumo/Globals.h"
 #include "src/sequences/kad_bel_lumo/Traces.h"
 
-#include "platform/dialog/Solvers.h"
 #include "platform/loops/RxGain.h"
 #include "platform/loops/SequenceUtilities.h"
 #include "platform/protocol/KSpaceRules.h"
@@ -17,11 +16,12 @@
 #include "platform/system/EntryPoints.h"
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/SeqUT.h"
+#include "src/acquisition/CineSaturations.h"
 #include "src/acquisition/CineTiming.h"
 #include "src/common/BuildTarget.h"
+#include "src/kernels/flow_compensated/FCKernelLoop.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -34,11 +34,6 @@ constexpr double symmetricEcho = 0.5;
 constexpr double asymmetryStep = (0.27 / 16.0 + 0.27) / 2.0;
 constexpr int asymmetryTrials = 5;
 constexpr long maxKernelSegments = 25;
-constexpr double regionalSatFlipAngle = 90.0;
-constexpr double chemicalSatFlipAngle = 110.0;
-constexpr double magnetisationTransferOffset_Hz = 1500.0;
-constexpr long fatSatMode = 0;
-constexpr long waterSatMode = 1;
 constexpr long rxGainThreshold = 10;
 constexpr long noPhysioPreparingTime_us = 250000;
 constexpr long applicationCard = 6;
@@ -159,9 +154,12 @@ Status countKSpace(Preparation& p)
 
 // ---- kernel --------------------------------------------------------------------------------------------------------
 
-void setEncodings(Preparation& p)
+// The reference and one encoding per entry of the protocol's flow list; a count outside the list is refused.
+Status setEncodings(Preparation& p)
 {
     const MrFlow& flowList = p.prot.flow();
+    if (flowList.count < 0 || flowList.count > maxFlowEncodings)
+        return status::general;
     Kernel.setNoOfVenc(flowList.count + 1);
     const long n = Kernel.getNoOfVenc();
     Kernel.setvenc(0, static_cast<double>(referenceVenc));
@@ -179,6 +177,7 @@ void setEncodings(Preparation& p)
         Kernel.setFlowGradientSign(j, mapped.sign);
     }
     p.encodings = n;
+    return status::ok;
 }
 
 Status setUpKernel(Preparation& p)
@@ -193,7 +192,8 @@ Status setUpKernel(Preparation& p)
     Kernel.setNeedFlowCompCalculation(true);
     Kernel.setAsymmetry(p.prot.kSpace().asymmetricEcho ? startAsymmetry : symmetricEcho, &p.prot);
     Kernel.setPhaseStabilization(p.prot.phaseStabilisation);
-    setEncodings(p);
+    if (const Status s = setEncodings(p); s != status::ok)
+        return s;
     if (debug(debugSteps))
         debugLine("...asymmetrie: ", Kernel.getAsymmetry());
     Kernel.setDefaultGradientPerformance();
@@ -220,23 +220,11 @@ Status prepareLoop(Preparation& p)
 {
     RunLoop.setPhasesToMeasure(p.phases);
     RunLoop.setlPreparingTime(preparingTime(p));
-    RunLoop.setLinesToMeasure(std::max(1L, p.linesToMeasure / p.segments));
     // The kernel plays the TR fill itself, spread over its encoded echoes.
     RunLoop.setbTRFillAfterKernel(false);
-    const bool oneSegment = Kernel.getSegments() == 1;
-    RunLoop.setTReffective(oneSegment);
-    RunLoop.setbSegmentedLinesOrPartitions(!oneSegment);
-    RunLoop.setPerformTokTokTok(true);
-    switch (p.prot.kSpace().dimension) {
-    case SEQ::DIM_2:
-        RunLoop.setLoopLength3dE(0);
-        break;
-    case SEQ::DIM_3:
-        RunLoop.setLoopLength3dE(Kernel.getNoOfReorderIndices());
-        break;
-    default:
-        return status::general;
-    }
+    const Status shape = fc_kernel::setLoopShape(RunLoop, Kernel, p.prot, p.linesToMeasure);
+    if (shape != status::ok)
+        return shape;
     RunLoop.setbPhaseCorrectionScan(false);
     if (!RunLoop.prep(&p.prot, &p.lim, &p.expo))
         return RunLoop.getNLSStatus();
@@ -267,34 +255,15 @@ void countRequests(Preparation& p)
 
 // ---- saturation blocks -------------------------------------------------------------------------------------------
 
+const CineSaturationBlocks saturationBlocks{RSat, CSatFat, CSatWat, MSat};
+
 void setUpSaturations(Preparation& p)
 {
-    char ident[32];
-    for (int i = 0; i < regionalSaturationCount; ++i) {
-        RSat[i].setFlipAngle(regionalSatFlipAngle);
-        std::snprintf(ident, sizeof ident, "ZebFC%1d", i + 1);
-        RSat[i].setIdent(ident);
-        RSat[i].setGSWDGradientPerformance(&p.prot, &p.lim);
-    }
-    CSatFat.setFlipAngle(chemicalSatFlipAngle);
-    CSatFat.setCSatMode(fatSatMode);
-    CSatFat.setIdent("ZebFCF");
-    CSatFat.setGSWDGradientPerformance(&p.prot, &p.lim);
-    CSatWat.setFlipAngle(chemicalSatFlipAngle);
-    CSatWat.setCSatMode(waterSatMode);
-    CSatWat.setIdent("ZebFCW");
-    CSatWat.setGSWDGradientPerformance(&p.prot, &p.lim);
-    MSat.setFrequencyOffset(magnetisationTransferOffset_Hz);
-    MSat.setIdent("ZebFC");
-    MSat.setGSWDGradientPerformance(&p.prot, &p.lim);
+    setUpCineSaturations(saturationBlocks, p.prot, p.lim);
 
     // The saturations play inside the kernel, before every encoded echo.
     const long satRequests = cine::asRequests(p.requests.saturationRequests);
-    for (SeqBuildBlockRSat& band : RSat)
-        band.setRequestsPerMeasurement(satRequests);
-    CSatFat.setRequestsPerMeasurement(satRequests);
-    CSatWat.setRequestsPerMeasurement(satRequests);
-    MSat.setRequestsPerMeasurement(satRequests);
+    setCineSaturationRequests(saturationBlocks, satRequests);
     const long sliceFactor = p.prot.isInterleaved() ? std::max(1L, p.prot.slices()) : 1;
     const double perTR = static_cast<double>(flow::measuredSlots(p.segments) * sliceFactor);
     MSat.setEffTrTime(static_cast<double>(p.prot.tr()[0]) / perTR * ms_per_us);
@@ -642,14 +611,7 @@ bool calculateTRTIFillTimes(MrProt* prot, SeqLim* lim, SeqExpo* expo, long* TIne
 {
     const long tk = flowTiming.kernelTime;
     const bool fits = RunLoop.TrTiFillTimes(prot, lim, expo, tk, 1, tk, 0, tk, 0, &flowTiming.negativeFillTime);
-    if constexpr (build::isHost)
-        return fUICEvaluateSeqLoopTrTiFillTimes(prot, lim, fits, RunLoop.getlTIneeded(), RunLoop.getlTRneeded(),
-                                                TIneeded, TRneeded);
-    if (fits) {
-        *TIneeded = prot->ti()[0];
-        *TRneeded = prot->tr()[0];
-    }
-    return fits;
+    return fc_kernel::neededTRAndTI(RunLoop, prot, lim, fits, TIneeded, TRneeded);
 }
 
 extern "C" SEQ_EXPORT Status fSEQPrep(MrProt* prot, SeqLim* lim, SeqExpo* expo)

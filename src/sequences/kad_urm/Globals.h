@@ -13,6 +13,7 @@
 #include "platform/loops/SeqLoop.h"
 #include "platform/protocol/SlicePos.h"
 #include "platform/reordering/ReorderInfo.h"
+#include "src/acquisition/RFSpoiling.h"
 #include "src/kernels/gradient_echo/SeqBuildBlockZEBKernel.h"
 
 constexpr int slicePositionCount = 128;
@@ -50,11 +51,4 @@ extern long lPhysioPhases;
 extern const double dPartitionPFFactor;
 
 // RF spoiling: phase and increment run on from call to call for the life of the deliverable.
-struct RFSpoilState
-{
-    double phase = 0.0;     // degrees
-    double increment = 0.0; // degrees
-    double aux[2] = {0.0, 0.0};
-    double history[6] = {999999.0, 999999.0, 999999.0, 999999.0, 999999.0, 999999.0};
-};
 extern RFSpoilState rfSpoil;

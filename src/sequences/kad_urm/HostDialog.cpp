@@ -12,6 +12,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
 #include "src/common/Trace.h"
+#include "src/dialog/HandlerChain.h"
 #include "src/dialog/QuorraHandlers.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ template <class Link, int Slot> struct TEFollower
     static void install(SeqLim* lim, const char* tag)
     {
         if (Link* link = _search<Link>(lim, tag))
-            replaced = link->registerSetValueHandler(set);
+            keepReplaced(link->registerSetValueHandler(set), &set, replaced);
     }
 };
 
@@ -306,7 +307,8 @@ void InitUI(SeqLim* lim)
         te->registerSetValueHandler(nullptr);
     installSolve<SwitchLink>(lim, "es", angioEsSolveHandler);
     if (LongLink* matrix = _search<LongLink>(lim, "matrix"))
-        replacedMatrixSolve = matrix->registerSolveHandler(angioMatrixSolveHandler);
+        keepReplaced(matrix->registerSolveHandler(angioMatrixSolveHandler), &angioMatrixSolveHandler,
+                     replacedMatrixSolve);
     installSolve<LongLink>(lim, "segments", angioSegmentsSolveHandler);
     installSolve<DoubleLink>(lim, "bw.0", angioBwSolveHandler);
     installSolve<SelectionLink>(lim, "grad_mode", angioSelectionSolveHandler);
@@ -315,7 +317,7 @@ void InitUI(SeqLim* lim)
     installSolve<SelectionLink>(lim, "fat_sat", angioFatSatSolveHandler);
     installSolve<SelectionLink>(lim, "dim", angioDimSolveHandler);
     if (DoubleLink* tr = _searchElm<DoubleLink>(lim, "tr"))
-        replacedTRLimits = tr->registerGetLimitsHandler(fBGetTRLimits);
+        keepReplaced(tr->registerGetLimitsHandler(fBGetTRLimits), &fBGetTRLimits, replacedTRLimits);
     if (SelectionLink* reorder = _search<SelectionLink>(lim, "reorder"))
         reorder->registerIsAvailableHandler(angioReorderIsAvailableHandler);
 }

@@ -4,21 +4,13 @@
 
 #include "platform/events/Readout.h"
 #include "platform/loops/KernelCallback.h"
-#include "platform/loops/SequenceUtilities.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "src/common/Trace.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr const char* functionName = "fSEQRunKernel";
-
-// RF spoiling: the phase advances quadratically, the increment by 50 degrees per excitation; both are kept modulo
-// 360000 degrees, a whole number of turns.
-constexpr double rfSpoilIncrementStep = 50.0;
-constexpr double rfSpoilWrap = 360000.0;
 
 constexpr unsigned long testIdentCheck = 9;
 constexpr unsigned long testIdentImaging = 11;
@@ -38,18 +30,11 @@ void setFlag(MdhFlag flag, bool on)
 
 Status advanceRFSpoiling(MrProt* prot, SeqLim* lim, long slice)
 {
-    RFSpoilState& s = rfSpoil;
     const long firstSlice = RunLoop.isFirstSliceOfTR() ? 0 : 1;
-    const Status verified =
-        fSUVerifyRFSpoil(prot, lim, firstSlice, slice, &s.phase, &s.increment, &s.aux[0], &s.aux[1], &s.history[0],
-                         &s.history[1], &s.history[2], &s.history[3], &s.history[4], &s.history[5]);
-    if (status::isFailure(verified)) {
-        seqtrace::errorLine(functionName, "fSUVerifyRFSpoiling");
+    const Status verified = rfSpoil.verify(prot, lim, firstSlice, slice, functionName);
+    if (status::isFailure(verified))
         return verified;
-    }
-    s.increment += rfSpoilIncrementStep;
-    s.phase = std::fmod(s.phase + s.increment, rfSpoilWrap);
-    s.increment = std::fmod(s.increment, rfSpoilWrap);
+    rfSpoil.advance();
     return verified;
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr const char* functionName = "fSEQInit";
-constexpr const char* sourcePath = "MrServers\\MrImaging\\seq\\a_kad_urm/a_kad_urm.cpp";
+constexpr const char* sourcePath = "src/sequences/kad_urm/Limits.cpp";
 constexpr const char* sequenceOwner = "Contrast-enhanced angiography";
 
 constexpr double lowFieldLimit_T = 0.5;

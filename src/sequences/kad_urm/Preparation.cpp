@@ -14,6 +14,7 @@
 #include "src/common/Trace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,9 @@ Status refuse(Preparation& p, const char* text)
 Status checkRules(Preparation& p)
 {
     const MrPreparations& prep = p.prot.preparations();
+    // A shot of no lines would divide the measurement's time and energy by zero.
+    if (p.segments < 1)
+        return refuse(p, nullptr);
     if (prep.fatSuppression == SEQ::FAT_SATURATION && p.prot.kSpace().dimension == SEQ::DIM_2)
         return refuse(p, "No fat saturation for 2D imaging.");
     if (p.segments <= 1 && prep.inversion != SEQ::INVERSION_OFF)
@@ -204,6 +208,8 @@ Status calculateTiming(Preparation& p)
     (void)fSetKernelParameter(&p.prot, &p.lim, lLinesToMeasure, lCenterLine, lPartitionsToMeasure, lCenterPartition);
     if (!ZEBKernel.calculateTiming(&p.prot, &p.lim, &p.expo))
         return ZEBKernel.getNLSStatus();
+    // The sequence's own rule: the minimum TR less twice the TE fill. With TE kept within its tolerance below the
+    // kernel's minimum, that fill is negative and each block plays shorter than TR by twice it.
     p.kernelTR = ZEBKernel.getlTRMin() - 2 * ZEBKernel.getalTEFill()[0];
     return status::ok;
 }
@@ -317,6 +323,22 @@ Status choosePhaseCorrection(Preparation& p)
     return status::ok;
 }
 
+// When the first average of the k-space centre is played (us from the start, unsegmented): the preparing scans,
+// every kernel call before it (the averages of an inner averaging loop included) and the quick saturations played
+// before them and before the centre's own call, which lie outside TR. In doubles: a late centre at a long TR
+// overflows 32 bits.
+double timeToKSpaceCentre(const Preparation& p)
+{
+    const double inner = p.prot.kSpace().averagingMode == SEQ::INNER_LOOP ? static_cast<double>(p.prot.averages) : 1.0;
+    const double calls = static_cast<double>(Reorder.getRawLinesToKSpaceCenter(&p.lim)) * inner;
+    const long period = std::max(1L, lMeasuredPartitions);
+    const double preparingCalls = static_cast<double>(RunLoop.getlPreparingKernelCalls());
+    const double saturations =
+        p.quickSat() ? std::floor((preparingCalls + calls) / static_cast<double>(period)) + 1.0 : 0.0;
+    return static_cast<double>(RunLoop.getPrepareTimeUsec()) + calls * static_cast<double>(p.tr()) +
+           saturations * static_cast<double>(p.saturationTime) + static_cast<double>(RunLoop.getTokTokTokTime());
+}
+
 Status exportResults(Preparation& p)
 {
     SeqExpo& e = p.expo;
@@ -337,17 +359,26 @@ Status exportResults(Preparation& p)
     e.setRAVAProgramParam(ravaParamFlags, e.getRAVAProgramParam(ravaParamFlags) | 1);
     if (p.segments == 1) {
         e.displayTimeToKSpaceCenter(true);
-        // In doubles: a late centre at a long TR overflows 32 bits.
-        const double toCentre =
-            static_cast<double>(RunLoop.getPrepareTimeUsec()) +
-            static_cast<double>(Reorder.getRawLinesToKSpaceCenter(&p.lim)) * static_cast<double>(p.tr()) +
-            static_cast<double>(RunLoop.getTokTokTokTime());
-        e.setTimeToKSpaceCenter(toCentre / us_per_s);
+        e.setTimeToKSpaceCenter(timeToKSpaceCentre(p) / us_per_s);
     } else {
         e.displayTimeToKSpaceCenter(false);
     }
     RunLoop.setbSegmentedLinesOrPartitions(p.segments > 1);
     return status::ok;
+}
+
+// View sharing reconstructs offline: every repetition's raw data must fit the site's largest measurement.
+Status checkViewSharingDataAmount(Preparation& p)
+{
+    if (!p.prot.kSpace().dravik)
+        return status::ok;
+    const double amount =
+        RunLoop.calcDataAmount_MByte(&p.prot, &p.lim, 1) * static_cast<double>(p.prot.repetitions + 1);
+    if (amount <= RunLoop.getMaxDataAmount_MByte())
+        return status::ok;
+    if (!p.binarySearch())
+        SEQ_TRACE_ERROR("%s: Max amount of data exceeded ", functionName);
+    return status::general;
 }
 
 Status chooseReconstruction(Preparation& p)
@@ -411,6 +442,7 @@ constexpr Step preparationSteps[] = {
     setReceiverGain,
     choosePhaseCorrection,
     exportResults,
+    checkViewSharingDataAmount,
     chooseReconstruction,
     prepareParallelAcquisition,
     keepTEAtMinimum,

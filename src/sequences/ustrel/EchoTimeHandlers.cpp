@@ -8,8 +8,10 @@
 #include "src/sequences/ustrel/KernelSetup.h"
 
 #include "platform/dialog/Sequence.h"
+#include "platform/dialog/SolveRecord.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLimTags.h"
+#include "src/dialog/DecimalForm.h"
 
 #include <algorithm>
 #include <array>
@@ -78,6 +80,33 @@ void raiseLaterEchoes(MrUILinkBase* link, const EchoMinima& m, const MrProt& bef
     }
 }
 
+// One value of the link in its decimal form: the kind in `kindSlot`, the four numbers in the slots after it.
+void writeDecimal(DoubleLink* link, char** message, long kindSlot, long index)
+{
+    const double value = link->value(index);
+    long decimal[decimalSlots] = {};
+    setSolveNumber(message, 0, kindSlot, fFormatDecimal(decimal, value, fCountDecimals(value)));
+    for (long i = 0; i < decimalSlots; ++i)
+        setSolveNumber(message, 0, kindSlot + 1 + i, decimal[i]);
+}
+
+// Entry 0 of the solve message: the parameter's label, its value now, its unit, and its value before, which the
+// memory (or orig) holds; the edited protocol is kept meanwhile and put back.
+void describeNumericChange(DoubleLink* link, char** message, const void* memory, const MrProt* orig, long index)
+{
+    if (message == nullptr)
+        return;
+    setSolveNumber(message, 0, solve_record::label,
+                   link->labelId(&solveSlot(message, 0, solve_record::labelArg), index));
+    writeDecimal(link, message, solve_record::newKind, index);
+    setSolveNumber(message, 0, solve_record::unit, link->unitId(&solveSlot(message, 0, solve_record::unitArg), index));
+    void* present = link->storeInMemory(nullptr, index);
+    link->recallMemory(memory, orig, index);
+    writeDecimal(link, message, solve_record::oldKind, index);
+    link->recallMemory(present, nullptr, index);
+    link->clearMemory(present);
+}
+
 } // namespace
 
 long roundedTimeDifference(double x)
@@ -113,7 +142,7 @@ long swiContrastsSetValueHandler(LongLink* link, long value, long index)
     return value;
 }
 
-unsigned teSolveHandler(DoubleLink* link, char**, const void* memory, const MrProt* orig, long index)
+unsigned teSolveHandler(DoubleLink* link, char** message, const void* memory, const MrProt* orig, long index)
 {
     MrProt& prot = link->prot();
     if (prot.contrasts < 2 || index < 0 || index >= contrastsOf(prot))
@@ -123,12 +152,14 @@ unsigned teSolveHandler(DoubleLink* link, char**, const void* memory, const MrPr
     if (a == b)
         return solve_answer::notSolved;
     if (a > b) {
+        describeNumericChange(link, message, memory, orig, index);
         const EchoMinima m = calculateMinima(link, prot);
         raiseLaterEchoes(link, m, *orig, index + 1, fillsUpTo(m, index));
         return link->tryProt(memory, orig, index) ? solve_answer::solved : solve_answer::notSolved;
     }
     // The echo came earlier: the echoes before it give up their fills, and move down where that is not enough.
     long d = b - a;
+    describeNumericChange(link, message, memory, orig, index);
     MrProt before = *orig;
     const EchoMinima m = calculateMinima(link, before);
     for (long i = index - 1; i >= 0 && d > 0; --i) {
@@ -143,9 +174,10 @@ unsigned teSolveHandler(DoubleLink* link, char**, const void* memory, const MrPr
     return link->tryProt(memory, &prot, index) ? solve_answer::solved : solve_answer::notSolved;
 }
 
-unsigned swiBwSolveHandler(DoubleLink* link, char**, const void* memory, const MrProt* orig, long index)
+unsigned swiBwSolveHandler(DoubleLink* link, char** message, const void* memory, const MrProt* orig, long index)
 {
     MrProt& prot = link->prot();
+    describeNumericChange(link, message, memory, orig, index);
     const EchoMinima m = calculateMinima(link, prot);
     long s = fillsUpTo(m, index - 1);
     for (long i = std::max(0L, index); i < contrastsOf(prot); ++i) {

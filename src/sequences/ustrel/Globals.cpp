@@ -6,6 +6,9 @@
 namespace {
 // Entries the reordering may hold: enough for 1024 lines of 128 partitions.
 constexpr long reorderCapacity = 0x20000;
+// The spoiler after the saturations: at 2.9 T 135000 mT/m*us with quick saturations, and both moments high without;
+// the sweep runs over three steps.
+constexpr SpoilerChoice spoilerChoice{135000.0, true, false};
 } // namespace
 
 const std::int32_t eSequence = 0;
@@ -36,3 +39,5 @@ PhysioSelection physioSelection;
 sRF_PULSE* pExcitationPulse = nullptr;
 std::int32_t lMaxReconstructionBlocks = 0;
 RunState runState;
+const SaturationBlocks saturations{RSat,    CSatFat, CSatWater,       MSat,         TSat,     SatSpoil,
+                                   LineTag, GridTag, saturationPlans, spoilerSweep, runState, spoilerChoice};

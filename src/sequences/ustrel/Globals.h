@@ -2,8 +2,7 @@
 // The state of the susceptibility-weighted sequence: the global objects that live as long as the deliverable, and the
 // values that one preparation leaves for the run. They are defined, in their order of construction, in Globals.cpp.
 
-#include "src/acquisition/QuickSaturation.h"
-#include "src/acquisition/SpoilerSweep.h"
+#include "src/acquisition/GradientEchoState.h"
 
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/blocks/SBBList.h"
@@ -25,7 +24,6 @@
 #include <cstdint>
 
 constexpr int slicePositionCount = 128;
-constexpr int regionalSaturationCount = 8;
 
 using LocalSeqLoop = LocalSeqLoopOn<SeqLoopBH>;
 
@@ -51,30 +49,13 @@ extern ReorderInfoZEB Reorder;
 extern KernelCalculationLimits CalcLimits;
 extern RealTimeControl RTControl;
 
-// What the last reordering measures; lines and partitions count from 0, the centres are indices into that range.
-struct ReorderingResults
-{
-    long lines = 0;
-    long linesMeasured = 0;
-    long centreLine = 0;
-    long partitions = 0;
-    long partitionsMeasured = 0;
-    long centrePartition = 0;
-};
 extern ReorderingResults reorderResults;
-
-// The quick saturations of the last preparation, with the number of regional bands in quick and in normal mode.
-struct SaturationPlans
-{
-    QuickSaturationPlan regional;
-    QuickSaturationPlan fat;
-    QuickSaturationPlan water;
-    long regionalQuick = 0;
-    long regionalNormal = 0;
-};
 extern SaturationPlans saturationPlans;
 extern SpoilerSweep spoilerSweep;
+// The saturation blocks above with their plans, for the steps shared with the other gradient-echo sequences.
+extern const SaturationBlocks saturations;
 
+// The physiological signal and method of the last preparation.
 struct PhysioSelection
 {
     long signal1 = 0;
@@ -85,16 +66,6 @@ extern PhysioSelection physioSelection;
 extern sRF_PULSE* pExcitationPulse;
 extern std::int32_t lMaxReconstructionBlocks;
 
-// What the run keeps from one kernel call to the next, and across runs.
-struct RunState
-{
-    double rfSpoilPhase = 0.0;     // degrees
-    double rfSpoilIncrement = 0.0; // degrees
-    double rfSpoilAux[2] = {0.0, 0.0};
-    double rfSpoilHistory[6] = {999999.0, 999999.0, 999999.0, 999999.0, 999999.0, 999999.0};
-    long lastReorderIndex = 0;
-    long spoilerStep = 0;
-};
 extern RunState runState;
 
 // The special-card entries of the susceptibility-weighting dialog, by position, with their defaults.

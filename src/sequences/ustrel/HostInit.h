@@ -5,8 +5,6 @@
 
 class SeqLim;
 
-// The site's limit of reconstruction blocks from the registry.
-Status readReconstructionBlockLimit();
 // The editor's standard handlers and the sequence's own parameters.
 void bindDialog(SeqLim& lim, bool lowField);
 // The parallel-acquisition handlers of segmented sequences.

@@ -9,7 +9,7 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/HardwareProxies.h"
-#include "platform/system/SeqUT.h"
+#include "src/acquisition/ExcitationPulse.h"
 #include "src/common/BuildTarget.h"
 #include "src/common/Trace.h"
 #include "src/dialog/QuorraHandlers.h"
@@ -20,26 +20,6 @@ namespace {
 
 constexpr const char* breastProperty = "BREAST";
 constexpr long minimumReferenceLines = 24;
-
-// A sinc pulse by RF pulse type: duration and bandwidth-time product, in 2D and for a 3D slab.
-struct SincShape
-{
-    long type;
-    long duration_us;
-    double bandwidthTimeProduct2D;
-    double bandwidthTimeProduct3D;
-};
-constexpr SincShape sincShapes[] = {
-    {SEQ::RF_FAST, 1000, 2.0, 5.12},
-    {SEQ::RF_NORMAL, 2000, 2.7, 10.16},
-    {SEQ::RF_LOW_SAR, 4000, 2.0, 20.32},
-};
-constexpr long sincSamples = 500;
-// The 3D sinc excites the central part of the slab, so that its edges stay out of the aliasing partitions.
-constexpr double slabExcitedFraction = 0.8;
-constexpr long rectDuration_us = 100;
-constexpr long rectSamples = 50;
-constexpr double nonSelectiveThickness_mm = 10000.0;
 
 constexpr double lowFieldLimit_T = 0.5;
 constexpr double lowFieldWEAmplitude = 4.0; // mT/m, the phase, partition and excitation roles at low field
@@ -128,54 +108,6 @@ ReorderingResults resultsOfReordering(const MrProt& prot)
     r.partitionsMeasured = measuredEncodingCount(Reorder.getKSCenterPar(), Reorder.getHighestParNo(),
                                                  Reorder.getPATAccelFactor3D(), Reorder.getPATRefLines3D());
     return r;
-}
-
-const SincShape* sincShapeFor(long type)
-{
-    for (const SincShape& shape : sincShapes)
-        if (shape.type == type)
-            return &shape;
-    return nullptr;
-}
-
-Status prepareSinc(MrProt& prot, SeqExpo& expo, bool slab)
-{
-    const SincShape* shape = sincShapeFor(prot.txSpec().rfPulseType);
-    if (shape == nullptr) {
-        SEQ_TRACE_ERROR("%s: Unknown rf-pulse type = %d  ", "fSelectAndPrepRFPulse",
-                        static_cast<int>(prot.txSpec().rfPulseType));
-        return status::general;
-    }
-    const double thickness = prot.sliceGroup().thickness * (slab ? slabExcitedFraction : 1.0);
-    sSRF01.setTypeExcitation();
-    sSRF01.setSamples(sincSamples);
-    sSRF01.setFlipAngle(prot.txSpec().flipAngle);
-    sSRF01.setInitialPhase(0.0);
-    sSRF01.setThickness(thickness);
-    sSRF01.setDuration(shape->duration_us);
-    sSRF01.setBandwidthTimeProduct(slab ? shape->bandwidthTimeProduct3D : shape->bandwidthTimeProduct2D);
-    if constexpr (build::isHost) {
-        if (slab)
-            cSeqUT::setRFThicknessInfo(&sSRF01, thickness);
-    }
-    if (!sSRF01.prepSinc(&prot, &expo))
-        return sSRF01.getNLSStatus();
-    return status::ok;
-}
-
-Status prepareRect(MrProt& prot, SeqExpo& expo)
-{
-    sSRF02.setTypeExcitation();
-    sSRF02.setDuration(rectDuration_us);
-    sSRF02.setSamples(rectSamples);
-    sSRF02.setInitialPhase(0.0);
-    sSRF02.setFlipAngle(prot.txSpec().flipAngle);
-    sSRF02.setThickness(nonSelectiveThickness_mm);
-    if (!sSRF02.prepRect(&prot, &expo))
-        return sSRF02.getNLSStatus();
-    if constexpr (build::isHost)
-        cSeqUT::setRFThicknessInfo(&sSRF02, nonSelectiveThickness_mm);
-    return status::ok;
 }
 
 void setFlowCompensation(const MrProt& prot)
@@ -267,25 +199,7 @@ Status fCalculateReordering(MrProt* prot, SeqLim* lim)
 
 Status fSelectAndPrepRFPulse(MrProt* prot, SeqExpo* expo, sRF_PULSE** ppRF)
 {
-    Status s = status::general;
-    switch (prot->kSpace().dimension) {
-    case SEQ::DIM_2:
-        s = prepareSinc(*prot, *expo, false);
-        *ppRF = &sSRF01;
-        break;
-    case SEQ::DIM_3:
-        if (prot->txSpec().excitation == SEQ::EXCITATION_SLICE_SELECTIVE) {
-            s = prepareSinc(*prot, *expo, true);
-            *ppRF = &sSRF01;
-        } else {
-            s = prepareRect(*prot, *expo);
-            *ppRF = &sSRF02;
-        }
-        break;
-    default:
-        return unknownDimension("fSelectAndPrepRFPulse", *prot);
-    }
-    return s;
+    return selectAndPrepareExcitation(*prot, *expo, sSRF01, sSRF02, ppRF);
 }
 
 Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterLine, long lPartitions,

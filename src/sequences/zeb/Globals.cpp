@@ -47,6 +47,19 @@ sRF_PULSE* pExcitationPulse = nullptr;
 long lLoopOrder = partitionsInnermost;
 std::int32_t lMaxReconstructionBlocks = 0;
 RunState runState;
+const SaturationBlocks saturations{
+    RSat,
+    CSatFat,
+    CSatWater,
+    MSat,
+    TSat,
+    SatSpoil,
+    LineTag,
+    GridTag,
+    saturationPlans,
+    spoilerSweep,
+    runState,
+    {zebTraits.quickSpoilerHigh3T, zebTraits.lowEqualsHighAt3T, zebTraits.sweepsOverQuickCalls}};
 
 namespace {
 

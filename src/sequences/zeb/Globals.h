@@ -2,9 +2,8 @@
 // The state of the sequence: the global objects that live as long as the deliverable, and the values that one
 // preparation leaves for the run. They are defined, in their order of construction, in Globals.cpp.
 
+#include "src/acquisition/GradientEchoState.h"
 #include "src/acquisition/KSpaceCounts.h"
-#include "src/acquisition/QuickSaturation.h"
-#include "src/acquisition/SpoilerSweep.h"
 #include "src/sequences/zeb/Variant.h"
 
 #include "platform/blocks/KernelCalculationLimits.h"
@@ -29,7 +28,6 @@
 #include <type_traits>
 
 constexpr int slicePositionCount = 128;
-constexpr int regionalSaturationCount = 8;
 
 using ZebLoopBase = std::conditional_t<zebTraits.breathHoldLoop, SeqLoopBH, SeqLoop>;
 using ZebLoop = LocalSeqLoopOn<ZebLoopBase>;
@@ -56,29 +54,11 @@ extern ReorderInfoZEB Reorder;
 extern KernelCalculationLimits CalcLimits;
 extern RealTimeControl RTControl;
 
-// What the last reordering measures; lines and partitions count from 0, the centres are indices into that range.
-struct ReorderingResults
-{
-    long lines = 0;              // lines to measure
-    long linesMeasured = 0;      // lines actually sampled
-    long centreLine = 0;         // k-space centre line
-    long partitions = 0;         // partitions to measure
-    long partitionsMeasured = 0; // partitions actually sampled
-    long centrePartition = 0;    // k-space centre partition
-};
 extern ReorderingResults reorderResults;
-
-// The quick saturations of the last preparation, with the number of regional bands in quick and in normal mode.
-struct SaturationPlans
-{
-    QuickSaturationPlan regional;
-    QuickSaturationPlan fat;
-    QuickSaturationPlan water;
-    long regionalQuick = 0;
-    long regionalNormal = 0;
-};
 extern SaturationPlans saturationPlans;
 extern SpoilerSweep spoilerSweep;
+// The saturation blocks above with their plans, for the steps shared with the other gradient-echo sequences.
+extern const SaturationBlocks saturations;
 
 // The physiological signals and methods of the last preparation.
 struct PhysioSelection
@@ -94,14 +74,4 @@ extern sRF_PULSE* pExcitationPulse;
 extern long lLoopOrder;
 extern std::int32_t lMaxReconstructionBlocks;
 
-// What the run keeps from one kernel call to the next, and across runs.
-struct RunState
-{
-    double rfSpoilPhase = 0.0;     // degrees
-    double rfSpoilIncrement = 0.0; // degrees
-    double rfSpoilAux[2] = {0.0, 0.0};
-    double rfSpoilHistory[6] = {999999.0, 999999.0, 999999.0, 999999.0, 999999.0, 999999.0};
-    long lastReorderIndex = 0;
-    long spoilerStep = 0;
-};
 extern RunState runState;

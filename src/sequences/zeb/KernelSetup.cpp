@@ -8,36 +8,14 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/HardwareProxies.h"
-#include "platform/system/SeqUT.h"
+#include "src/acquisition/ExcitationPulse.h"
 #include "src/acquisition/ZEBTiming.h"
-#include "src/common/BuildTarget.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
 namespace {
-
-// A sinc pulse by RF pulse type: duration and bandwidth-time product, in 2D and for a 3D slab.
-struct SincShape
-{
-    long type;
-    long duration_us;
-    double bandwidthTimeProduct2D;
-    double bandwidthTimeProduct3D;
-};
-constexpr SincShape sincShapes[] = {
-    {SEQ::RF_FAST, 1000, 2.0, 5.12},
-    {SEQ::RF_NORMAL, 2000, 2.7, 10.16},
-    {SEQ::RF_LOW_SAR, 4000, 2.0, 20.32},
-};
-constexpr long sincSamples = 500;
-// The 3D sinc excites the central part of the slab, so that its edges stay out of the aliasing partitions.
-constexpr double slabExcitedFraction = 0.8;
-
-constexpr long rectDuration_us = 100;
-constexpr long rectSamples = 50;
-constexpr double nonSelectiveThickness_mm = 10000.0;
 
 constexpr double lowFieldLimit_T = 0.5;
 constexpr double gswdAmplitudeThreshold_T = 0.3;
@@ -101,53 +79,6 @@ const MSUProxy& magnet()
 {
     static const MSUProxy proxy;
     return proxy;
-}
-
-const SincShape* sincShapeFor(long type)
-{
-    for (const SincShape& shape : sincShapes)
-        if (shape.type == type)
-            return &shape;
-    return nullptr;
-}
-
-Status prepareSinc(MrProt& prot, SeqExpo& expo, double thickness, bool slab)
-{
-    const SincShape* shape = sincShapeFor(prot.txSpec().rfPulseType);
-    if (shape == nullptr) {
-        SEQ_TRACE_ERROR("%s: Unknown rf-pulse type = %d  ", "fSelectAndPrepRFPulse",
-                        static_cast<int>(prot.txSpec().rfPulseType));
-        return status::general;
-    }
-    sSRF01.setTypeExcitation();
-    sSRF01.setSamples(sincSamples);
-    sSRF01.setFlipAngle(prot.txSpec().flipAngle);
-    sSRF01.setInitialPhase(0.0);
-    sSRF01.setThickness(thickness);
-    sSRF01.setDuration(shape->duration_us);
-    sSRF01.setBandwidthTimeProduct(slab ? shape->bandwidthTimeProduct3D : shape->bandwidthTimeProduct2D);
-    if constexpr (build::isHost) {
-        if (slab)
-            cSeqUT::setRFThicknessInfo(&sSRF01, thickness);
-    }
-    if (!sSRF01.prepSinc(&prot, &expo))
-        return sSRF01.getNLSStatus();
-    return status::ok;
-}
-
-Status prepareRect(MrProt& prot, SeqExpo& expo)
-{
-    sSRF02.setTypeExcitation();
-    sSRF02.setDuration(rectDuration_us);
-    sSRF02.setSamples(rectSamples);
-    sSRF02.setInitialPhase(0.0);
-    sSRF02.setFlipAngle(prot.txSpec().flipAngle);
-    sSRF02.setThickness(nonSelectiveThickness_mm);
-    if (!sSRF02.prepRect(&prot, &expo))
-        return sSRF02.getNLSStatus();
-    if constexpr (build::isHost)
-        cSeqUT::setRFThicknessInfo(&sSRF02, nonSelectiveThickness_mm);
-    return status::ok;
 }
 
 bool isSystemA()
@@ -271,27 +202,7 @@ Status calculateZebTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 
 Status fSelectAndPrepRFPulse(MrProt* prot, SeqExpo* expo, sRF_PULSE** ppExcitation)
 {
-    Status result = status::ok;
-    switch (prot->kSpace().dimension) {
-    case SEQ::DIM_2:
-        result = prepareSinc(*prot, *expo, prot->sliceGroup().thickness, false);
-        *ppExcitation = &sSRF01;
-        break;
-    case SEQ::DIM_3:
-        if (prot->txSpec().excitation == SEQ::EXCITATION_SLICE_SELECTIVE) {
-            result = prepareSinc(*prot, *expo, prot->sliceGroup().thickness * slabExcitedFraction, true);
-            *ppExcitation = &sSRF01;
-        } else {
-            result = prepareRect(*prot, *expo);
-            *ppExcitation = &sSRF02;
-        }
-        break;
-    default:
-        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSelectAndPrepRFPulse",
-                        static_cast<int>(prot->kSpace().dimension));
-        return status::general;
-    }
-    return result;
+    return selectAndPrepareExcitation(*prot, *expo, sSRF01, sSRF02, ppExcitation);
 }
 
 Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterLine, long lPartitions,

@@ -2,7 +2,9 @@
 // control that the measurement needs.
 
 #include "src/sequences/zeb/Limits.h"
+#include "src/acquisition/GradientEchoLimits.h"
 #include "src/acquisition/LimitValues.h"
+#include "src/acquisition/ReconstructionBlockLimit.h"
 
 #include "src/sequences/zeb/Globals.h"
 
@@ -26,16 +28,14 @@ constexpr const char* functionName = "fSEQInit";
 constexpr double lowFieldLimit_T = 0.5;
 constexpr double measPauseField_T = 2.5;
 constexpr double fullGradientModes_mTm = 15.0;
-constexpr double minimumSlab = 5.0;
+constexpr double maxSliceThickness = 250.0;
+constexpr double maxSliceThicknessPositioning = 100.0;
 
 constexpr long displayHidden = 1;
 constexpr long displayShown = 4;
 
-constexpr const char* sourcePaths[] = {
-    "MrServers\\MrImaging\\seq\\a_zeb/a_zeb",
-    "MrServers\\MrImaging\\seq\\a_zeb_realtime/a_zeb",
-    "MrServers\\MrImaging\\seq\\a_zeb_parvo/a_zeb_parvo",
-};
+// The three variants are built from the sources of this folder.
+constexpr const char* sourcePath = "src/sequences/zeb/Limits.cpp";
 constexpr const char* sequenceOwners[] = {"Gradient echo", "Gradient echo real time", "Gradient echo positioning"};
 
 // The system's values that steer the limits.
@@ -101,15 +101,8 @@ void setResolutionAndTiming(SeqLim& lim, const System& sys, bool realTime)
     lim.setTD(0, 0, 30000000, 1000, 0);
     if (!realTime)
         lim.setSlices(1, 128, 1, 1);
-    lim.setSliceThickness(1, zebVariant == ZebVariant::positioning ? 100 : 250, 0.5, 5);
-    lim.setConcatenations(1, 128, 1, 1);
-    lim.setSlabThickness(std::min(minimumSlab, sys.fovMax), sys.fovMax);
-    lim.setSliceDistanceFactor(0, 8, 0.01, 0.2);
-    lim.set3DPartThickness(0.05, 5, 0.01, 2);
-    lim.setMinSliceResolution(0.5);
-    const FieldOfViewLimits fov = fieldOfViewLimits(sys.fovMax);
-    lim.setReadoutFOV(fov.minimum, fov.maximum, 1, fov.defaultValue);
-    lim.setPhaseFOV(fov.minimum, fov.maximum, 1, fov.defaultValue);
+    setSliceAndFieldOfViewLimits(
+        lim, sys.fovMax, zebVariant == ZebVariant::positioning ? maxSliceThicknessPositioning : maxSliceThickness);
     if (realTime) {
         // One slice, measured again and again with a short TR.
         lim.setSlices(1, 1, 1, 1);
@@ -124,27 +117,17 @@ void setGeometryAndPulses(SeqLim& lim, const System& sys, bool realTime)
         lim.setMultiSliceMode(SEQ::MSM_SEQUENTIAL, 0, 0);
     else
         lim.setMultiSliceMode(SEQ::MSM_INTERLEAVED, SEQ::MSM_SEQUENTIAL, 0);
-    lim.setSliceSeriesMode(SEQ::INTERLEAVED, SEQ::ASCENDING, SEQ::DESCENDING);
-    if (zebVariant == ZebVariant::positioning)
+    // The positioning variant places its slice itself: no shifted or off-centre slices.
+    if (zebVariant == ZebVariant::positioning) {
         lim.disableSliceShift();
-    else
-        lim.enableSliceShift();
-    lim.enableMSMA();
-    if (zebVariant == ZebVariant::positioning)
         lim.disableOffcenter();
-    else
+    } else {
+        lim.enableSliceShift();
         lim.enableOffcenter();
-    lim.setAllowedSliceOrientation(4);
-    lim.setFlipAngle(10, 90, 1, 25);
-    lim.setExtSrfFilename("%MEASDAT%/extrf.dat");
-    lim.setRFSpoiling(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
-    lim.setRFPulseType(SEQ::RF_NORMAL, SEQ::RF_FAST, 0);
-    lim.setExcitationPulse(SEQ::EXCITATION_SLICE_SELECTIVE, SEQ::EXCITATION_VOLUME_SELECTIVE);
+    }
+    setPulseLimits(lim);
     if (sys.measPause && !realTime && zebVariant != ZebVariant::positioning)
         lim.setMeasPause(0, 180000000, 1000000, 0);
-    lim.setIntro(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
-    lim.setAveragingMode(SEQ::INNER_LOOP, SEQ::OUTER_LOOP);
-    lim.setEllipticalScanning(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
 }
 
 void setPreparations(SeqLim& lim, const System& sys, bool realTime)
@@ -220,12 +203,8 @@ void setContrastAndPhysiology(SeqLim& lim, const System& sys, bool realTime)
     lim.setFlowCompensation(0, SEQ::FLOW_COMPENSATION_NO, SEQ::FLOW_COMPENSATION_READ, SEQ::FLOW_COMPENSATION_SLICE,
                             SEQ::FLOW_COMPENSATION_READ_SLICE);
     lim.setFlowCompensation(1, SEQ::FLOW_COMPENSATION_NO, 0, 0, 0);
-    if (!realTime) {
-        lim.setPATMode(SEQ::PAT_MODE_NONE, SEQ::PAT_MODE_VELDA, SEQ::PAT_MODE_LINES);
-        lim.setRefScanMode(SEQ::PAT_REF_SCAN_INPLACE, 0, 0, 0);
-        lim.setAccelFactorPE(2, 4, 1, 2);
-        lim.setRefLinesPE(2, 256, 1, 24);
-    }
+    if (!realTime)
+        setParallelAcquisitionLimits(lim);
     lim.setAdjShim(SEQ::ADJSHIM_TUNEUP, SEQ::ADJSHIM_STANDARD, 0, 0, 0, 0);
     if (realTime) {
         lim.disableSAFEConsistencyCheck();
@@ -249,26 +228,22 @@ void initialiseRealTimeControl(SeqLim& lim, bool realTime)
     lim.setDisplayMode(tags::endless, displayShown);
 }
 
-template <class Loop> bool adaptSaturationBands(Loop& loop)
+// Only the breath-hold loop places the regional bands.
+template <class Loop> Status placeSaturationBands(Loop& loop)
 {
     if constexpr (std::is_base_of_v<SeqLoopBH, Loop>)
-        return loop.adaptRSatPos(RSat, regionalSaturationCount);
+        return placeRegionalBands(loop, RSat, regionalSaturationCount);
     else
-        return true;
+        return status::ok;
 }
 
 // The steps of the breath-hold loop: only the standard build has them.
 Status initialiseBreathHoldLoop(SeqLim& lim)
 {
-    if (!RunLoop.init(&lim)) {
-        SEQ_TRACE_ERROR("%s: SeqLoopBH::initPost failed.", functionName);
-        return RunLoop.getNLSStatus();
-    }
-    if (!adaptSaturationBands(RunLoop)) {
-        SEQ_TRACE_ERROR("%s: SeqLoopBH::adaptRSatPos failed.", functionName);
-        return RunLoop.getNLSStatus();
-    }
-    return status::ok;
+    const Status s = initialiseLoop(RunLoop, lim);
+    if (s != status::ok)
+        return s;
+    return placeSaturationBands(RunLoop);
 }
 
 } // namespace
@@ -285,7 +260,7 @@ extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
         return status::general;
     }
     lim->setSequenceHintText(hintText(eSequence, __DATE__));
-    lim->setMyOrigFilename(sourcePaths[ZEB_VARIANT]);
+    lim->setMyOrigFilename(sourcePath);
     lim->setSequenceOwner(sequenceOwners[ZEB_VARIANT]);
     initialiseRealTimeControl(*lim, realTime);
     setResolutionAndTiming(*lim, sys, realTime);
@@ -294,7 +269,7 @@ extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
     setContrastAndPhysiology(*lim, sys, realTime);
 
     if constexpr (build::isHost && zebTraits.reconstructionBlockLimit) {
-        const Status s = readReconstructionBlockLimit();
+        const Status s = readReconstructionBlockLimit(lMaxReconstructionBlocks);
         if (s != status::ok)
             return s;
     }

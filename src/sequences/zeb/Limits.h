@@ -6,8 +6,6 @@
 
 class SeqLim;
 
-// Host only: the site's limit of reconstruction blocks from the registry.
-Status readReconstructionBlockLimit();
 // Host only: the editor's standard handlers, then the sequence's own.
 void bindDialog(SeqLim& lim, bool lowField);
 void setDefaultEvaluationProtocol(SeqLim& lim);

@@ -1,49 +1,27 @@
+// The preparation of the gradient-echo sequence and its two variants: the steps shared with the other gradient-echo
+// sequences, between the rules, reordering, kernel timing, exports, reconstruction and real-time checks of its own.
+
 #include "src/sequences/zeb/Preparation.h"
 
+#include "src/acquisition/GradientEchoPreparation.h"
 #include "src/common/Trace.h"
 #include "src/sequences/zeb/Globals.h"
 #include "src/sequences/zeb/KernelSetup.h"
 #include "src/sequences/zeb/PreparationRules.h"
 #include "src/sequences/zeb/Reordering.h"
 
-#include "platform/loops/RxGain.h"
-#include "platform/loops/SequenceUtilities.h"
-#include "platform/protocol/CoilContext.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
-#include "platform/system/HardwareProxies.h"
-#include "platform/system/SeqUT.h"
-#include "src/acquisition/Quorra.h"
 #include "src/common/BuildTarget.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <type_traits>
 
 namespace {
 
+using gradient_echo::Preparation;
+
 constexpr const char* functionName = "fSEQPrep";
-constexpr const char* breastProperty = "BREAST";
-
-// Longest times between two quick saturations (us).
-constexpr long quickFatInterval_weak = 75000;
-constexpr long quickFatInterval_strong = 50000;
-constexpr long quickWaterInterval = 160000;
-constexpr long quickRegionalInterval = 150000;
-
-constexpr double magnetisationTransferOffset_Hz = 1500.0;
-constexpr double inversionThicknessFactor = 0.2;
-
-// Spoiler moments (mT/m*us). At 2.9 T a stronger spoiler keeps the saturations' rest from refocusing.
-constexpr double field3T = 2.9;
-constexpr double fieldTolerance_T = 0.1;
-constexpr double quickSpoilerLow = 9000.0;
-constexpr double quickSpoilerHigh = 31000.0;
-constexpr double spoilerHigh3T = 65000.0;
-constexpr double spoilerHigh = 15000.0;
-constexpr double spoilerSweepSteps = 3.0;
 
 constexpr double realPartPhaseCorrectionThreshold = 0.75;
 constexpr long phaseCorrectionLinesDivisor = 16;
@@ -51,7 +29,6 @@ constexpr long phaseCorrectionColumnsDivisor = 2;
 constexpr long pcAlgorithmFull = 1;
 constexpr long pcAlgorithmPartialFourier = SEQ::PC_ALGORITHM_MARGOSIAN;
 
-constexpr long rxGainThreshold = 10;
 constexpr long applicationCard = 8;
 constexpr double scaleFactorDefault = 1.0;
 
@@ -61,92 +38,27 @@ constexpr const char* offlineAccelerated3DProgram = "%CustomerRavaProgs%\\RavaPr
 constexpr const char* onlineProgram = "%ValdrinRavaProgs%\\RavaProgramOnline2D";
 constexpr const char* positioningProgram = "%ValdrinRavaProgs%\\RavaProgram2D_circle_loc";
 
-constexpr unsigned long steadyStateDebugBit = 0x01000000;
-constexpr long ms_per_s = 1000;
+const gradient_echo::PreparationObjects objects{RunLoop,   saturations,         SBB, Reorder, reorderResults, asSLC,
+                                                RTControl, encodes3DAsOneIndex, true};
 
-// The state of one preparation. Names follow the counts of the loop: K kernels per call, S segments, P phases,
-// R measurements, C slices per concatenation, Q kernel calls per measurement.
-struct Preparation
+// A shared step with this sequence's objects.
+template <Status (*step)(Preparation&, const gradient_echo::PreparationObjects&)> Status shared(Preparation& p)
 {
-    MrProt& prot;
-    SeqLim& lim;
-    SeqExpo& expo;
-    const SelectedCoilElements coils;
+    return step(p, objects);
+}
 
-    long kernelsPerCall = 1;
-    long segments = 1;
-    long phases = 1;
-    long measurements = 1;
-    long slicesPerConcat = 1;
-    long kernelRequests = 0;
-    long callsPerMeasurement = 0;
-    long negativeFill = 0;
-    long taggingRequests = 0;
-    double listEnergy = 0.0;
-    double measureTime = 0.0;
-    double totalTime = 0.0;
-    double energy = 0.0;
-    Status result = status::ok;
-
-    // Saturation time per call (Tc), per kernel (Tt) and per concatenation in quick mode.
-    long perCallTime = 0;
-    long perKernelTime = 0;
-    long quickRegionalTime = 0;
-    long quickFatTime = 0;
-    long quickWaterTime = 0;
-    long quickSpoilerTime = 0;
-
-    Preparation(MrProt& p, SeqLim& l, SeqExpo& e) : prot(p), lim(l), expo(e), coils(p, l.getCoilContext()) {}
-
-    bool binarySearch() const { return lim.isContextPrepForBinarySearch(); }
-    bool mayChangeProtocol() const { return lim.getSeqBuffContext().mayChangeProtocol(); }
-    bool respiratoryTriggering() const
-    {
-        return prot.physiology().signal1 == SEQ::SIGNAL_RESPIRATION &&
-               prot.physiology().method1 == SEQ::METHOD_TRIGGERING;
-    }
-    bool hasBreastCoil() const { return coils.isOneApplProp(breastProperty); }
-    long fatSuppression() const { return prot.preparations().fatSuppression; }
-    long waterSuppression() const { return prot.preparations().waterSuppression; }
-    long tr() const { return prot.tr()[0]; }
-    const ReorderingResults& k() const { return reorderResults; }
-
-    // The exit of the steps that hand SeqExpo the negative fill time.
-    Status failWithFill(Status s)
-    {
-        expo.setNegativeFillTime(negativeFill);
-        return status::isFailure(s) ? s : status::general;
-    }
-};
-
-bool at3T()
+Status markProtocol(Preparation& p)
 {
-    static const MSUProxy magnet;
-    return std::fabs(magnet.getNominalB0() - field3T) <= fieldTolerance_T;
+    if (zebTraits.setsUnreadProtocolField)
+        p.prot.sequenceField = 1;
+    return status::ok;
 }
 
 Status countsOfTheLoop(Preparation& p)
 {
-    p.phases = std::max(1L, p.prot.phases());
-    p.segments = std::max(1L, p.prot.segments());
-    switch (p.prot.kSpace().multiSliceMode) {
-    case SEQ::MSM_SEQUENTIAL:
-        p.kernelsPerCall = p.segments;
-        break;
-    case SEQ::MSM_INTERLEAVED:
-        p.kernelsPerCall = 1;
-        break;
-    default:
-        SEQ_TRACE_ERROR("%s: Unknown sequence multi slice mode = %d  ", functionName,
-                        static_cast<int>(p.prot.kSpace().multiSliceMode));
-        return status::general;
-    }
-    p.measurements = p.prot.repetitions + 1;
-    saturationPlans.regionalQuick = 0;
-    saturationPlans.regionalNormal = 0;
-    spoilerSweep.quickSaturationCalls = 0;
-    // A step left by an earlier protocol would sweep the spoiler of this one beyond its own moments.
-    spoilerSweep.step = 0.0;
+    const Status s = gradient_echo::countLoop(p, objects);
+    if (s != status::ok)
+        return s;
     const MrPhysiology& physio = p.prot.physiology();
     physioSelection = {physio.signal1, physio.method1, physio.signal2, physio.method2};
     return status::ok;
@@ -154,26 +66,9 @@ Status countsOfTheLoop(Preparation& p)
 
 Status checkRules(Preparation& p)
 {
-    const char* violated = violatedRule(p.prot);
-    if (violated != nullptr) {
-        if (*violated != '\0' && !p.binarySearch())
-            seqtrace::errorLine(functionName, violated);
-        return p.failWithFill(status::general);
-    }
-    // The slice counts divide the saturation and energy terms below.
-    if (p.prot.slices() < 1 || p.prot.concatenations() < 1)
-        return status::general;
-    return status::ok;
-}
-
-Status placeSlices(Preparation& p)
-{
-    const Status s = fSUPrepSlicePosArray(&p.prot, &p.lim, asSLC);
-    if (status::isFailure(s)) {
-        seqtrace::errorLine(functionName, "fSUPrepSlicePosArray");
-        return p.failWithFill(s);
-    }
-    return status::ok;
+    if (const char* violated = violatedRule(p.prot))
+        return p.refuse(violated);
+    return gradient_echo::checkSliceCounts(p);
 }
 
 Status reorder(Preparation& p)
@@ -182,98 +77,11 @@ Status reorder(Preparation& p)
     return s == status::ok ? s : p.failWithFill(s);
 }
 
-Status setTriggering(Preparation& p)
-{
-    const MrPhysiology& physio = p.prot.physiology();
-    if (physio.method1 == SEQ::METHOD_TRIGGERING && physio.signal1 == SEQ::SIGNAL_RESPIRATION) {
-        RunLoop.setTriggerKind(seqloop::triggerSteadyState);
-        RunLoop.setlKernelsPerTriggerCheck(1);
-        RunLoop.setbSteadyStateUnitTest(false);
-        RunLoop.setbSteadyStateDebugMode((p.lim.getSeqDebugMode() & steadyStateDebugBit) != 0);
-        RunLoop.setlLinesPerTrigger(p.segments);
-        p.expo.setAcqWindowFactor(p.segments);
-        const MrPhysioSignal& signal = physio.signal(physio.signal1);
-        // The segments of one trigger must fit into the acquisition window after the trigger delay.
-        if (p.expo.getAcqWindowFactor() * p.tr() + signal.triggerDelay_us > signal.acquisitionWindow_ms * ms_per_s)
-            return status::general;
-        return status::ok;
-    }
-    if (physio.method1 == SEQ::METHOD_TRIGGERING)
-        RunLoop.setTriggerKind(seqloop::triggerECGFill);
-    RunLoop.setlLinesPerTrigger(1);
-    p.expo.setAcqWindowFactor(1);
-    return status::ok;
-}
-
-Status setEncodingLoops(Preparation& p)
-{
-    const ReorderingResults& r = p.k();
-    switch (p.prot.kSpace().dimension) {
-    case SEQ::DIM_3:
-        if (encodes3DAsOneIndex(p.prot)) {
-            RunLoop.setLoopLength3dE(Reorder.getNoOfReorderIndices());
-        } else {
-            RunLoop.setLinesToMeasure(std::max(1L, r.linesMeasured));
-            RunLoop.setPartitionsToMeasure(std::max(1L, r.partitionsMeasured / p.segments));
-            RunLoop.setLoopLength3dE(0);
-        }
-        return status::ok;
-    case SEQ::DIM_2:
-        RunLoop.setLinesToMeasure(
-            std::max(1L, p.respiratoryTriggering() ? r.linesMeasured : r.linesMeasured / p.segments));
-        RunLoop.setPartitionsToMeasure(1);
-        RunLoop.setLoopLength3dE(0);
-        return status::ok;
-    default:
-        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName,
-                        static_cast<int>(p.prot.kSpace().dimension));
-        return status::general;
-    }
-}
-
 Status setUpLoop(Preparation& p)
 {
-    RunLoop.setdIRThicknessFactor(p.prot.preparations().inversion == SEQ::SLICE_SELECTIVE ? inversionThicknessFactor
-                                                                                          : 0.0);
-    RunLoop.setdDBThicknessFactor(0.0);
-    RunLoop.setlFurtherLoopLength(1);
-    switch (p.prot.kSpace().multiSliceMode) {
-    case SEQ::MSM_SEQUENTIAL:
-        RunLoop.setSliceLoopMode(seqloop::sliceLoopSequential);
-        break;
-    case SEQ::MSM_INTERLEAVED:
-        RunLoop.setSliceLoopMode(seqloop::sliceLoopInterleaved);
-        break;
-    default:
-        SEQ_TRACE_ERROR("%s: Unknown multiSliceMode = %d  ", functionName,
-                        static_cast<int>(p.prot.kSpace().multiSliceMode));
-        return status::general;
-    }
-    // Segmented sequential imaging brings the magnetisation to its steady state before the first segment.
-    RunLoop.setlPreparingTime(p.prot.segments() > 1 && !p.respiratoryTriggering() ? 1 : 0);
-    if (p.prot.recon().hasRealPart()) {
-        RunLoop.setbPhaseCorrectionScan(true);
-        RunLoop.setlPreparingTime(0);
-    }
-    Status s = setTriggering(p);
-    if (s != status::ok)
-        return s;
-    RunLoop.setPhasesToMeasure(p.phases);
-    s = setEncodingLoops(p);
-    if (s != status::ok)
-        return s;
-    if (p.prot.is3D() || p.prot.segments() > 1)
-        RunLoop.setTReffective(false);
-    RunLoop.setPerformOscBit(false);
-    RunLoop.setPerformTokTokTok(true);
-    RunLoop.setbTRFillAfterKernel(p.kernelsPerCall != 1);
-    RunLoop.setbParallelAcquisition(p.prot.pat().mode != SEQ::PAT_MODE_NONE);
-    return status::ok;
-}
-
-Status prepareLoop(Preparation& p)
-{
-    return RunLoop.prep(&p.prot, &p.lim, &p.expo) ? status::ok : RunLoop.getNLSStatus();
+    const Status s = gradient_echo::setUpLoop(p, objects);
+    RunLoop.setlLinesPerTrigger(p.linesPerTrigger);
+    return s;
 }
 
 Status prepareExcitation(Preparation& p)
@@ -286,325 +94,24 @@ Status prepareExcitation(Preparation& p)
 
 Status setKernelParameters(Preparation& p)
 {
-    const ReorderingResults& r = p.k();
+    const ReorderingResults& r = reorderResults;
     const Status s = fSetKernelParameter(&p.prot, &p.lim, r.lines, r.centreLine, r.partitions, r.centrePartition);
     return s == status::ok ? s : p.failWithFill(s);
 }
 
-// Only a protocol that may still be corrected goes on after a failing timing: the kernel's preparation then refuses.
 Status calculateTiming(Preparation& p)
 {
-    constexpr Status bothSeverityBits = 0xC0000000u;
-    const Status t = fCalculateZEBTiming(&p.prot, &p.lim, &p.expo);
-    if ((t & bothSeverityBits) == bothSeverityBits && !p.mayChangeProtocol())
-        return t;
-    return status::ok;
+    return gradient_echo::passTiming(p, fCalculateZEBTiming(&p.prot, &p.lim, &p.expo));
 }
 
 Status prepareKernel(Preparation& p)
 {
-    p.kernelRequests = RunLoop.getKernelRequestsPerMeasurement(&p.lim, p.kernelsPerCall);
-    ZEBKernel.setRequestsPerMeasurement(p.kernelRequests);
-    if (!ZEBKernel.prep(&p.prot, &p.lim, &p.expo))
-        return ZEBKernel.getNLSStatus();
-    p.callsPerMeasurement = p.kernelRequests / p.kernelsPerCall;
-    p.slicesPerConcat = static_cast<long>(
-        std::ceil(static_cast<double>(p.prot.slices()) / static_cast<double>(p.prot.concatenations())));
-    return status::ok;
-}
-
-// Requests of a saturation that plays in quick mode only `perConcatenation` times in each concatenation.
-long quickRequests(const Preparation& p, const QuickSaturationPlan& plan)
-{
-    return (p.callsPerMeasurement / p.prot.slices()) * p.prot.concatenations() * plan.perConcatenation;
-}
-
-void setUpChemicalSaturation(Preparation& p, SeqBuildBlockCSat& block, long mode, bool quick,
-                             const QuickSaturationPlan& plan, const char* ident)
-{
-    block.setRequestsPerMeasurement(quick && !plan.everyCall ? quickRequests(p, plan) : p.callsPerMeasurement);
-    block.setCSatMode(mode);
-    block.setIdent(ident);
-    block.setGSWDGradientPerformance(&p.prot, &p.lim);
-}
-
-Status planQuick(Preparation& p, long tMax, QuickSaturationPlan& plan, long multiple)
-{
-    const Status s = fCalculateNoOfQuickSatsPerConcat(&p.prot, tMax, p.slicesPerConcat, &plan.perConcatenation,
-                                                      &plan.interval, &plan.everyCall, multiple);
-    return s == status::ok ? s : p.failWithFill(s);
-}
-
-Status setUpFatSaturation(Preparation& p)
-{
-    QuickSaturationPlan& plan = saturationPlans.fat;
-    plan = QuickSaturationPlan{};
-    const bool quick = p.fatSuppression() == SEQ::FAT_SATURATION_QUICK;
-    if (quick) {
-        long tMax = 0;
-        switch (p.prot.preparations().fatSatMode) {
-        case SEQ::FAT_SAT_WEAK:
-            tMax = quickFatInterval_weak;
-            break;
-        case SEQ::FAT_SAT_STRONG:
-            tMax = quickFatInterval_strong;
-            break;
-        default:
-            SEQ_TRACE_ERROR("%s: Unknown fat sat mode = %d  ", functionName,
-                            static_cast<int>(p.prot.preparations().fatSatMode));
-            return status::general;
-        }
-        const Status s = planQuick(p, tMax, plan, 1);
-        if (s != status::ok)
-            return s;
-    }
-    setUpChemicalSaturation(p, CSatFat, SeqBuildBlockCSat::fatSaturation, quick, plan, "zebFS");
-    return status::ok;
-}
-
-Status setUpWaterSaturation(Preparation& p)
-{
-    QuickSaturationPlan& plan = saturationPlans.water;
-    plan = QuickSaturationPlan{};
-    const bool quick = p.waterSuppression() == SEQ::WATER_SATURATION_QUICK;
-    if (quick) {
-        const Status s = planQuick(p, quickWaterInterval, plan, 1);
-        if (s != status::ok)
-            return s;
-    }
-    setUpChemicalSaturation(p, CSatWater, SeqBuildBlockCSat::waterSaturation, quick, plan, "zebWS");
-    return status::ok;
-}
-
-Status setUpRegionalSaturations(Preparation& p)
-{
-    const MrPreparations& prep = p.prot.preparations();
-    const long used = std::min<long>(std::max(0L, prep.rsats), regionalSaturationCount);
-    for (long i = 0; i < used; ++i)
-        ++(prep.rsat[static_cast<std::size_t>(i)].quick ? saturationPlans.regionalQuick
-                                                        : saturationPlans.regionalNormal);
-    QuickSaturationPlan& plan = saturationPlans.regional;
-    plan = QuickSaturationPlan{};
-    if (saturationPlans.regionalQuick > 0) {
-        // The regional saturations play together with a quick fat saturation.
-        const Status s = planQuick(p, quickRegionalInterval, plan, std::max(1L, saturationPlans.fat.interval));
-        if (s != status::ok)
-            return s;
-    }
-    for (int i = 0; i < regionalSaturationCount; ++i) {
-        const bool quick = prep.rsat[static_cast<std::size_t>(i)].quick;
-        RSat[i].setRequestsPerMeasurement(quick && !plan.everyCall ? quickRequests(p, plan) : p.callsPerMeasurement);
-        char ident[SeqBuildBlock::identSize];
-        std::snprintf(ident, sizeof ident, "zebRS%1ld", static_cast<long>(i + 1));
-        RSat[i].setIdent(ident);
-        RSat[i].setGSWDGradientPerformance(&p.prot, &p.lim);
-    }
-    return status::ok;
-}
-
-Status setUpMagnetisationTransfer(Preparation& p)
-{
-    MSat.setRequestsPerMeasurement(p.callsPerMeasurement);
-    MSat.setFrequencyOffset(magnetisationTransferOffset_Hz);
-    MSat.setIdent("zebMS");
-    MSat.setGSWDGradientPerformance(&p.prot, &p.lim);
-    const double tr = static_cast<double>(p.tr());
-    switch (p.prot.kSpace().multiSliceMode) {
-    case SEQ::MSM_SEQUENTIAL:
-        MSat.setEffTrTime(tr / ms_per_s);
-        break;
-    case SEQ::MSM_INTERLEAVED:
-        MSat.setEffTrTime(tr / static_cast<double>(p.prot.slices()) * static_cast<double>(p.prot.concatenations()) /
-                          ms_per_s);
-        break;
-    default:
-        SEQ_TRACE_ERROR("%s: Unknown multi slice mode = %d  ", functionName,
-                        static_cast<int>(p.prot.kSpace().multiSliceMode));
-        return status::general;
-    }
-    TSat.setRequestsPerMeasurement(p.kernelRequests);
-    TSat.setIdent("zebTS");
-    TSat.setGSWDGradientPerformance(&p.prot, &p.lim);
-    return status::ok;
-}
-
-bool anyQuickSaturation(const Preparation& p)
-{
-    return saturationPlans.regionalQuick > 0 || p.fatSuppression() == SEQ::FAT_SATURATION_QUICK ||
-           p.waterSuppression() == SEQ::WATER_SATURATION_QUICK;
-}
-
-Status setUpSpoiler(Preparation& p)
-{
-    SpoilerSweep& sweep = spoilerSweep;
-    if (anyQuickSaturation(p)) {
-        sweep.low = quickSpoilerLow;
-        sweep.high = at3T() ? zebTraits.quickSpoilerHigh3T : quickSpoilerHigh;
-    } else if (at3T()) {
-        sweep.high = spoilerHigh3T;
-        if (zebTraits.lowEqualsHighAt3T)
-            sweep.low = spoilerHigh3T;
-    } else {
-        sweep.high = spoilerHigh;
-    }
-    SatSpoil.setMoments(0.0, sweep.high, sweep.high);
-    SatSpoil.setRequestsPerMeasurement(p.prot.preparations().hasTSat() ? p.kernelRequests : p.callsPerMeasurement);
-    SatSpoil.setGSWDGradientPerformance(&p.prot, &p.lim);
-    (void)SatSpoil.prep(&p.prot, &p.lim, &p.expo);
-    sweep.duration = SatSpoil.getDurationPerRequest();
-    return status::ok;
-}
-
-Status setUpTagging(Preparation& p)
-{
-    const long requests = RunLoop.getKernelRequestsPerMeasurement(&p.lim, 1);
-    p.taggingRequests = requests / p.phases;
-    if (p.prot.phaseStabilisation && requests % p.phases != 0)
-        p.taggingRequests += p.prot.slices();
-    GridTag.setRequestsPerMeasurement(p.taggingRequests);
-    GridTag.setIdent("zebGT");
-    GridTag.setGSWDGradientPerformance(&p.prot, &p.lim);
-    LineTag.setRequestsPerMeasurement(p.taggingRequests);
-    LineTag.setIdent("zebLT");
-    LineTag.setGSWDGradientPerformance(&p.prot, &p.lim);
-    return status::ok;
-}
-
-Status setUpSaturations(Preparation& p)
-{
-    for (auto step : {setUpFatSaturation, setUpWaterSaturation, setUpRegionalSaturations, setUpMagnetisationTransfer,
-                      setUpSpoiler, setUpTagging}) {
-        const Status s = step(p);
-        if (s != status::ok)
-            return s;
-    }
-    return status::ok;
-}
-
-Status prepareBlockList(Preparation& p)
-{
-    if (SBB.prepSBBAll(&p.prot, &p.lim, &p.expo, &p.listEnergy))
-        return status::ok;
-    const SeqBuildBlock* failed = SBB.getpSBBLastPrep();
-    return failed != nullptr ? failed->getNLSStatus() : SBB.getNLSStatus();
-}
-
-bool isMultiple(long call, long interval)
-{
-    return interval == 0 || call % interval == 0;
-}
-
-// The kernel calls of a concatenation that carry a quick saturation, and so a spoiler.
-long countQuickSaturationCalls(const Preparation& p)
-{
-    long calls = 0;
-    for (long k = 0; k < p.slicesPerConcat; ++k)
-        if ((saturationPlans.regionalQuick > 0 && isMultiple(k, saturationPlans.regional.interval)) ||
-            (p.fatSuppression() == SEQ::FAT_SATURATION_QUICK && isMultiple(k, saturationPlans.fat.interval)) ||
-            (p.waterSuppression() == SEQ::WATER_SATURATION_QUICK && isMultiple(k, saturationPlans.water.interval)))
-            ++calls;
-    return calls;
-}
-
-void addRegionalTimes(Preparation& p)
-{
-    for (SeqBuildBlockRSat& band : RSat) {
-        if (band.isQuick(p.prot) && !saturationPlans.regional.everyCall)
-            p.quickRegionalTime += band.getDurationPerRequest();
-        else
-            p.perCallTime += band.getDurationPerRequest();
-    }
-    if (saturationPlans.regionalQuick > 0 && !saturationPlans.regional.everyCall)
-        p.quickRegionalTime *= saturationPlans.regional.perConcatenation;
-}
-
-void addChemicalTime(Preparation& p, SeqBuildBlockCSat& block, bool quick, const QuickSaturationPlan& plan,
-                     long& quickTime)
-{
-    if (quick && !plan.everyCall)
-        quickTime = block.getDurationPerRequest() * plan.perConcatenation;
-    else
-        p.perCallTime += block.getDurationPerRequest();
-}
-
-void addSpoilerTime(Preparation& p)
-{
-    const long d = spoilerSweep.duration;
-    const bool travelling = p.prot.preparations().hasTSat();
-    const SaturationPlans& plans = saturationPlans;
-    if (plans.regional.everyCall || plans.fat.everyCall || plans.water.everyCall) {
-        (travelling ? p.perKernelTime : p.perCallTime) += d;
-    } else if (travelling) {
-        p.perKernelTime += d;
-    } else if (plans.regionalNormal > 0 || p.fatSuppression() == SEQ::FAT_SATURATION ||
-               p.waterSuppression() == SEQ::WATER_SATURATION || p.prot.preparations().mtc) {
-        p.perCallTime += d;
-    } else if (anyQuickSaturation(p)) {
-        const long calls = countQuickSaturationCalls(p);
-        spoilerSweep.quickSaturationCalls = calls;
-        const double steps = zebTraits.sweepsOverQuickCalls ? static_cast<double>(calls) : spoilerSweepSteps;
-        spoilerSweep.step = steps > 0.0 ? (spoilerSweep.high - spoilerSweep.low) / steps : 0.0;
-        p.quickSpoilerTime = d * calls;
-    }
-}
-
-Status sumSaturationTimes(Preparation& p)
-{
-    addRegionalTimes(p);
-    addChemicalTime(p, CSatFat, p.fatSuppression() == SEQ::FAT_SATURATION_QUICK, saturationPlans.fat, p.quickFatTime);
-    addChemicalTime(p, CSatWater, p.waterSuppression() == SEQ::WATER_SATURATION_QUICK, saturationPlans.water,
-                    p.quickWaterTime);
-    p.perCallTime += MSat.getDurationPerRequest();
-    p.perKernelTime = TSat.getDurationPerRequest();
-    addSpoilerTime(p);
-    RunLoop.setlQuickSatTimeInsideTR(p.quickSpoilerTime + p.quickRegionalTime + p.quickWaterTime + p.quickFatTime);
-    RunLoop.setlNoOfSlicesPerQuickSat(0);
-    RunLoop.setbHandleTRTIConflict(true);
-    return status::ok;
+    return gradient_echo::prepareKernel(p, objects, ZEBKernel);
 }
 
 Status fitFillTimes(Preparation& p)
 {
-    const long trMin = ZEBKernel.getlTRMin();
-    const long kernel = trMin + p.perKernelTime;
-    const long k = p.kernelsPerCall;
-    const long scanTime = p.perCallTime + k * kernel;
-    bool fits = false;
-    if (p.prot.preparations().inversion == SEQ::INVERSION_OFF) {
-        fits = RunLoop.TrTiFillTimes(&p.prot, &p.lim, &p.expo, scanTime, 1, 0, 0, trMin,
-                                     p.perCallTime + k * p.perKernelTime, &p.negativeFill);
-    } else {
-        // The inversion sits before the centre of the call: TI counts to the middle kernel.
-        const long half = k / 2;
-        const long toCentre = p.perCallTime + half * kernel;
-        fits = RunLoop.TrTiFillTimes(&p.prot, &p.lim, &p.expo, scanTime, 1, toCentre, toCentre, (half + 1) * kernel,
-                                     toCentre, &p.negativeFill);
-    }
-    if (!fits && !p.mayChangeProtocol())
-        return RunLoop.getNLSStatus();
-    return status::ok;
-}
-
-Status measureTime(Preparation& p)
-{
-    double t = RunLoop.getMeasurementTimeUsec(&p.prot, &p.lim, 0);
-    const ReorderingResults& r = p.k();
-    const double tr = static_cast<double>(p.tr());
-    const double runs = static_cast<double>(p.prot.repetitions + 1);
-    if (p.respiratoryTriggering()) {
-        // One round of dummy kernels per trigger: the lines of one trigger's segments.
-        const double linesPerSegment = static_cast<double>(r.linesMeasured / p.segments);
-        t += runs * linesPerSegment * static_cast<double>(p.prot.concatenations()) *
-             static_cast<double>(p.prot.averages) * tr;
-        if (p.prot.phaseStabilisation)
-            t += tr * runs;
-    }
-    t += static_cast<double>(p.taggingRequests) *
-         static_cast<double>(LineTag.getDurationPerRequest() + GridTag.getDurationPerRequest());
-    RunLoop.setdMeasureTimeUsec(t, 0);
-    p.measureTime = t;
-    p.totalTime = RunLoop.getTotalMeasTimeUsec(&p.prot, &p.lim);
-    return status::ok;
+    return gradient_echo::fitFillTimes(p, objects, ZEBKernel.getlTRMin());
 }
 
 template <class Loop> double scoutEnergy(const Loop& loop)
@@ -615,109 +122,20 @@ template <class Loop> double scoutEnergy(const Loop& loop)
         return 0.0;
 }
 
-// The energy of the dummy rounds that respiratory triggering adds.
-double respiratoryEnergy(const Preparation& p)
-{
-    const ReorderingResults& r = p.k();
-    const double kernel = ZEBKernel.getEnergyPerRequest();
-    const double travelling = TSat.getEnergyPerRequest();
-    const double slices = static_cast<double>(p.prot.slices());
-    const double concatenations = static_cast<double>(p.prot.concatenations());
-    const double averages = static_cast<double>(p.prot.averages);
-    const double linesPerSegment = static_cast<double>(r.linesMeasured / p.segments);
-    const double rounds = slices * averages * linesPerSegment;
-    const double quickRounds = concatenations * averages * linesPerSegment;
-    const bool quickRegional = saturationPlans.regionalQuick > 0;
-    const double nRSat = static_cast<double>(saturationPlans.regional.perConcatenation);
-    const double nFat = static_cast<double>(saturationPlans.fat.perConcatenation);
-    const double nWater = static_cast<double>(saturationPlans.water.perConcatenation);
-
-    auto chemical = [&](SeqBuildBlockCSat& block, long suppression, long quickValue, long everyCallValue,
-                        double quickCount, double quickFactor, double plain) {
-        if (suppression == quickValue)
-            return block.getEnergyPerRequest() * quickFactor * quickCount;
-        if (suppression == everyCallValue)
-            return block.getEnergyPerRequest() * plain;
-        return 0.0;
-    };
-
-    double e = kernel * rounds + travelling * rounds;
-    for (SeqBuildBlockRSat& band : RSat)
-        e += band.getEnergyPerRequest() * (quickRegional ? quickRounds * nRSat : rounds);
-    e += chemical(CSatFat, p.fatSuppression(), SEQ::FAT_SATURATION_QUICK, SEQ::FAT_SATURATION, nFat, quickRounds,
-                  rounds);
-    e += chemical(CSatWater, p.waterSuppression(), SEQ::WATER_SATURATION_QUICK, SEQ::WATER_SATURATION, nWater,
-                  quickRounds, rounds);
-    if (p.prot.phaseStabilisation) {
-        e += kernel * slices + travelling * slices;
-        for (SeqBuildBlockRSat& band : RSat)
-            e += band.getEnergyPerRequest() * (quickRegional ? concatenations * nRSat : slices);
-        e += chemical(CSatFat, p.fatSuppression(), SEQ::FAT_SATURATION_QUICK, SEQ::FAT_SATURATION, nFat, concatenations,
-                      slices);
-        e += chemical(CSatWater, p.waterSuppression(), SEQ::WATER_SATURATION_QUICK, SEQ::WATER_SATURATION, nWater,
-                      concatenations, slices);
-    }
-    return e * static_cast<double>(p.prot.repetitions + 1);
-}
-
 Status sumEnergy(Preparation& p)
 {
-    const double runs = static_cast<double>(p.measurements);
-    const double kernel = ZEBKernel.getEnergyPerRequest() * static_cast<double>(p.kernelRequests) * runs;
-    const double preparation = RunLoop.getRfEnergyDB() + RunLoop.getRfEnergyRecovery();
-    double loop = preparation * static_cast<double>(Reorder.getNoOfReorderIndices()) *
-                  static_cast<double>(p.prot.averages) * static_cast<double>(p.prot.slices()) *
-                  static_cast<double>(p.phases) * runs / static_cast<double>(p.kernelsPerCall);
-    // The preparing calls: each preparing scan runs every slice and phase.
-    const double preparingCalls = static_cast<double>(RunLoop.getlPreparingScans()) *
-                                  static_cast<double>(p.prot.slices()) * static_cast<double>(p.phases);
-    loop += (RunLoop.getRfEnergyDB() + RunLoop.getRfEnergyRecovery()) * preparingCalls * runs;
-    if (p.prot.phaseStabilisation)
-        loop += RunLoop.getRfEnergyDB() * static_cast<double>(p.prot.slices());
-    const double respiratory = p.respiratoryTriggering() ? respiratoryEnergy(p) : 0.0;
-    p.energy = p.listEnergy + kernel + loop + respiratory + scoutEnergy(RunLoop);
-    return status::ok;
-}
-
-Status setReceiverGain(Preparation& p)
-{
-    const Status s = fSSLSetRxGain(fSURxGainCode(&p.prot, &p.lim, rxGainThreshold, 0), &p.prot, &p.lim);
-    if (status::isFailure(s))
-        return p.failWithFill(s);
-    p.result = s;
-    return status::ok;
-}
-
-Status setSequenceString(Preparation& p)
-{
-    const char* text = p.prot.preparations().inversion != SEQ::INVERSION_OFF ? "tfl"
-                       : p.prot.fastImaging().rfSpoiling                     ? "fl"
-                                                                             : "mo";
-    fSUSetSequenceString(text, &p.prot, &p.expo);
-    return status::ok;
+    return gradient_echo::sumEnergy(p, objects, ZEBKernel.getEnergyPerRequest(), scoutEnergy(RunLoop));
 }
 
 double estimatedMeasurementTime(Preparation& p)
 {
-    const long context = p.lim.getSeqBuffContext().word();
-    const long haltDuration = RunLoop.getTrigHaltDuration();
-    if (!(context == 0 || p.lim.getSeqBuffContext().isTimeEstimate()) || haltDuration == 0)
-        return 0.0;
-    const long halts = static_cast<long>(RunLoop.getdScanTimeTrigHalt(1) * static_cast<double>(p.prot.repetitions) +
-                                         RunLoop.getdScanTimeTrigHalt(0)) /
-                       haltDuration;
-    cSeqUT::setExpectedPhysioHalts(halts);
-    const MrPhysiology& physio = p.prot.physiology();
-    const long delay = MrPhysiology::indexOf(physio.signal1) >= 0 ? physio.signal(physio.signal1).triggerDelay_us : 0;
-    const long interval_ms =
-        (p.tr() * std::max(1L, p.prot.phases()) * std::max(1L, p.expo.getAcqWindowFactor()) + delay) / ms_per_s;
-    return fSUGetEstimatedMeasTimeUsec(&p.prot, &p.expo, halts, interval_ms);
+    return gradient_echo::estimatedMeasurementTime(p, objects);
 }
 
 Status exportResults(Preparation& p)
 {
     SeqExpo& e = p.expo;
-    const ReorderingResults& r = p.k();
+    const ReorderingResults& r = reorderResults;
     e.setPhaseCorScans(p.prot.recon().hasRealPart() ? p.prot.contrasts * p.prot.segments() : 0);
     if constexpr (build::isHost && zebTraits.estimatesMeasurementTime)
         e.setEstimatedMeasureTimeUsec(estimatedMeasurementTime(p));
@@ -814,14 +232,10 @@ Status chooseReconstruction(Preparation& p)
 
 Status prepareRealTimeControl(Preparation& p)
 {
-    if (!RTControl.prep(&p.prot, &p.lim, &p.expo, asSLC)) {
-        if (!p.binarySearch())
-            SEQ_TRACE_ERROR("%s: RTControl.prep failed.", functionName);
-        return status::general;
-    }
-    if (zebTraits.ownReconstructionProgram)
+    const Status s = gradient_echo::prepareRealTimeControl(p, objects);
+    if (s == status::ok && zebTraits.ownReconstructionProgram)
         p.lim.setRAVAProgramFilename(positioningProgram);
-    return status::ok;
+    return s;
 }
 
 Status checkRealTimeLimits(Preparation& p)
@@ -866,21 +280,7 @@ Status prepareParallelAcquisition(Preparation& p)
 {
     if constexpr (!zebTraits.parallelAcquisitionStep)
         return status::ok;
-    const Status s = fPATPrepPost(&p.prot, &p.lim, &p.expo, &Reorder);
-    if (status::isFailure(s)) {
-        if (!p.binarySearch())
-            seqtrace::errorLine(functionName, "fPATPrepPost");
-        return p.failWithFill(s);
-    }
-    p.result = s;
-    return status::ok;
-}
-
-Status markProtocol(Preparation& p)
-{
-    if (zebTraits.setsUnreadProtocolField)
-        p.prot.sequenceField = 1;
-    return status::ok;
+    return gradient_echo::prepareParallelAcquisition(p, objects);
 }
 
 using Step = Status (*)(Preparation&);
@@ -889,22 +289,22 @@ constexpr Step preparationSteps[] = {
     markProtocol,
     countsOfTheLoop,
     checkRules,
-    placeSlices,
+    shared<gradient_echo::placeSlices>,
     reorder,
     setUpLoop,
-    prepareLoop,
+    shared<gradient_echo::prepareLoop>,
     prepareExcitation,
     setKernelParameters,
     calculateTiming,
     prepareKernel,
-    setUpSaturations,
-    prepareBlockList,
-    sumSaturationTimes,
+    shared<gradient_echo::setUpSaturations>,
+    shared<gradient_echo::prepareBlockList>,
+    shared<gradient_echo::sumSaturationTimes>,
     fitFillTimes,
-    measureTime,
+    shared<gradient_echo::measureTime>,
     sumEnergy,
-    setReceiverGain,
-    setSequenceString,
+    gradient_echo::setReceiverGain,
+    gradient_echo::setSequenceString,
     exportResults,
     choosePhaseCorrection,
     chooseReconstruction,

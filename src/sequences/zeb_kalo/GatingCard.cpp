@@ -27,16 +27,6 @@ constexpr long shortestBeat_us = 500000; // the fixed check: 3 phases in a beat 
 constexpr long longestBeat_us = 1500000; // ... and at most 512 phases in a beat of 1500 ms
 constexpr long usPerMs = 1000;
 
-bool isCardiacSignal(long signal)
-{
-    return signal == SEQ::SIGNAL_EKG || signal == SEQ::SIGNAL_PULSE || signal == SEQ::SIGNAL_EXT;
-}
-
-bool isTriggerSignal(long signal)
-{
-    return isCardiacSignal(signal) || signal == SEQ::SIGNAL_RESPIRATION;
-}
-
 bool detectionActive(const MrProt& prot)
 {
     const MrPhysiology& physio = prot.physiology();
@@ -71,6 +61,16 @@ long readAutoTRLimits()
 }
 
 } // namespace
+
+bool isCardiacSignal(long signal)
+{
+    return signal == SEQ::SIGNAL_EKG || signal == SEQ::SIGNAL_PULSE || signal == SEQ::SIGNAL_EXT;
+}
+
+bool isTriggerSignal(long signal)
+{
+    return isCardiacSignal(signal) || signal == SEQ::SIGNAL_RESPIRATION;
+}
 
 long msToTicks(long ms)
 {

@@ -40,6 +40,11 @@ constexpr long switchOn = 1;
 
 } // namespace card
 
+// The first physio signal carries a trigger window when cardiac (ECG, pulse, external), an RR interval also when
+// respiratory.
+bool isCardiacSignal(long signal);
+bool isTriggerSignal(long signal);
+
 // PMU ticks of 2.5 ms.
 long msToTicks(long ms);
 constexpr double msPerTick = 2.5;

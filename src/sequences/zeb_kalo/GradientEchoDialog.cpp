@@ -11,86 +11,23 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
 #include "src/dialog/GradientEchoHandlers.h"
+#include "src/dialog/GradientEchoRegistration.h"
 #include "src/dialog/GradientEchoSolvers.h"
 #include "src/dialog/TrialPreparation.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace {
-
-constexpr long waterExcitationOffsetPosition = 0;
-
-template <typename Link, typename Handler> void registerSolver(SeqLim& lim, const char* tag, Handler handler)
-{
-    if (auto* link = _search<Link>(&lim, tag))
-        link->registerSolveHandler(handler);
-}
-
-void registerLimitAndValueHandlers(SeqLim& lim)
-{
-    ReplacedHandlers& r = replacedHandlers;
-    if (auto* tr = _search<DoubleLink>(&lim, "tr.0"))
-        r.trSetValue = tr->registerSetValueHandler(trSetValueHandler);
-    if (auto* segments = _search<LongLink>(&lim, tags::segments)) {
-        r.segmentsSetValue = segments->registerSetValueHandler(segmentsSetValueHandler);
-        r.segmentsGetLimits = segments->registerGetLimitsHandler(segmentsGetLimitsHandler);
-    }
-    if (auto* sliceOversampling = _search<DoubleLink>(&lim, tags::sliceOversampling))
-        r.slOSGetLimits = sliceOversampling->registerGetLimitsHandler(slOSGetLimitsHandler);
-    if (auto* ips = _search<LongLink>(&lim, tags::imagesPerSlab))
-        r.ipsGetLimits = ips->registerGetLimitsHandler(ipsGetLimitsHandler);
-    if (auto* phases = _search<LongLink>(&lim, tags::phases))
-        r.physPhasIsAvailable = phases->registerIsAvailableHandler(physPhasIsAvailableHandler);
-    if (auto* fatSatMode = _search<SelectionLink>(&lim, tags::fatSatMode)) {
-        fatSatMode->registerGetOptionsHandler(fatSatModeGetOptionsHandler);
-        fatSatMode->registerIsAvailableHandler(fatSatModeIsAvailableHandler);
-    }
-}
-
-void registerSolvers(SeqLim& lim)
-{
-    registerSolver<SwitchLink>(lim, tags::phaseStab, phaseStabSolveHandler);
-    registerSolver<SwitchLink>(lim, tags::darkBlood, dbSolveHandler);
-    registerSolver<LongLink>(lim, tags::contrasts, contrastsSolveHandler);
-    registerSolver<LongLink>(lim, tags::segments, segmentsSolveHandler);
-    if (auto* matrix = _search<LongLink>(&lim, tags::baseResolution))
-        replacedHandlers.matrixSolve = matrix->registerSolveHandler(matrixSolveHandler);
-    registerSolver<DoubleLink>(lim, "bw.0", bwSolveHandler);
-    registerSolver<DoubleLink>(lim, tags::sliceOversampling, slOSSolveHandler);
-    for (const char* tag : {tags::fatSuppression, tags::waterSuppression, tags::gradientMode, tags::rfPulseType,
-                            tags::asymmetricEcho, tags::fatSatMode})
-        registerSolver<SelectionLink>(lim, tag, selectionSolveHandler);
-    registerSolver<SelectionLink>(lim, tags::inversion, invSolveHandler);
-    registerSolver<SelectionLink>(lim, tags::excitationPulse, excitPulseSolveHandler);
-    if (auto* flowComp = _searchElm<SelectionLink>(&lim, tags::flowComp))
-        flowComp->registerSolveHandler(flowCompSolveHandler);
-    if (auto* dimension = _search<SelectionLink>(&lim, tags::dimension))
-        replacedHandlers.dimSolve = dimension->registerSolveHandler(dimSolveHandler);
-}
-
-// Low field only: the offset of the water excitation, which there is tuned by hand.
-void createWaterExcitationOffset(SeqLim& lim)
-{
-    DoubleLink* link = _create<DoubleLink>(&lim, "seq_res5", waterExcitationOffsetPosition);
-    if (link == nullptr)
-        return;
-    link->registerGetLabelIdHandler(seqRes5GetLabelIdHandler);
-    link->registerGetUnitIdHandler(seqRes5GetUnitIdHandler);
-    link->registerIsAvailableHandler(seqRes5IsAvailableHandler);
-    link->registerGetLimitsHandler(seqRes5GetLimitsHandler);
-    link->registerGetValueHandler(seqRes5GetValueHandler);
-    link->registerSetValueHandler(seqRes5SetValueHandler);
-}
-
-} // namespace
-
 void registerGradientEchoDialog(SeqLim& lim, bool lowField)
 {
-    registerLimitAndValueHandlers(lim);
-    registerSolvers(lim);
-    if (lowField)
-        createWaterExcitationOffset(lim);
+    GradientEchoDialogChoice choice{};
+    choice.standardType = true;
+    choice.triggerCard = false; // hooked by the gating settings
+    choice.sharedTRLimits = false;
+    choice.multiSliceModeSolver = false;
+    choice.contrastsSetValue = contrastsSetValueHandler;
+    choice.bandwidthSolve = bwSolveHandler;
+    installGradientEchoHandlers(lim, choice, lowField);
 }
 
 Status fCalculateTEMin(MrProt* prot, SeqLim* lim, SeqExpo* expo, long* alTEMin)
@@ -109,8 +46,10 @@ Status fCalculateTEMin(MrProt* prot, SeqLim* lim, SeqExpo* expo, long* alTEMin)
                               r.lKSpaceCenterPartition);
     const Status timing = fCalculateZEBTiming(prot, lim, expo);
     alTEMin[0] = ZEBKernel.getalTEMin()[0];
+    // The second echo follows the first, so it comes no earlier than the first echo's fill time after its own
+    // minimum, once on each side of the first readout.
     if (prot->contrasts == 2)
-        alTEMin[1] = ZEBKernel.getalTEMin()[1];
+        alTEMin[1] = ZEBKernel.getalTEMin()[1] + 2 * std::max(0L, ZEBKernel.getalTEFill()[0]);
     return timing;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "src/common/Trace.h"
+#include "src/dialog/HandlerChain.h"
 #include "src/dialog/QuorraHandlers.h"
 
 RetroUI m_RetroUI;
@@ -80,7 +81,8 @@ void bindRetroDialog(SeqLim& lim, bool lowField)
 {
     (void)fStdImagingInitPost(&lim, nullptr, nullptr, nullptr);
     registerGradientEchoDialog(lim, lowField);
-    if (auto* tr = _search<DoubleLink>(&lim, "tr.0"))
+    auto* tr = _search<DoubleLink>(&lim, "tr.0");
+    if (tr != nullptr && !alreadyRegistered(tr, &DoubleLink::registerGetLimitsHandler, &trRetroGetLimitsHandler))
         previousTRLimits = tr->registerGetLimitsHandler(trRetroGetLimitsHandler);
     lim.setDefaultEVAProt(evaluationProtocol);
 }

@@ -7,6 +7,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/EntryPoints.h"
 #include "platform/system/HardwareProxies.h"
+#include "src/acquisition/GradientEchoLimits.h"
 #include "src/acquisition/LimitValues.h"
 #include "src/acquisition/PreparationLimits.h"
 #include "src/common/BuildTarget.h"
@@ -17,13 +18,14 @@
 namespace {
 
 constexpr const char* functionName = "fSEQInit";
-constexpr const char* sourcePath = "MrServers\\MrCv\\seq\\a_zeb_kalo/a_zeb_kalo";
+constexpr const char* sourcePath = "src/sequences/zeb_kalo/Limits.cpp";
 constexpr const char* sequenceOwner = "Gradient echo retrospective cine";
 
 constexpr double lowFieldLimit_T = 0.5;
 constexpr double fullGradientModes_mTm = 15.0;
-constexpr double minimumSlab = 5.0;
-constexpr long displayHidden = 1;
+constexpr double maxSliceThickness = 250.0;
+// The contrasts whose flow compensation is declared: only the first may be compensated.
+constexpr long declaredContrasts = 2;
 
 struct System
 {
@@ -78,33 +80,15 @@ void setResolutionAndTiming(SeqLim& lim, const System& sys)
     lim.setTR(0, 1000, 10000000, 100, 50000);
     lim.setTD(0, 0, 30000000, 1000, 0);
     lim.setSlices(1, 32, 1, 1);
-    lim.setSliceThickness(1, 250, 0.5, 5);
-    lim.setConcatenations(1, 128, 1, 1);
-    lim.setSlabThickness(std::min(minimumSlab, sys.fovMax), sys.fovMax);
-    lim.setSliceDistanceFactor(0, 8, 0.01, 0.2);
-    lim.set3DPartThickness(0.05, 5, 0.01, 2);
-    lim.setMinSliceResolution(0.5);
-    const FieldOfViewLimits fov = fieldOfViewLimits(sys.fovMax);
-    lim.setReadoutFOV(fov.minimum, fov.maximum, 1, fov.defaultValue);
-    lim.setPhaseFOV(fov.minimum, fov.maximum, 1, fov.defaultValue);
+    setSliceAndFieldOfViewLimits(lim, sys.fovMax, maxSliceThickness);
 }
 
 void setGeometryAndPulses(SeqLim& lim)
 {
     lim.setMultiSliceMode(SEQ::MSM_SEQUENTIAL, 0, 0);
-    lim.setSliceSeriesMode(SEQ::INTERLEAVED, SEQ::ASCENDING, SEQ::DESCENDING);
     lim.enableSliceShift();
-    lim.enableMSMA();
     lim.enableOffcenter();
-    lim.setAllowedSliceOrientation(4);
-    lim.setFlipAngle(10, 90, 1, 25);
-    lim.setExtSrfFilename("%MEASDAT%/extrf.dat");
-    lim.setRFSpoiling(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
-    lim.setRFPulseType(SEQ::RF_NORMAL, SEQ::RF_FAST, 0);
-    lim.setExcitationPulse(SEQ::EXCITATION_SLICE_SELECTIVE, SEQ::EXCITATION_VOLUME_SELECTIVE);
-    lim.setIntro(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
-    lim.setAveragingMode(SEQ::INNER_LOOP, SEQ::OUTER_LOOP);
-    lim.setEllipticalScanning(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
+    setPulseLimits(lim);
 }
 
 void setContrastAndPhysiology(SeqLim& lim, const System& sys)
@@ -121,33 +105,15 @@ void setContrastAndPhysiology(SeqLim& lim, const System& sys)
     lim.setRepetitions(0, 0, 1, 0);
     lim.setReconstructionMode(SEQ::RECONMODE_MAGNITUDE, 0, 0, 0, 0);
     lim.set2DInterpolation(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
-    if (sys.lowField)
-        lim.setPhaseStabilisation(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
-    else
-        lim.setPhaseStabilisation(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
-    lim.setFlowCompensation(0, SEQ::FLOW_COMPENSATION_NO, SEQ::FLOW_COMPENSATION_READ, SEQ::FLOW_COMPENSATION_SLICE,
-                            SEQ::FLOW_COMPENSATION_READ_SLICE);
-    lim.setFlowCompensation(1, SEQ::FLOW_COMPENSATION_NO, 0, 0, 0);
-    lim.setPATMode(SEQ::PAT_MODE_NONE, SEQ::PAT_MODE_VELDA, SEQ::PAT_MODE_LINES);
-    lim.setRefScanMode(SEQ::PAT_REF_SCAN_INPLACE, 0, 0, 0);
-    lim.setAccelFactorPE(2, 4, 1, 2);
-    lim.setRefLinesPE(2, 256, 1, 24);
-    lim.setAdjShim(SEQ::ADJSHIM_TUNEUP, SEQ::ADJSHIM_STANDARD, 0, 0, 0, 0);
-    lim.setMultipleSeries(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
-    lim.setDisplayMode(tags::multipleSeries, displayHidden);
+    setEchoLimits(lim, sys.lowField, declaredContrasts);
+    setParallelAcquisitionLimits(lim);
+    setShimAndSeriesLimits(lim);
 }
 
 Status initialiseLoop(SeqLim& lim)
 {
-    if (!RunLoop.init(&lim)) {
-        SEQ_TRACE_ERROR("%s: SeqLoopBH::initPost failed.", functionName);
-        return RunLoop.getNLSStatus();
-    }
-    if (!RunLoop.adaptRSatPos(RSat, regionalSaturationCount)) {
-        SEQ_TRACE_ERROR("%s: SeqLoopBH::adaptRSatPos failed.", functionName);
-        return RunLoop.getNLSStatus();
-    }
-    return status::ok;
+    const Status s = ::initialiseLoop(RunLoop, lim);
+    return s == status::ok ? placeRegionalBands(RunLoop, RSat, regionalSaturationCount) : s;
 }
 
 } // namespace

@@ -203,6 +203,10 @@ Status slicesAndReordering(Prep& p)
     return reorder == status::ok ? status::ok : p.failWithFill(reorder);
 }
 
+// The retro ECG halt waits this long after the trigger when the loop plays it (trigger kind 1); the steady-state
+// trigger block that retro gating uses does not.
+constexpr long ecgHaltFillAfterTrigger_us = 1000;
+
 void setTriggering(Prep& p)
 {
     if (p.prot.physiology().method1 != SEQ::METHOD_RETROGATING) {
@@ -210,6 +214,7 @@ void setTriggering(Prep& p)
         p.expo.setAcqWindowFactor(1);
         return;
     }
+    RunLoop.setlECGFillAfterTrigger(ecgHaltFillAfterTrigger_us);
     RunLoop.setTriggerKind(seqloop::triggerSteadyState);
     RunLoop.setbSteadyStateUnitTest((p.lim.getSeqDebugMode() & steadyStateUnitTestBit) != 0);
     const long poll = ZEBKernel.isORBU3() ? 1 : m_checkRetroUI.getPMUPollInterval(&p.prot);
@@ -332,7 +337,9 @@ Status setUpBands(Prep& p)
 {
     QuickPlans& q = p.quick;
     q.quickBands = q.normalBands = 0;
-    for (long i = 0; i < p.preps().rsats; ++i)
+    // The protocol holds as many bands as the sequence has saturation blocks; a larger count reads no further.
+    const long bands = std::clamp(p.preps().rsats, 0L, static_cast<long>(regionalSaturationCount));
+    for (long i = 0; i < bands; ++i)
         ++(p.preps().rsat[static_cast<std::size_t>(i)].quick ? q.quickBands : q.normalBands);
     const Status s = planQuick(p, q.quickBands > 0, quickRegionalInterval, std::max(1L, q.fat.interval), q.bands);
     if (s != status::ok)
@@ -505,28 +512,35 @@ Status receiverAndString(Prep& p)
     return status::ok;
 }
 
-// The host keeps the card's measured RR up to date; the controller takes it as the host left it.
+// The host keeps the card's measured RR up to date from the monitoring unit, or from the nominal beat without one;
+// the controller takes it as the host left it.
 void updateRRInCard(Prep& p)
 {
     if constexpr (build::isController) {
         m_checkRetroUI.setRRWindow(&p.prot);
         return;
     }
-    const long mean = fallbackRRMean_ms;
-    const long sd = fallbackRRStdDev_ms;
+    std::int16_t mean = 0;
+    std::int16_t sd = 0;
+    const bool measured = fSUGetAvgCycleAndStdDev(&p.expo, mean, sd, p.prot.physiology().signal1) && mean > 0;
+    if (!measured) {
+        mean = static_cast<std::int16_t>(fallbackRRMean_ms);
+        sd = static_cast<std::int16_t>(fallbackRRStdDev_ms);
+    }
     const auto& longs = p.prot.specialCard().longs;
     const bool statisticsChanged = mean != sLastRRMean_ms || sd != sLastRRStdDev_ms;
-    const bool cardDiffers = longs[card::rrMean] != mean * static_cast<long>(usPerMs) ||
-                             longs[card::rrStdDev] != sd * static_cast<long>(usPerMs);
-    if (statisticsChanged)
+    const long mean_us = mean * static_cast<long>(usPerMs);
+    const long sd_us = sd * static_cast<long>(usPerMs);
+    const bool cardDiffers = longs[card::rrMean] != mean_us || longs[card::rrStdDev] != sd_us;
+    if (!measured && statisticsChanged)
         SEQ_TRACE_INFO("%s: PMU server is not present, using RR %d +/- %d ms\n", functionName, static_cast<int>(mean),
                        static_cast<int>(sd));
     if (statisticsChanged || cardDiffers) {
-        m_checkRetroUI.saveRRInProt_us(&p.prot, mean * static_cast<long>(usPerMs), sd * static_cast<long>(usPerMs));
+        m_checkRetroUI.saveRRInProt_us(&p.prot, mean_us, sd_us);
         m_checkRetroUI.setRRWindow(&p.prot);
     }
-    sLastRRMean_ms = static_cast<std::int16_t>(mean);
-    sLastRRStdDev_ms = static_cast<std::int16_t>(sd);
+    sLastRRMean_ms = mean;
+    sLastRRStdDev_ms = sd;
 }
 
 Status exportRetroTime(Prep& p)

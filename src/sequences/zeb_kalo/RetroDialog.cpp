@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -51,19 +52,38 @@ constexpr GatingParameter gatingParameters[] = {
     {"seq_wip10", card::fixedWindow, Kind::Switch, "TRetroFixedRRWindow", "ulSeqSpecialCardFixedRRWindow"},
 };
 
-// The choices of the selections: label, the card values offered with retrospective gating and their texts.
+// A tool-tip's lines; a line may show the card's minimum RR (ms) once, as "%3ld".
+constexpr std::size_t toolTipLines = 5;
+using ToolTipLines = const char* [toolTipLines];
+
+// The choices of the selections: label, the card values offered with retrospective gating, their texts and tool-tip.
 struct SelectionChoices
 {
     int position;
     const char* label;
     long count;
     const char* texts[3];
+    ToolTipLines toolTip;
 };
 constexpr SelectionChoices selectionChoices[] = {
-    {card::arrhythmiaMode, "Arrhythmia Handling", 3, {"None", "Ignore", "Repeat"}},
-    {card::reconMode, "Image Recon", 2, {"Linear Interp", "Mean"}},
-    {card::variableSegments, "Variable Segmentation", 2, {"Off", "12C-21"}},
-    {card::phaseIncMode, "RF Phase Increment", 3, {"Default", "Constant", "Linear"}},
+    {card::arrhythmiaMode,
+     "Arrhythmia Handling",
+     3,
+     {"None", "Ignore", "Repeat"},
+     {"  None: The measurement proceeds without regarding RR durations",
+      "\nIgnore: Spurious ECG triggers are ignored when the RR period is less than %3ld ms",
+      "\nRepeat: Data acquired within any RR interval is reacquired when the RR period is less than %3ld ms"}},
+    {card::reconMode, "Image Recon", 2, {"Linear Interp", "Mean"}, {"Algorithm used for interpolation of raw data"}},
+    {card::variableSegments,
+     "Variable Segmentation",
+     2,
+     {"Off", "12C-21"},
+     {"Variable density segmentation algorithm"}},
+    {card::phaseIncMode,
+     "RF Phase Increment",
+     3,
+     {"Default", "Constant", "Linear"},
+     {"Defines the algorithm that is used to set the phase of the RF pulses"}},
 };
 
 struct EntryText
@@ -71,18 +91,30 @@ struct EntryText
     int position;
     const char* label;
     const char* unit;
+    ToolTipLines toolTip;
 };
 constexpr EntryText switchTexts[] = {
-    {card::firstImageAtZero, "First image TT=0", ""},
-    {card::orbuTrace, "ORBU Trace", ""},
-    {card::debugMode, "Debug Mode", ""},
-    {card::fixedWindow, "Fixed RR Window", ""},
+    {card::firstImageAtZero,
+     "First image TT=0",
+     "",
+     {"When selected, the reconstruction is scrolled so that the first cine frame is calculated at TT=0"}},
+    {card::orbuTrace, "ORBU Trace", "", {"Select this to display the ORBU trace"}},
+    {card::debugMode, "Debug Mode", "", {"Select this to display debugging information"}},
+    // The text describes the deviation-based window; the window itself is computed as the card's setting says.
+    {card::fixedWindow,
+     "Fixed RR Window",
+     "",
+     {"If selected, a fixed RR window is calculated for arrhythmia detection.  The window limits are:\n",
+      "RRMean +/- 0.5 * n * RRStdDev, where RRMean and RRStdDev are determined once, at the time \"Apply\"\n",
+      "is pressed, and n is the \"Trigger Window\" value shown on the Physio card.\n",
+      "If NOT selected, the RR window is dynamically calculated for every heartbeat, using the same\n",
+      "algorithm, but with the immediate values of RRMean and RRStdDev."}},
 };
 constexpr EntryText numberTexts[] = {
-    {card::cutoffTime, "Cutoff Time", "[ms]"},
-    {card::reconAperture, "Recon Aperture", "%%"},
-    {card::minRR, "Minimum RR", "[ms]"},
-    {card::maxRR, "Maximum RR", "[ms]"},
+    {card::cutoffTime, "Cutoff Time", "[ms]", {"Not yet defined"}},
+    {card::reconAperture, "Recon Aperture", "%%", {"Not yet defined"}},
+    {card::minRR, "Minimum RR", "[ms]", {"Minimum RR period; check for extrasystole events"}},
+    {card::maxRR, "Maximum RR", "[ms]", {"Maximum RR period; timeout waiting for trigger"}},
 };
 
 constexpr long apertureMin = 100;
@@ -90,6 +122,7 @@ constexpr long apertureMax = 400;
 constexpr long apertureStep = 25;
 constexpr double cutoffShareOfMaxRR = 0.8;
 constexpr long maxRRCeiling = 10000;
+constexpr long rrStep = 10;
 
 const checkRetroUI& checker()
 {
@@ -108,6 +141,39 @@ template <class Table> const auto* find(const Table& table, long position)
         if (row.position == position)
             return &row;
     return static_cast<decltype(&table[0])>(nullptr);
+}
+
+// Each kind of parameter composes its tool-tip into a text of its own, which stays valid until that kind's next call.
+constexpr std::size_t toolTipLineSize = 132;
+constexpr std::size_t toolTipSize = 1024;
+struct ToolTipText
+{
+    char text[toolTipSize];
+};
+ToolTipText selectionToolTip;
+ToolTipText switchToolTip;
+ToolTipText numberToolTip;
+
+unsigned composeToolTip(ToolTipText& out, const ToolTipLines& lines, long minRR_ms, char* arg[])
+{
+    out.text[0] = '\0';
+    for (const char* line : lines) {
+        if (line == nullptr)
+            break;
+        char buffer[toolTipLineSize];
+        std::snprintf(buffer, sizeof buffer, line, minRR_ms);
+        std::strncat(out.text, buffer, sizeof out.text - std::strlen(out.text) - 1);
+    }
+    arg[0] = out.text;
+    return text_id::format;
+}
+
+template <class Table, class Link> unsigned toolTipOf(const Table& table, ToolTipText& out, Link* link, char* arg[])
+{
+    const auto* row = find(table, link->position());
+    if (row == nullptr)
+        return text_id::none;
+    return composeToolTip(out, row->toolTip, link->prot().specialCard().longs[card::minRR], arg);
 }
 
 unsigned labelText(char* arg[], const char* text)
@@ -186,20 +252,9 @@ unsigned selectionSetValue(SelectionLink* link, unsigned value, long index)
     return link->value(index);
 }
 
-unsigned arrhythmiaToolTip(SelectionLink* link, char* arg[], long)
+unsigned selectionToolTipText(SelectionLink* link, char* arg[], long)
 {
-    static char text[1024];
-    if (link->position() != card::arrhythmiaMode)
-        return text_id::none;
-    const long minRR = link->prot().specialCard().longs[card::minRR];
-    std::snprintf(text, sizeof text,
-                  "  None: The measurement proceeds without regarding RR durations"
-                  "\nIgnore: Spurious ECG triggers are ignored when the RR period is less than %3ld ms"
-                  "\nRepeat: Data acquired within any RR interval is reacquired when the RR period is less than %3ld "
-                  "ms",
-                  minRR, minRR);
-    arg[0] = text;
-    return text_id::format;
+    return toolTipOf(selectionChoices, selectionToolTip, link, arg);
 }
 
 // ---- switches -----------------------------------------------------------------------------------------------------
@@ -235,6 +290,11 @@ bool switchSetValue(SwitchLink* link, bool value, long)
     return true;
 }
 
+unsigned switchToolTipText(SwitchLink* link, char* arg[], long)
+{
+    return toolTipOf(switchTexts, switchToolTip, link, arg);
+}
+
 // ---- numbers ------------------------------------------------------------------------------------------------------
 
 unsigned numberLabel(LongLink* link, char* arg[], long)
@@ -249,21 +309,58 @@ unsigned numberUnit(LongLink* link, char* arg[], long)
     return labelText(arg, t ? t->unit : "?");
 }
 
+// One interval of the entry's range; a range that ends below its start offers nothing.
+struct EntryRange
+{
+    long first, last, step;
+};
+
+EntryRange activeRange(long position, const MrSpecialCard& c)
+{
+    const auto& longs = c.longs;
+    switch (position) {
+    case card::cutoffTime:
+        return {0, static_cast<long>(cutoffShareOfMaxRR * static_cast<double>(longs[card::maxRR])), 1};
+    case card::reconAperture:
+        return {apertureMin, apertureMax, apertureStep};
+    case card::minRR:
+        return {0, longs[card::maxRR] - rrStep, rrStep};
+    case card::maxRR:
+        return {longs[card::minRR] + rrStep, maxRRCeiling, rrStep};
+    default:
+        return {0, 0, 1};
+    }
+}
+
 bool numberLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& searchMode, long)
 {
-    const auto& longs = link->prot().specialCard().longs;
+    MrProt& prot = link->prot();
     searchMode = search_mode::trustLimits;
-    limits.resize(1);
+    const bool known = find(numberTexts, link->position()) != nullptr;
+    MrLimit<long> interval;
+    if (known && !checker().isRetroActive(&prot)) {
+        interval.setSingleValue(entry(link));
+    } else {
+        const EntryRange range = activeRange(link->position(), prot.specialCard());
+        if (!interval.setEqualSpaced(range.first, range.last, range.step)) {
+            limits.clear();
+            return true;
+        }
+    }
+    limits.assign(1, interval);
+    return true;
+}
+
+// The RR bounds are the operator's only with a fixed window; the dynamic one follows the measured rhythm.
+bool numberAvailable(LongLink* link, long)
+{
     switch (link->position()) {
-    case card::reconAperture:
-        return limits[0].setEqualSpaced(apertureMin, apertureMax, apertureStep);
     case card::cutoffTime:
-        return limits[0].setEqualSpaced(
-            0, static_cast<long>(cutoffShareOfMaxRR * static_cast<double>(longs[card::maxRR])), 1);
+    case card::reconAperture:
+        return true;
     case card::minRR:
-        return limits[0].setEqualSpaced(0, longs[card::maxRR], 1);
     case card::maxRR:
-        return limits[0].setEqualSpaced(longs[card::minRR], maxRRCeiling, 1);
+        return link->prot().specialCard().longs[card::fixedWindow] == card::windowFixed;
     default:
         return false;
     }
@@ -278,6 +375,11 @@ long numberSetValue(LongLink* link, long value, long)
 {
     entry(link) = value;
     return value;
+}
+
+unsigned numberToolTipText(LongLink* link, char* arg[], long)
+{
+    return toolTipOf(numberTexts, numberToolTip, link, arg);
 }
 
 template <class Link> bool alwaysAvailable(Link*, long)
@@ -296,7 +398,7 @@ void createSelection(SeqLim* lim, const GatingParameter& p)
     link->registerGetValueHandler(selectionGetValue);
     link->registerSetValueHandler(selectionSetValue);
     link->registerIsAvailableHandler(alwaysAvailable<SelectionLink>);
-    link->registerGetToolTipIdHandler(arrhythmiaToolTip);
+    link->registerGetToolTipIdHandler(selectionToolTipText);
 }
 
 void createSwitch(SeqLim* lim, const GatingParameter& p)
@@ -309,6 +411,7 @@ void createSwitch(SeqLim* lim, const GatingParameter& p)
     link->registerGetValueHandler(switchGetValue);
     link->registerSetValueHandler(switchSetValue);
     link->registerIsAvailableHandler(alwaysAvailable<SwitchLink>);
+    link->registerGetToolTipIdHandler(switchToolTipText);
 }
 
 void createNumber(SeqLim* lim, const GatingParameter& p)
@@ -321,7 +424,8 @@ void createNumber(SeqLim* lim, const GatingParameter& p)
     link->registerGetLimitsHandler(numberLimits);
     link->registerGetValueHandler(numberGetValue);
     link->registerSetValueHandler(numberSetValue);
-    link->registerIsAvailableHandler(alwaysAvailable<LongLink>);
+    link->registerIsAvailableHandler(numberAvailable);
+    link->registerGetToolTipIdHandler(numberToolTipText);
 }
 
 } // namespace

@@ -4,13 +4,19 @@
 #include "src/sequences/zeb_kalo/RetroDialog.h"
 
 #include "platform/dialog/MrLimit.h"
+#include "platform/dialog/Sequence.h"
 #include "platform/dialog/UILink.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/Registry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -25,6 +31,7 @@ constexpr long defaultPollInterval = 4;
 constexpr const char* orbuTypeKey = "SOFTWARE\\Valdrin\\Castrel4\\Config\\Site\\Measurement\\ORBU_TYPE";
 
 constexpr long constantEntryValue = 90;
+// The nominal rhythm that a new protocol and a newly chosen signal start from.
 constexpr long newSignalRR_ms = 1000;
 constexpr long newSignalTriggerWindow = 200;
 
@@ -63,6 +70,8 @@ LongLink::PFctIsAvailable previousPhaseAvailable = nullptr;
 LongLink::PFctGetUnitId previousTrigWinUnit = nullptr;
 LongLink::PFctGetLimits previousTrigWinLimits = nullptr;
 BoolLink::PFctIsAvailable previousCaptureRRAvailable = nullptr;
+using TextLink = MrUILinkString;
+TextLink::PFctGetToolTipId previousTimeToolTip = nullptr;
 struct AcquisitionWindowSlots
 {
     LongLink::PFctIsAvailable available = nullptr;
@@ -79,6 +88,15 @@ constexpr long acqWinMin = 5;
 constexpr long acqWinMax = 10000;
 constexpr long acqWinStep = 5;
 constexpr unsigned targetRRLabel = 690;
+
+// Registers a hook and keeps the handler it replaced; a second initialisation finds the hook itself in place and
+// keeps the handler kept the first time, so that the hook never calls itself.
+template <class Handler, class Register> void hook(Handler& replaced, Handler own, Register registerOn)
+{
+    const Handler previous = registerOn(own);
+    if (previous != own)
+        replaced = previous;
+}
 
 bool retroActive(MrUILinkBase* link)
 {
@@ -150,9 +168,9 @@ template <AcquisitionWindowSlots& slots> void hookAcquisitionWindow(SeqLim* lim,
     auto* link = _search<LongLink>(lim, tag);
     if (link == nullptr)
         return;
-    slots.available = link->registerIsAvailableHandler(acqWinAvailable<slots>);
-    slots.limits = link->registerGetLimitsHandler(acqWinLimits<slots>);
-    slots.label = link->registerGetLabelIdHandler(acqWinLabel<slots>);
+    hook(slots.available, &acqWinAvailable<slots>, [link](auto h) { return link->registerIsAvailableHandler(h); });
+    hook(slots.limits, &acqWinLimits<slots>, [link](auto h) { return link->registerGetLimitsHandler(h); });
+    hook(slots.label, &acqWinLabel<slots>, [link](auto h) { return link->registerGetLabelIdHandler(h); });
     (void)link->registerGetToolTipIdHandler(nullptr);
 }
 
@@ -168,6 +186,42 @@ bool phaseLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned 
     return true;
 }
 
+// With breath-holds under retrospective gating the measurement time is told per breath-hold.
+constexpr unsigned breathHoldTimeToolTip = 609;
+constexpr double secondsPerMicrosecond = 1e-6;
+constexpr double wholeSecondsFrom_s = 10.0;
+constexpr std::intptr_t positiveNumberCode = 127;
+constexpr std::intptr_t negativeNumberCode = 399;
+
+// A number argument of a dialog text: sign code, integer part, separator, decimals and the decimal digits.
+void numberArgument(double value, int decimals, char* arg[])
+{
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%.*f", decimals, std::fabs(value));
+    char* end = nullptr;
+    const long whole = std::strtol(printed, &end, 10);
+    const long fraction = *end == '.' ? std::strtol(end + 1, nullptr, 10) : 0;
+    arg[0] = reinterpret_cast<char*>(value < 0.0 ? negativeNumberCode : positiveNumberCode);
+    arg[1] = reinterpret_cast<char*>(static_cast<std::intptr_t>(whole));
+    arg[2] = reinterpret_cast<char*>(static_cast<std::intptr_t>(decimals > 0 ? '.' : ' '));
+    arg[3] = reinterpret_cast<char*>(static_cast<std::intptr_t>(decimals));
+    arg[4] = reinterpret_cast<char*>(static_cast<std::intptr_t>(fraction));
+}
+
+unsigned timeToolTip(TextLink* link, char* arg[], long index)
+{
+    MrProt& prot = link->prot();
+    if (!retroActive(link) || prot.physiology().rspCompMode != SEQ::RESP_COMP_BREATH_HOLD)
+        return previousTimeToolTip ? previousTimeToolTip(link, arg, index) : text_id::none;
+    Sequence& sequence = link->sequence();
+    if (sequence.prepareForBinarySearch(&prot) == 0)
+        return text_id::none;
+    const double perBreathHold_s =
+        sequence.getSEQ_BUFF()->getSeqExpo()->getMeasTimePerBreathholdUSec() * secondsPerMicrosecond;
+    numberArgument(perBreathHold_s, perBreathHold_s < wholeSecondsFrom_s ? 1 : 0, arg);
+    return breathHoldTimeToolTip;
+}
+
 // A newly chosen signal starts from the nominal rhythm and, with retro gating, the nominal acceptance window.
 unsigned sigMode1SetValue(SelectionLink* link, unsigned option, long index)
 {
@@ -176,9 +230,7 @@ unsigned sigMode1SetValue(SelectionLink* link, unsigned option, long index)
     MrPhysiology& physio = prot.physiology();
     if (MrPhysiology::indexOf(physio.signal1) >= 0)
         physio.signal(physio.signal1).rrInterval_ms = newSignalRR_ms;
-    const bool cardiac =
-        physio.signal1 == SEQ::SIGNAL_EKG || physio.signal1 == SEQ::SIGNAL_PULSE || physio.signal1 == SEQ::SIGNAL_EXT;
-    if (checker().isRetroActive(&prot) && cardiac)
+    if (checker().isRetroActive(&prot) && isCardiacSignal(physio.signal1))
         physio.signal(physio.signal1).triggerWindow = newSignalTriggerWindow;
     return result;
 }
@@ -205,36 +257,50 @@ RetroUI::RetroUI()
 Status RetroUI::init(SeqLim* lim)
 {
     if (auto* trigWin = _search<LongLink>(lim, "trig_win")) {
-        previousTrigWinUnit = trigWin->registerGetUnitIdHandler(trigWinUnit);
-        previousTrigWinLimits = trigWin->registerGetLimitsHandler(trigWinLimits);
+        hook(previousTrigWinUnit, &trigWinUnit, [trigWin](auto h) { return trigWin->registerGetUnitIdHandler(h); });
+        hook(previousTrigWinLimits, &trigWinLimits, [trigWin](auto h) { return trigWin->registerGetLimitsHandler(h); });
     }
+    if (auto* time = _search<TextLink>(lim, "time"))
+        hook(previousTimeToolTip, &timeToolTip, [time](auto h) { return time->registerGetToolTipIdHandler(h); });
     if (auto* captureRR = _search<BoolLink>(lim, "capture_rr"))
-        previousCaptureRRAvailable = captureRR->registerIsAvailableHandler(captureRRAvailable);
+        hook(previousCaptureRRAvailable, &captureRRAvailable,
+             [captureRR](auto h) { return captureRR->registerIsAvailableHandler(h); });
     hookAcquisitionWindow<acquisitionWindow>(lim, "acq_win1");
     hookAcquisitionWindow<acquisitionWindowCaptureRR>(lim, "acq_win1_for_Capture_RR");
     if (auto* phases = _search<LongLink>(lim, tags::phases)) {
-        previousPhaseAvailable = phases->registerIsAvailableHandler(phaseAvailable);
-        previousPhaseLimits = phases->registerGetLimitsHandler(phaseLimits);
+        hook(previousPhaseAvailable, &phaseAvailable,
+             [phases](auto h) { return phases->registerIsAvailableHandler(h); });
+        hook(previousPhaseLimits, &phaseLimits, [phases](auto h) { return phases->registerGetLimitsHandler(h); });
     }
     if (auto* sigMode = _search<SelectionLink>(lim, "sig_mode1"))
-        previousSigMode1 = sigMode->registerSetValueHandler(sigMode1SetValue);
+        hook(previousSigMode1, &sigMode1SetValue, [sigMode](auto h) { return sigMode->registerSetValueHandler(h); });
     createGatingParameters(lim);
     return status::okPrepared;
 }
 
-Status RetroUI::prep(MrProt* prot, SeqLim* /*lim*/, SeqExpo* /*expo*/)
+// A new protocol gets the card's defaults on its first preparation that may change it; the first cardiac signal
+// then starts from a beat of 1000 ms and a window of 200.
+void RetroUI::writeDefaults(MrProt* prot) const
 {
     auto& longs = prot->specialCard().longs;
-    if (longs[card::initialised] == 0) {
-        longs[card::initialised] = card::initialisedMark;
-        for (int i = 0; i < 8; ++i)
-            longs[static_cast<std::size_t>(card::arrhythmiaMode + i)] = m_alDefaults2to9[i];
-        prot->specialCard().doubles[card::phaseIncrement] = m_dDefaultPhaseIncrement;
-        for (int i = 0; i < 4; ++i)
-            longs[static_cast<std::size_t>(card::firstImageAtZero + i)] = m_alDefaults11to14[i];
-        longs[card::rrSaveTime] = 0;
-        longs[card::constantEntry] = constantEntryValue;
-    }
+    longs[card::initialised] = card::initialisedMark;
+    std::copy(std::begin(m_alDefaults2to9), std::end(m_alDefaults2to9), longs.begin() + card::arrhythmiaMode);
+    prot->specialCard().doubles[card::phaseIncrement] = m_dDefaultPhaseIncrement;
+    std::copy(std::begin(m_alDefaults11to14), std::end(m_alDefaults11to14), longs.begin() + card::firstImageAtZero);
+    longs[card::rrSaveTime] = 0;
+    longs[card::constantEntry] = constantEntryValue;
+    MrPhysiology& physio = prot->physiology();
+    if (isTriggerSignal(physio.signal1))
+        physio.signal(physio.signal1).rrInterval_ms = newSignalRR_ms;
+    if (isCardiacSignal(physio.signal1))
+        physio.signal(physio.signal1).triggerWindow = newSignalTriggerWindow;
+}
+
+Status RetroUI::prep(MrProt* prot, SeqLim* lim, SeqExpo* /*expo*/) const
+{
+    auto& longs = prot->specialCard().longs;
+    if (lim->getSeqBuffContext().mayChangeProtocol() && longs[card::initialised] == 0)
+        writeDefaults(prot);
     longs[card::orbu3] = isORBU3() ? 1 : 0;
     longs[card::pollInterval] =
         readNumber(std::string(sequenceKey) + pollIntervalKey, defaultValueName, defaultPollInterval);

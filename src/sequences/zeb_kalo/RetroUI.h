@@ -15,9 +15,11 @@ public:
     virtual ~RetroUI() = default;
 
     Status init(SeqLim* lim);
-    Status prep(MrProt* prot, SeqLim* lim, SeqExpo* expo);
+    Status prep(MrProt* prot, SeqLim* lim, SeqExpo* expo) const;
 
 private:
+    void writeDefaults(MrProt* prot) const;
+
     long m_alDefaults2to9[8];
     double m_dDefaultPhaseIncrement;
     long m_alDefaults11to14[4];

@@ -1,6 +1,7 @@
 #include "src/sequences/zeb_kalo/SeqLoopRetro.h"
 
 #include "platform/events/EventBlock.h"
+#include "platform/events/EventStatus.h"
 #include "platform/events/MdhProxy.h"
 #include "platform/events/Readout.h"
 #include "platform/loops/KernelCallback.h"
@@ -18,6 +19,39 @@ constexpr long recordMargin = 3;
 constexpr long maxFrozenHeartbeatsFlagged = 4;
 constexpr long imagingModeBit = kernelmode::imaging;
 
+// Debug bits of the limits object that make the levels of the loop tell what they do.
+constexpr unsigned long traceLevelEntry = 0x100001;
+constexpr unsigned long traceLevelExit = 0x100002;
+constexpr unsigned long traceOuterSliceCounts = 0x100004;
+constexpr unsigned long traceAcquisitionsInner = 0x100020;
+
+bool tracing(const SeqLim* pLim, unsigned long bits)
+{
+    return pLim != nullptr && (pLim->getSeqDebugMode() & bits) == bits && !pLim->isContextPrepForBinarySearch();
+}
+
+// Marks the start and the end of one level of the loop in the trace, however the level is left.
+class LevelTrace
+{
+public:
+    LevelTrace(const SeqLim* pLim, const char* name) : m_pLim(pLim), m_name(name)
+    {
+        if (tracing(m_pLim, traceLevelEntry))
+            SEQ_TRACE_INFO("%s: %-8s -----------------------------------------", m_name, "running");
+    }
+    ~LevelTrace()
+    {
+        if (tracing(m_pLim, traceLevelExit))
+            SEQ_TRACE_INFO("%s: %-8s -----------------------------------------", m_name, "finished");
+    }
+    LevelTrace(const LevelTrace&) = delete;
+    LevelTrace& operator=(const LevelTrace&) = delete;
+
+private:
+    const SeqLim* m_pLim;
+    const char* m_name;
+};
+
 } // namespace
 
 bool SeqLoopRetro::isRetro() const
@@ -30,11 +64,18 @@ bool SeqLoopRetro::searching() const
     return m_pRetroLim != nullptr && m_pRetroLim->isContextPrepForBinarySearch();
 }
 
+// A level that failed reports the loop's failure; the operator's stop stays what it is, no fault of the sequence.
+void SeqLoopRetro::markLevelFailed()
+{
+    if (m_NLSStatus != status::operatorStop)
+        m_NLSStatus = status::loopFailed;
+}
+
 bool SeqLoopRetro::failLevel(const char* text)
 {
     if (!searching())
         SEQ_TRACE_ERROR(text, "SeqLoopRetro");
-    m_NLSStatus = status::loopFailed;
+    markLevelFailed();
     return false;
 }
 
@@ -98,7 +139,7 @@ bool SeqLoopRetro::runPreparingScans(KernelCallback pfKernel, MrProt* pProt, Seq
     SEQ_TRACE_INFO("%s: # Start of preparing scan; Slice %ld/%ld #\n", name, m_lConcatSliceOffset + 1, slices);
     if (!SeqLoopBH::runPreparingScans(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC)) {
         SEQ_TRACE_INFO("%s: SeqLoopBH::runPreparingScans failed!\n", name);
-        m_NLSStatus = status::loopFailed;
+        markLevelFailed();
         return false;
     }
     SEQ_TRACE_INFO("%s: #   End of preparing scan; Slice %ld/%ld #\n", name, m_lConcatSliceOffset + 1, slices);
@@ -132,6 +173,10 @@ bool SeqLoopRetro::runInnerAcquisitionLoop(KernelCallback pfKernel, MrProt* pPro
                                            sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
     m_pRetroLim = pLim;
+    static constexpr const char* name = "SeqLoopRetro::runInnerAcquisitionLoop";
+    const LevelTrace trace(pLim, name);
+    if (tracing(pLim, traceAcquisitionsInner))
+        SEQ_TRACE_INFO("%s:m_AcquisitionsInner     = %d\n", name, static_cast<int>(m_AcquisitionsInner));
     for (m_lAcqInnerCounter = 0; m_lAcqInnerCounter < m_AcquisitionsInner; ++m_lAcqInnerCounter) {
         markSliceFlags(pADC);
         do {
@@ -153,7 +198,14 @@ bool SeqLoopRetro::runOuterSliceLoop(KernelCallback pfKernel, MrProt* pProt, Seq
                                      sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
     m_pfKernel = pfKernel;
+    static constexpr const char* name = "SeqLoopRetro::runOuterSliceLoop";
+    const LevelTrace trace(pLim, name);
     const SeqConcat& concat = m_SeqConcat[static_cast<std::size_t>(m_lConcatCounter)];
+    if (tracing(pLim, traceOuterSliceCounts) && m_lOuterSliceCounter == 0 && m_LineCounter == 0 &&
+        m_PartitionCounter == 0) {
+        SEQ_TRACE_INFO("%s:m_PhasesToMeasure       = %d\n", name, static_cast<int>(m_PhasesToMeasure));
+        SEQ_TRACE_INFO("%s:m_LoopsOuter            = %d\n", name, static_cast<int>(concat.m_LoopsOuter));
+    }
     for (m_lOuterSliceCounter = 0; m_lOuterSliceCounter < concat.m_LoopsOuter; ++m_lOuterSliceCounter) {
         m_lInnerSliceNumber = concat.m_alLoopsInner[m_lOuterSliceCounter >= concat.m_LoopOuterSwitch ? 1 : 0];
         setFillTimes(pProt, pLim);
@@ -162,14 +214,14 @@ bool SeqLoopRetro::runOuterSliceLoop(KernelCallback pfKernel, MrProt* pProt, Seq
         m_lRunningSliceOffset += m_lInnerSliceNumber;
         if (m_bTriggerFound) {
             if (m_bRetroDebugMode)
-                SEQ_TRACE_INFO("%s: BREAK Outer Slice Loop\n", "SeqLoopRetro::runOuterSliceLoop");
+                SEQ_TRACE_INFO("%s: BREAK Outer Slice Loop\n", name);
             break;
         }
     }
     m_bTriggerFound = false;
     if (m_lFillTime3 != 0 && m_PhasesToMeasure == 1 && !insertTRFillEnd(m_lFillTime3 * m_lHadamardLength)) {
         if (!searching())
-            SEQ_TRACE_ERROR("%s: Error encountered in insertTRFillEnd.", "SeqLoopRetro::runOuterSliceLoop");
+            SEQ_TRACE_ERROR("%s: Error encountered in insertTRFillEnd.", name);
         return false;
     }
     m_NLSStatus = status::loopOk;
@@ -183,6 +235,7 @@ bool SeqLoopRetro::runHadamardLoop(KernelCallback pfKernel, MrProt* pProt, SeqLi
                                    sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
     static constexpr const char* name = "SeqLoopRetro::runHadarmardLoop";
+    const LevelTrace trace(pLim, name);
     m_pfKernel = pfKernel;
     const bool bImaging = (m_lLoopMode & imagingModeBit) != 0;
     if (!isRetro() || !bImaging) {
@@ -195,7 +248,7 @@ bool SeqLoopRetro::runHadamardLoop(KernelCallback pfKernel, MrProt* pProt, SeqLi
         if (!SeqLoopBH::runHadamardLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC)) {
             if (!searching())
                 SEQ_TRACE_ERROR("%s: Error encountered in m_SBBSteadyStateTrigger.run(...).", name);
-            m_NLSStatus = status::loopFailed;
+            markLevelFailed();
             return false;
         }
         return true;
@@ -204,7 +257,7 @@ bool SeqLoopRetro::runHadamardLoop(KernelCallback pfKernel, MrProt* pProt, SeqLi
         if (!runPhaseLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC)) {
             if (!searching())
                 SEQ_TRACE_ERROR("%s: Error encountered in runPhaseLoop(...).", name);
-            m_NLSStatus = status::loopFailed;
+            markLevelFailed();
             return false;
         }
         if (m_bTriggerFound) {
@@ -237,6 +290,7 @@ bool SeqLoopRetro::runPhaseLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* 
                                 sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
     static constexpr const char* name = "SeqLoopRetro::runPhaseLoop";
+    const LevelTrace trace(pLim, name);
     m_pfKernel = pfKernel;
     if (m_bTriggerDue) {
         SEQ_TRACE_INFO("**Return from m_SBBSteadyStateTriggerRetro.run (A) %9.3f ms **", sRT.getTime());
@@ -273,7 +327,7 @@ bool SeqLoopRetro::runPhaseLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* 
     if (!bOk) {
         if (!searching())
             SEQ_TRACE_ERROR("%s: Error encountered in runInnerSliceLoopPost(...).", name);
-        m_NLSStatus = status::loopFailed;
+        markLevelFailed();
         return false;
     }
     return true;

@@ -47,6 +47,7 @@ private:
     bool isRetro() const;
     bool refusesPreparationPulses(const MrProt& prot);
     bool searching() const;
+    void markLevelFailed();
     bool failLevel(const char* text);
     void markSliceFlags(sREADOUT* pADC);
     // Readouts of one phase step, with the count of heartbeats in a row that had to freeze their phases.

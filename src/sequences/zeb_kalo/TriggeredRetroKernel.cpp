@@ -22,11 +22,6 @@ unsigned short low16(long value)
     return static_cast<unsigned short>(static_cast<unsigned long>(value) & lowWord);
 }
 
-bool isCardiacSignal(long signal)
-{
-    return signal == SEQ::SIGNAL_EKG || signal == SEQ::SIGNAL_PULSE || signal == SEQ::SIGNAL_EXT;
-}
-
 void setFlag(MdhProxy& mdh, MdhFlag flag, bool on)
 {
     if (on)

@@ -1,0 +1,28 @@
+#pragma once
+// Limits that the gradient-echo sequences declare alike in fSEQInit, and the initialisation of their loop.
+
+#include "platform/system/Status.h"
+
+class SeqLim;
+class SeqLoop;
+class SeqLoopBH;
+class SeqBuildBlockRSat;
+
+// Slice thickness (1 mm up to `maxSliceThickness`), concatenations, slab, slice distance, partition thickness and the
+// field of view of the gradient coil's largest `fovMax` (mm).
+void setSliceAndFieldOfViewLimits(SeqLim& lim, double fovMax, double maxSliceThickness);
+// Slice series, slice orientation, flip angle, RF pulses and spoiling, excitation, intro, averaging, elliptical
+// scanning; the multi-slice mode, slice shift, off-centre positions and measurement pause stay the sequence's.
+void setPulseLimits(SeqLim& lim);
+// Phase stabilisation (on by default below 0.5 T) and flow compensation: any kind for the first of `contrasts`, none
+// for the others.
+void setEchoLimits(SeqLim& lim, bool lowField, long contrasts);
+// Parallel acquisition in place, acceleration 2..4 and 2..256 reference lines.
+void setParallelAcquisitionLimits(SeqLim& lim);
+// Tune-up or standard shim, and the hidden multiple-series switch on.
+void setShimAndSeriesLimits(SeqLim& lim);
+
+// The loop's own initialisation; failures are traced under fSEQInit with the loop's status.
+Status initialiseLoop(SeqLoop& loop, SeqLim& lim);
+// The breath-hold loop places the protocol's regional bands on the sequence's blocks.
+Status placeRegionalBands(SeqLoopBH& loop, SeqBuildBlockRSat* bands, long count);

@@ -1,0 +1,503 @@
+#include "src/sequences/kad_orm/KernelTiming.h"
+
+#include "src/sequences/kad_orm/Globals.h"
+
+#include "platform/events/GradientSolvers.h"
+#include "platform/protocol/MrProt.h"
+#include "platform/protocol/SeqExpo.h"
+#include "platform/protocol/SeqLim.h"
+#include "platform/system/HardwareProxies.h"
+#include "platform/system/MeasNucleus.h"
+#include "src/common/RasterRounding.h"
+#include "src/common/Trace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+constexpr const char* functionName = "fSEQCalculateKernel";
+
+// Debug-mask bits: timing chart and traces in a limit search; pulse and readout details.
+constexpr unsigned long chartBits = 0x210;
+constexpr unsigned long detailBits = 0x220;
+
+constexpr long sincDuration_us = 2000;
+constexpr long sincSamples = 500;
+constexpr double sincBandwidthTimeProduct = 2.7;
+constexpr long tonePulseShort_us = 768;
+constexpr long tonePulseLong_us = 1536;
+constexpr double highField_T = 2.5;
+constexpr double phaseEvolutionHighField = 210.0; // degrees
+constexpr double phaseEvolutionDefault = 180.0;   // degrees
+constexpr double requiredSlicePolarity = -1.0;
+
+// The slice thicknesses the excitation block sizes its lobes for (mm).
+constexpr double thicknessSteps_mm[] = {2.0, 3.0, 5.1, 10.1, 20.0, 70.0};
+
+// Readout: before the flat top of the readout gradient, this much margin (us).
+constexpr long readoutLeadIn_us = 10;
+constexpr long minimumSpoilerMoment = 60000;     // mT/m us
+constexpr double spoilerFractionOfReadout = 0.5; // of the readout's moment
+constexpr long emptyPartitionLobe_us = 10;
+
+constexpr long maxNucleusIndex = 9;
+
+struct ToneName
+{
+    long type;
+    bool mirrored;
+    const char* name;
+};
+// The tone pulse by the protocol's type byte and ramp direction; any other type plays the flat profile.
+constexpr ToneName tonePulses[] = {
+    {1, false, "F27J6.EF90"},
+    {1, true, "F72J6.EF90"},
+    {2, false, "F36K6.EF90"},
+    {2, true, "F63K6.EF90"},
+};
+constexpr const char* flatTonePulse = "F3DA.ALPHA_44A2_1";
+
+const char* tonePulseName(const MrProt& prot)
+{
+    const long type = prot.flow().sensitivity;
+    const bool mirrored = prot.txSpec().tonePulseFlag != 0;
+    for (const ToneName& tone : tonePulses)
+        if (tone.type == type && tone.mirrored == mirrored)
+            return tone.name;
+    return flatTonePulse;
+}
+
+struct Context
+{
+    MrProt* prot;
+    SeqLim* lim;
+    SeqExpo* expo;
+    long sbbTime;
+    long rampTime;
+    double maxAmpl;
+    double minRiseTime;
+    long dwell = 0; // ns per column
+    long columns = 0;
+    long centre = 0; // centre column
+    double roAmplitude = 0.0;
+    long roRamp = 0;
+
+    bool hasBits(unsigned long bits) const { return (lim->getSeqDebugMode() & bits) == bits; }
+    bool chart() const { return hasBits(chartBits); }
+    long flowComp() const { return prot->flowCompensation()[0]; }
+    bool is3D() const { return prot->kSpace().dimension == SEQ::DIM_3; }
+    long echoTime() const { return ADC01_lStart + centre * dwell / 1000; }
+    long rfEnd() const { return SBBExcitation.getlStartTimeInEventBlock() + SBBExcitation.getlRFLockTime(); }
+};
+
+// A failure of the calculation: silent in a limit search unless the chart is asked for.
+Status fail(const Context& c, Status s, const char* format, long a = 0, long b = 0)
+{
+    if (c.lim->isContextPrepForBinarySearch() && !c.chart())
+        return s;
+    SEQ_TRACE_ERROR(format, functionName, a, b);
+    return s;
+}
+
+Status eventStatus(const sGRAD_PULSE_BASE& event)
+{
+    return event.getNLSStatus();
+}
+
+constexpr const char* dots = ". . . . . . . .";
+constexpr const char* column = ". . . . . . . . . . .";
+
+enum class ChartColumn
+{
+    Phase,
+    Read,
+    Slice,
+};
+
+void chartGradient(const Context& c, const char* label, long start, const sGRAD_PULSE_BASE& g, ChartColumn where)
+{
+    if (!c.chart())
+        return;
+    char cell[40];
+    std::snprintf(cell, sizeof cell, "%5.2f/%4ld/%5ld/%4ld", g.getAmplitude(), g.getRampUpTime(), g.getDuration(),
+                  g.getRampDownTime());
+    std::printf("%8ld  %-3s . . .   %s  . . . . .  %s  %s  %s  . . . . . .\n", start, label, dots,
+                where == ChartColumn::Phase ? cell : column, where == ChartColumn::Read ? cell : column,
+                where == ChartColumn::Slice ? cell : column);
+}
+
+Status prepareExcitationPulse(Context& c)
+{
+    MrProt& prot = *c.prot;
+    const double thickness = prot.sliceGroup().thickness;
+    const double flip = prot.txSpec().flipAngle;
+    sRF_PULSE* pulse = nullptr;
+    if (c.is3D()) {
+        const bool shortPulse =
+            theMSU().getNominalB0() > highField_T && prot.preparations().fatSuppression == SEQ::WATER_EXCITATION;
+        SRFext.setDuration(shortPulse ? tonePulseShort_us : tonePulseLong_us);
+        SRFext.setExternalName(tonePulseName(prot));
+        pulse = &SRFext;
+    } else {
+        SRFsinc.setDuration(sincDuration_us);
+        SRFsinc.setSamples(sincSamples);
+        SRFsinc.setBandwidthTimeProduct(sincBandwidthTimeProduct);
+        pulse = &SRFsinc;
+    }
+    pulse->setTypeExcitation();
+    pulse->setInitialPhase(0.0);
+    pulse->setRequiredGSPolarity(requiredSlicePolarity);
+    pulse->setThickness(thickness);
+    pulse->setFlipAngle(flip);
+    pSRFExcitation = pulse;
+    if (c.is3D()) {
+        SRFextBino0 = SRFext;
+        SRFextBino1 = SRFext;
+    }
+    return status::ok;
+}
+
+Status configureExcitation(Context& c)
+{
+    SBBExcitation.setFlipAngle(c.prot->txSpec().flipAngle);
+    if (pSRFExcitation->getThickness() > 0.0 && pSRFExcitation->getThickness() != SBBExcitation.getThickness())
+        SBBExcitation.setThickness(pSRFExcitation->getThickness());
+    SBBExcitation.setRequiredGSPolarity(requiredSlicePolarity);
+    SBBExcitation.setPhaseEvolution(theMSU().getNominalB0() > highField_T ? phaseEvolutionHighField
+                                                                          : phaseEvolutionDefault);
+    if (!SBBExcitation.setExcitationRFPulse(pSRFExcitation, c.prot, c.expo))
+        return fail(c, SBBExcitation.getNLSStatus(), "%s: SBBExcitation.setExcitationRFPulse failed");
+    if (c.is3D()) {
+        if (!SBBExcitation.registerBinomialRFPulse(0, &SRFextBino0))
+            return fail(c, SBBExcitation.getNLSStatus(), "%s: SBBExcitation.registerBinomialRFPulse (0,) failed");
+        if (!SBBExcitation.registerBinomialRFPulse(1, &SRFextBino1))
+            return fail(c, SBBExcitation.getNLSStatus(), "%s: SBBExcitation.registerBinomialRFPulse (1,) failed");
+    } else {
+        SBBExcitation.unregisterBinomialRFPulses();
+    }
+    if (c.hasBits(detailBits))
+        std::printf("RF ident=%s,   Duration=%ld\n", pSRFExcitation->getIdent(), pSRFExcitation->getDuration());
+    return status::ok;
+}
+
+Status prepareExcitation(Context& c)
+{
+    SBBExcitation.setUseOwnEventBlock(false);
+    myCalcLimits.setDefaultLimits();
+    const double* s = thicknessSteps_mm;
+    myCalcLimits.setLimitsForSliceThickness(s[0], s[1], s[2], s[3], s[4], s[5], 0, 0, 0, 0);
+    if (SBBExcitation.setPointerToCalculationLimits(&myCalcLimits) == 0)
+        return status::general;
+    if (!SBBExcitation.prep(c.prot, c.lim, c.expo))
+        return fail(c, SBBExcitation.getNLSStatus(), "%s: SBBExcitation.prep failed");
+    SBBExcitation.setStartTimeInEventBlock(SBBExcitation.getRequiredLeadTime());
+    if (c.chart())
+        std::printf("%8ld  %4.1f/%4ld   %s  . . . . .  %s  %s  %s  . . . . . .\n",
+                    SBBExcitation.getlStartTimeInEventBlock() + SBBExcitation.getlRFStartTime(),
+                    pSRFExcitation->getFlipAngle(), pSRFExcitation->getSamples(), dots, column, column, column);
+    return status::ok;
+}
+
+Status placeReadout(Context& c)
+{
+    const MrProt& prot = *c.prot;
+    const double os = c.lim->getReadoutOSFactor();
+    const long effDwell = prot.rxSpec().effDwellTime(0);
+    if (c.hasBits(detailBits))
+        std::cout << "pMrProt->rxSpec().effDwellTime()[0] = " << os * static_cast<double>(effDwell)
+                  << "ns    matrix=" << prot.kSpace().baseResolution << std::endl;
+    const ReadoutColumns layout = readoutColumnsFor(prot.kSpace().baseResolution);
+    c.columns = layout.columns;
+    c.centre = layout.centre;
+    c.dwell = static_cast<long>(os * static_cast<double>(effDwell));
+    sADC01.setColumns(c.columns);
+    sADC01.setDwellTime(c.dwell);
+    sADC01.getMDH().setKSpaceCentreColumn(c.centre);
+    // The centre column falls TE after the RF centre.
+    const unsigned long toCentre = static_cast<unsigned long>(c.centre * c.dwell) / 1000UL;
+    ADC01_lStart = prot.te()[0] - static_cast<long>(toCentre) + SBBExcitation.getlRFCenterTime() +
+                   SBBExcitation.getlStartTimeInEventBlock();
+    if (c.chart())
+        std::printf("%8ld  ADC . . .   %s %3ld/%6.1f  %s  %s  %s  . . . . . .\n", ADC01_lStart, dots, c.columns,
+                    static_cast<double>(c.dwell) * c.columns * 0.001, column, column, column);
+    return status::ok;
+}
+
+double larmorConstant(const MrProt& prot)
+{
+    const long index = MeasNucleus(prot.txSpec().nucleus.c_str()).getIndex();
+    if (index < 0 || index > maxNucleusIndex)
+        return 0.0;
+    return static_cast<double>(AccMeasPerm::getInstance().get_asNucleus_lLarmorConstant(static_cast<int>(index)));
+}
+
+long rampFor(const Context& c, double amplitude)
+{
+    return fRoundUpToGradientRaster(static_cast<double>(c.rampTime) * amplitude / c.maxAmpl);
+}
+
+Status prepareReadoutGradient(Context& c)
+{
+    const MrProt& prot = *c.prot;
+    const double larmor = larmorConstant(prot);
+    const double columnTime_ns = static_cast<double>(prot.rxSpec().effDwellTime(0)) * c.lim->getReadoutOSFactor();
+    // Without a nucleus the readout has no defined strength: refuse rather than divide by zero.
+    if (larmor <= 0.0 || columnTime_ns <= 0.0 || prot.sliceGroup().readoutFOV <= 0.0)
+        return status::general;
+    c.roAmplitude = 1e9 / (prot.sliceGroup().readoutFOV * larmor * 1e-6 * columnTime_ns);
+    c.roRamp = rampFor(c, c.roAmplitude);
+    const long flat = fRoundUpToGradientRaster(columnTime_ns * static_cast<double>(c.columns) * 0.001);
+    sGR_RO.setRampUpTime(c.roRamp);
+    sGR_RO.setRampDownTime(c.roRamp);
+    sGR_RO.setDuration(flat + c.roRamp + readoutLeadIn_us);
+    sGR_RO.setAmplitude(c.roAmplitude);
+    GR_RO_lStart = fRoundUpToGradientRaster(static_cast<double>(ADC01_lStart)) - c.roRamp - readoutLeadIn_us;
+    if (!sGR_RO.prep() || !sGR_RO.check())
+        return eventStatus(sGR_RO);
+    chartGradient(c, "RO", GR_RO_lStart, sGR_RO, ChartColumn::Read);
+    return status::ok;
+}
+
+void setLobeLimits(sGRAD_PULSE_BASE& lobe, double maxAmpl, double riseTime)
+{
+    lobe.setMaxMagnitude(maxAmpl);
+    lobe.setMinRiseTime(riseTime);
+}
+
+// Two lobes before the readout that null the read moment and its first moment at the echo.
+Status prepareFlowCompensatedPrephaser(Context& c, long flatToEcho)
+{
+    long flat1 = 0;
+    long flat2 = 0;
+    double amp1 = 0.0;
+    double amp2 = 0.0;
+    const MeasNucleus nucleus(c.prot->txSpec().nucleus.c_str());
+    if (fSUCalcShortestFlowComp(nucleus, c.roRamp, flatToEcho, c.roAmplitude, c.rampTime, 0.0, c.maxAmpl, &flat1, &amp1,
+                                &flat2, &amp2) == 0)
+        return fail(c, status::noFlowCompFits, "%s: fSUCalcShortestFlowComp (RO) failed");
+    sGR_04.setMaxMagnitude(c.maxAmpl);
+    if (!sGR_04.prepAmplitude(c.rampTime, c.rampTime + flat2, c.rampTime, amp2))
+        return eventStatus(sGR_04);
+    GR_04_lStart = GR_RO_lStart - sGR_04.getDuration() - c.rampTime;
+    chartGradient(c, "GR4", GR_04_lStart, sGR_04, ChartColumn::Read);
+    if (!sGR_04.check())
+        return eventStatus(sGR_04);
+    sGR_02.setMaxMagnitude(c.maxAmpl);
+    if (!sGR_02.prepAmplitude(c.rampTime, c.rampTime + flat1, c.rampTime, amp1))
+        return eventStatus(sGR_02);
+    GR_02_lStart = GR_04_lStart - sGR_02.getDuration() - c.rampTime;
+    return status::ok;
+}
+
+// One lobe before the readout with the readout's moment up to the echo, negated.
+Status preparePlainPrephaser(Context& c, long flatToEcho)
+{
+    sGR_04.setMaxMagnitude(c.maxAmpl);
+    const double moment = -(c.roAmplitude * static_cast<double>(flatToEcho + c.roRamp / 2));
+    if (!sGR_04.prepSymmetricTOTShortestTime(moment) || !sGR_04.check())
+        return eventStatus(sGR_04);
+    if (!sGR_02.prepAmplitude(0, 0, 0, 0.0))
+        return eventStatus(sGR_02);
+    GR_04_lStart = GR_RO_lStart - sGR_04.getDuration() - sGR_04.getRampDownTime();
+    GR_02_lStart = GR_04_lStart;
+    return status::ok;
+}
+
+Status prepareReadoutPrephaser(Context& c)
+{
+    const long flatToEcho = c.echoTime() - GR_RO_lStart - c.roRamp;
+    const long fc = c.flowComp();
+    const bool compensated = fc == SEQ::FLOW_COMPENSATION_READ_SLICE || fc == SEQ::FLOW_COMPENSATION_READ;
+    const Status s =
+        compensated ? prepareFlowCompensatedPrephaser(c, flatToEcho) : preparePlainPrephaser(c, flatToEcho);
+    if (s != status::ok)
+        return s;
+    chartGradient(c, "GR2", GR_02_lStart, sGR_02, ChartColumn::Read);
+    if (!sGR_02.prep() || !sGR_02.check())
+        return eventStatus(sGR_02);
+    if (GR_02_lStart < c.rfEnd())
+        return fail(c, status::negativeTEFill, "%s: SEQU__NEGATIV_TEFILL from GR02/SRF01: %d %d", GR_02_lStart,
+                    c.rfEnd());
+    return status::ok;
+}
+
+Status prepareSpoiler(Context& c)
+{
+    const double readoutMoment = fGSLGetROMoment(c.prot);
+    const double moment = readoutMoment >= 2.0 * minimumSpoilerMoment ? spoilerFractionOfReadout * readoutMoment
+                                                                      : static_cast<double>(minimumSpoilerMoment);
+    const long d = fRoundUpToGradientRaster(moment / c.maxAmpl);
+    GR_sp.setMaxMagnitude(c.maxAmpl);
+    GR_sp.setRampUpTime(c.rampTime);
+    GR_sp.setRampDownTime(c.rampTime);
+    GR_sp.setDuration(std::max(d, c.rampTime));
+    GR_sp.setAmplitude(c.maxAmpl);
+    // The spoiler ramps up while the readout ramps down.
+    GR_sp.setStartTime(GR_RO_lStart + sGR_RO.getDuration());
+    chartGradient(c, "GRs", GR_sp.getStartTime(), GR_sp, ChartColumn::Read);
+    if (!GR_sp.prep() || !GR_sp.check())
+        return eventStatus(GR_sp);
+    return status::ok;
+}
+
+long tableCount(long toMeasure, long centre)
+{
+    return std::max(toMeasure - centre + 1, centre + 1);
+}
+
+// An encoding lobe that ends when the readout's ramp-up ends, and its rewinder from the readout's end.
+long encodingStart(const sGRAD_PULSE_BASE& table)
+{
+    return fRoundUpToGradientRaster(static_cast<double>(ADC01_lStart)) - table.getRampDownTime() - table.getDuration() -
+           readoutLeadIn_us;
+}
+
+long rewinderStart(const Context& c)
+{
+    return fRoundUpToGradientRaster(static_cast<double>(ADC01_lStart) +
+                                    static_cast<double>(c.dwell) * c.columns * 0.001);
+}
+
+Status preparePhaseTables(Context& c)
+{
+    const long count = tableCount(lLinesToMeasure, lCenterLine);
+    const double riseTime = 2.0 * static_cast<double>(c.rampTime) / c.maxAmpl;
+    setLobeLimits(sTAB01, c.maxAmpl, riseTime);
+    if (!sTAB01.prepPEShortestTime(c.prot, SEQ::DIR_ASCENDING, 0.0, count) || !sTAB01.check())
+        return eventStatus(sTAB01);
+    TAB01_lStart = encodingStart(sTAB01);
+    chartGradient(c, "T01", TAB01_lStart, sTAB01, ChartColumn::Phase);
+    if (TAB01_lStart < c.rfEnd())
+        return fail(c, status::negativeTEFill, "%s: SEQU__NEGATIV_TEFILL from TAB01/SBBEx ");
+    setLobeLimits(sTAB02, c.maxAmpl, riseTime);
+    if (!sTAB02.prepPEShortestTime(c.prot, SEQ::DIR_DESCENDING, 0.0, count) || !sTAB02.check())
+        return eventStatus(sTAB02);
+    TAB02_lStart = rewinderStart(c);
+    chartGradient(c, "T02", TAB02_lStart, sTAB02, ChartColumn::Phase);
+    return status::ok;
+}
+
+Status preparePartitionTables(Context& c)
+{
+    if (c.is3D()) {
+        const long count = tableCount(lPartitionsToMeasure, lCenterPartition);
+        const double riseTime = static_cast<double>(c.rampTime) / c.maxAmpl;
+        setLobeLimits(sTAB03, c.maxAmpl, riseTime);
+        setLobeLimits(sTAB04, c.maxAmpl, riseTime);
+        if (!sTAB03.prep3DShortestTime(c.prot, SEQ::DIR_ASCENDING, 0.0, count))
+            return eventStatus(sTAB03);
+        if (!sTAB04.prep3DShortestTime(c.prot, SEQ::DIR_DESCENDING, 0.0, count))
+            return eventStatus(sTAB04);
+    } else {
+        // 2D: empty partition lobes, placed and checked as the tables of 3D are; prep3D then gives them no moment.
+        if (!sTAB03.prepAmplitude(emptyPartitionLobe_us, emptyPartitionLobe_us, emptyPartitionLobe_us, 0.0))
+            return eventStatus(sTAB03);
+        if (!sTAB04.prepAmplitude(emptyPartitionLobe_us, emptyPartitionLobe_us, emptyPartitionLobe_us, 0.0))
+            return eventStatus(sTAB04);
+    }
+    TAB03_lStart = encodingStart(sTAB03);
+    chartGradient(c, "T03", TAB03_lStart, sTAB03, ChartColumn::Slice);
+    if (!sTAB03.check())
+        return eventStatus(sTAB03);
+    TAB04_lStart = rewinderStart(c);
+    chartGradient(c, "T04", TAB04_lStart, sTAB04, ChartColumn::Slice);
+    if (!sTAB04.check())
+        return eventStatus(sTAB04);
+    return status::ok;
+}
+
+Status prepareSliceRefocusing(Context& c)
+{
+    const GradAxisDataForSBBExcitation gs = SBBExcitation.getGSData();
+    if (c.chart())
+        std::printf("%8ld  EXC . . .   %s  . . . . .  %s  %s  %5.2f/%4ld/%5d/%4ld  . . . . . .\n",
+                    SBBExcitation.getlStartTimeInEventBlock(), dots, column, column, gs.getdLastAmplitude(),
+                    gs.getlFirstRampUpTime(), -1, gs.getLastRampDownTime());
+    setLobeLimits(sGS_03, c.maxAmpl, c.minRiseTime);
+    setLobeLimits(sGS_05, c.maxAmpl, c.minRiseTime);
+    const long fc = c.flowComp();
+    if (fc == SEQ::FLOW_COMPENSATION_READ_SLICE || fc == SEQ::FLOW_COMPENSATION_SLICE) {
+        if (!SBBExcitation.calculateShortestFlowCompGradients(c.prot, c.lim, &sGS_03, &sGS_05, 0.0, SEQ::AXIS_SLICE,
+                                                              1.0))
+            return fail(c, SBBExcitation.getNLSStatus(), "%s: SBBExcitation.calculateShortestFlowCompGradients failed");
+    } else {
+        if (!sGS_03.prepSymmetricTOTShortestTime(gs.getdRequiredRefocusingMoment()) || !sGS_03.check())
+            return eventStatus(sGS_03);
+        if (!sGS_05.prepAmplitude(0, 0, 0, 0.0))
+            return eventStatus(sGS_05);
+    }
+    if (!SBBExcitation.checkGradients(c.prot, c.lim))
+        return fail(c, SBBExcitation.getNLSStatus(), "%s: SBBExcitation.checkGradients failed");
+    GS_03_lStart = SBBExcitation.getlStartTimeInEventBlock() + gs.getlBusyTime();
+    chartGradient(c, "GS3", GS_03_lStart, sGS_03, ChartColumn::Slice);
+    if (!sGS_03.prep() || !sGS_03.check())
+        return eventStatus(sGS_03);
+    GS_05_lStart = GS_03_lStart + sGS_03.getTotalTime();
+    chartGradient(c, "GS5", GS_05_lStart, sGS_05, ChartColumn::Slice);
+    if (!sGS_05.prep() || !sGS_05.check())
+        return eventStatus(sGS_05);
+    const long end = GS_05_lStart + sGS_05.getTotalTime();
+    if (end > TAB03_lStart)
+        return fail(c, status::negativeTEFill, "%s: SEQU__NEGATIV_TEFILL from GS05/TAB03: %d %d", end, TAB03_lStart);
+    if (c.chart())
+        std::cout << "EchoTime=" << c.prot->te()[0] << std::endl;
+    return status::ok;
+}
+
+long endOf(long start, const sGRAD_PULSE_BASE& g)
+{
+    return start + g.getTotalTime();
+}
+
+Status fitFillTimes(Context& c)
+{
+    FINISH_lStart = std::max({endOf(TAB04_lStart, sTAB04), endOf(TAB02_lStart, sTAB02), endOf(GR_RO_lStart, sGR_RO),
+                              endOf(GR_sp.getStartTime(), GR_sp)});
+    const long trMin = FINISH_lStart + c.sbbTime;
+    if (c.chart())
+        SEQ_TRACE_INFO("%s: TRmin = %ld, TR[0] = %ld", functionName, trMin, c.prot->tr()[0]);
+    long fill = 0;
+    if (!mySeqLoop.TrTiFillTimes(c.prot, c.lim, c.expo, trMin, 1, 0, 0, FINISH_lStart, c.sbbTime, &fill))
+        return fail(c, mySeqLoop.getNLSStatus(), "%s: mySeqLoop.TrTiFillTimes failed");
+    return status::ok;
+}
+
+using Step = Status (*)(Context&);
+constexpr Step steps[] = {
+    prepareExcitationPulse, configureExcitation,     prepareExcitation, placeReadout,
+    prepareReadoutGradient, prepareReadoutPrephaser, prepareSpoiler,    preparePhaseTables,
+    preparePartitionTables, prepareSliceRefocusing,  fitFillTimes,
+};
+
+} // namespace
+
+ReadoutColumns readoutColumnsFor(long baseResolution)
+{
+    constexpr long eighths = 8;
+    constexpr long keptEighths = 5;
+    constexpr long asymmetricCentre = 50;
+    switch (baseResolution) {
+    case 256:
+        return {178, asymmetricCentre};
+    case 320:
+        return {210, asymmetricCentre};
+    default:
+        return {keptEighths * (baseResolution / eighths), baseResolution / eighths};
+    }
+}
+
+Status fSEQCalculateKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lSBBTime, long lRampTime, double MaxAmpl,
+                           double dMinRiseTime)
+{
+    if (prot->kSpace().dimension == SEQ::DIM_1)
+        return status::general;
+    Context c{prot, lim, expo, lSBBTime, lRampTime, MaxAmpl, dMinRiseTime};
+    for (Step step : steps) {
+        const Status s = step(c);
+        if (s != status::ok)
+            return s;
+    }
+    return status::ok;
+}

@@ -1,0 +1,451 @@
+#include "src/sequences/kad_orm/Preparation.h"
+
+#include "src/sequences/kad_orm/Globals.h"
+#include "src/sequences/kad_orm/KernelTiming.h"
+#include "src/sequences/kad_orm/Limits.h"
+
+#include "platform/events/GradientSolvers.h"
+#include "platform/loops/RxGain.h"
+#include "platform/loops/SequenceUtilities.h"
+#include "platform/protocol/MrProt.h"
+#include "platform/protocol/SeqExpo.h"
+#include "platform/protocol/SeqLim.h"
+#include "platform/protocol/SeqLimTags.h"
+#include "platform/system/HardwareProxies.h"
+#include "src/acquisition/Quorra.h"
+#include "src/common/RasterRounding.h"
+#include "src/common/Trace.h"
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+
+namespace {
+
+constexpr const char* functionName = "fSEQPrep";
+
+constexpr unsigned long entryTraceBits = 0x200 | 0x1;
+constexpr unsigned long valueTraceBits = 0x200 | 0x10;
+constexpr unsigned long gradientTraceBits = 0x210;
+
+// Neighbouring slabs overlap by at least this many reconstructed images.
+constexpr double minimumSlabOverlapImages = 3.0;
+constexpr long preparingTime_us = 100000;
+constexpr double thicknessFactor2D = -1.0;
+constexpr double thicknessFactor3D = -0.5;
+constexpr double magnetisationTransferOffset_Hz = 1500.0;
+constexpr double spoilerDuration_us = 4000.0;
+constexpr double gradientRaster_us = 10.0;
+constexpr double longestTime_us = 3.6e9;
+constexpr double spoilerMomentFactor = 2.0;
+constexpr long rxGainThreshold = 10;
+constexpr long applicationCard = 7;
+constexpr long applicationCardName = 6;
+constexpr long ravaParamFlags = 24;
+constexpr long reconstructionScheme = 2;
+
+// Gradient performance: the kernel uses 85 % of the mode's amplitude; the binomial excitation 88 % of mode 1's.
+constexpr double kernelAmplitudeFraction = 0.85;
+constexpr double excitationAmplitudeFraction = 0.88;
+constexpr double fastModeRiseTimeFactor = 1.15;
+constexpr double slowestRiseTime = 8.125; // us per mT/m
+
+constexpr long reconstructionModeCorrectionBits = 0x1e;
+constexpr long phaseCorrectionPartialFourier = 3;
+constexpr long phaseCorrectionFull = 2;
+
+struct PartialFourier
+{
+    long setting;
+    double fraction;
+};
+constexpr PartialFourier partialFourierFractions[] = {
+    {SEQ::PF_6_8, 0.8},
+    {SEQ::PF_7_8, 0.875},
+    {SEQ::PF_OFF, 1.0},
+};
+
+struct Preparation
+{
+    MrProt& prot;
+    SeqLim& lim;
+    SeqExpo& expo;
+    long requests = 0;   // kernel requests per measurement
+    double energy = 0.0; // of the saturation blocks, Ws
+    long sbbTime = 0;    // us per kernel call
+    long rampTime = 0;
+    double maxAmpl = 0.0;
+    double minRiseTime = 0.0;
+
+    bool binarySearch() const { return lim.isContextPrepForBinarySearch(); }
+    bool hasBits(unsigned long bits) const { return (lim.getSeqDebugMode() & bits) == bits; }
+    bool is3D() const { return prot.kSpace().dimension == SEQ::DIM_3; }
+};
+
+Status unknownDimension(const Preparation& p)
+{
+    SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName, static_cast<int>(p.prot.kSpace().dimension));
+    return status::general;
+}
+
+Status copyPhysiology(Preparation& p)
+{
+    if (p.hasBits(entryTraceBits))
+        SEQ_TRACE_INFO("%s: () >>>>", functionName);
+    const MrPhysiology& physiology = p.prot.physiology();
+    lPhysioSignal = physiology.signal1;
+    lPhysioMethod = physiology.method1;
+    lPhysioSignal2 = physiology.signal2;
+    lPhysioMethod2 = physiology.method2;
+    WakeUp.setIdent("WakeUp");
+    WakeUp.setDuration(sSYNC_WAKEUP::defaultDuration_us);
+    return status::ok;
+}
+
+// 3D: slabs overlap, no fat or water saturation (the saturation pulses would null the inflowing blood's neighbours).
+Status checkSlabRules(Preparation& p)
+{
+    if (!p.is3D())
+        return status::ok;
+    const MrProt& prot = p.prot;
+    const double images = static_cast<double>(prot.kSpace().imagesPerSlab);
+    const bool overlap = images > 0.0 && prot.sliceGroup().distanceFactor <= -minimumSlabOverlapImages / images;
+    const MrPreparations& prep = prot.preparations();
+    if (!overlap || prep.fatSuppression == SEQ::FAT_SATURATION || prep.waterSuppression != SEQ::WATER_SUPPRESSION_NO)
+        return status::general;
+    return status::ok;
+}
+
+Status requireRFSpoiling(Preparation& p)
+{
+    if (p.prot.fastImaging().rfSpoiling)
+        return status::ok;
+    if (p.lim.getSeqBuffContext().mayChangeProtocol()) {
+        SEQ_TRACE_ERROR("%s: RF spoiling is required, switching it on.", functionName);
+        p.prot.fastImaging().rfSpoiling = true;
+        return status::ok;
+    }
+    if (p.lim.getSeqBuffContext().word() == 0)
+        SEQ_TRACE_ERROR("%s: ERROR: RF spoiling is required.", functionName);
+    return status::general;
+}
+
+bool fractionOf(long setting, double& fraction)
+{
+    for (const PartialFourier& pf : partialFourierFractions)
+        if (pf.setting == setting) {
+            fraction = pf.fraction;
+            return true;
+        }
+    return false;
+}
+
+double reorderFraction(double fraction)
+{
+    return fraction < 0.5 || fraction > 1.0 ? -1.0 : fraction;
+}
+
+Status reorder(Preparation& p)
+{
+    if (!fractionOf(p.prot.kSpace().phasePartialFourier, dPhasePFFactor))
+        return status::general;
+    if (p.is3D() && !fractionOf(p.prot.kSpace().slicePartialFourier, dPartitionPFFactor))
+        return status::general;
+    Reorder.setPhasePFFactor(reorderFraction(dPhasePFFactor));
+    Reorder.setPartitionPFFactor(reorderFraction(dPartitionPFFactor));
+    // Lines and partitions centre out, lines lose their low side under partial Fourier.
+    Reorder.setReorderMode(2, 1, 1);
+    Reorder.setOmitLowerPartOfKSpaceIfPF(1, 0);
+    if (Reorder.reorder3dE(&p.prot, &p.lim) == 0)
+        return Reorder.getNLSStatus();
+    // The protocol stores multiple series inverted: on reads 0.
+    if (p.is3D() && p.prot.recon().multipleSeries != 0) {
+        if (!p.binarySearch())
+            SEQ_TRACE_ERROR("%s: Multiple series = off not allowed for 3D imaging", functionName);
+        return status::general;
+    }
+    return status::ok;
+}
+
+Status keepEncodingRange(Preparation& p)
+{
+    lLinesToMeasure = Reorder.getHighestLinNo() + 1;
+    lCenterLine = Reorder.getKSCenterLin();
+    switch (p.prot.kSpace().dimension) {
+    case SEQ::DIM_2:
+        lPartitionsToMeasure = 1;
+        lCenterPartition = 0;
+        break;
+    case SEQ::DIM_3:
+        lPartitionsToMeasure = Reorder.getHighestParNo() + 1;
+        lCenterPartition = Reorder.getKSCenterPar();
+        break;
+    default:
+        (void)unknownDimension(p);
+        break;
+    }
+    if (p.hasBits(valueTraceBits))
+        SEQ_TRACE_INFO("%s: LinesToMeasure=%ld, CenterLine=%ld, PartitionsToMeasure=%ld, CenterPartition=%ld",
+                       functionName, lLinesToMeasure, lCenterLine, lPartitionsToMeasure, lCenterPartition);
+    return status::ok;
+}
+
+Status setUpLoop(Preparation& p)
+{
+    double thicknessFactor = 0.0;
+    switch (p.prot.kSpace().dimension) {
+    case SEQ::DIM_2:
+        thicknessFactor = thicknessFactor2D;
+        break;
+    case SEQ::DIM_3:
+        thicknessFactor = thicknessFactor3D;
+        break;
+    default:
+        return unknownDimension(p);
+    }
+    mySeqLoop.setSliceLoopMode(seqloop::sliceLoopSequential);
+    mySeqLoop.setPhasesToMeasure(1);
+    mySeqLoop.setlMSatPeriod(1);
+    mySeqLoop.setlPreparingTime(preparingTime_us);
+    // The kernel callback plays the TR fill after its block.
+    mySeqLoop.setbTRFillAfterKernel(false);
+    mySeqLoop.setdIRThicknessFactor(thicknessFactor);
+    mySeqLoop.setdDBThicknessFactor(thicknessFactor);
+    mySeqLoop.setLoopLength3dE(Reorder.getNoOfReorderIndices());
+    mySeqLoop.setlTriggerDivisor(1);
+    mySeqLoop.setbParallelAcquisition(p.prot.pat().mode != SEQ::PAT_MODE_NONE);
+    if (!mySeqLoop.prep(&p.prot, &p.lim, &p.expo))
+        return mySeqLoop.getNLSStatus();
+    p.requests = mySeqLoop.getKernelRequestsPerMeasurement(&p.lim, 1);
+    if (p.hasBits(valueTraceBits))
+        SEQ_TRACE_INFO("%s: lKernelRequestsPerMeasurement=%ld\n", functionName, p.requests);
+    return status::ok;
+}
+
+long durationIfPrepared(SeqBuildBlock& block)
+{
+    return block.isPrepared() ? block.getDurationPerRequest() : 0;
+}
+
+Status prepareSaturations(Preparation& p)
+{
+    MrProt* prot = &p.prot;
+    SeqLim* lim = &p.lim;
+    const auto ready = [&](SeqBuildBlock& block) {
+        block.setRequestsPerMeasurement(p.requests);
+        block.setGSWDGradientPerformance(prot, lim);
+    };
+    for (SeqBuildBlockRSat& band : RSat)
+        ready(band);
+    ready(TSat);
+    CSatFat.setCSatMode(0);
+    ready(CSatFat);
+    CSatWat.setCSatMode(1);
+    ready(CSatWat);
+    MSat.setFrequencyOffset(magnetisationTransferOffset_Hz);
+    MSat.setEffTrTime(static_cast<double>(prot->tr()[0]) / static_cast<double>(prot->slices()) *
+                      static_cast<double>(prot->concatenations()) / 1000.0);
+    ready(MSat);
+    SpoilGrad.setDuration(static_cast<long>(
+        fRoundDownToIncrementWithinLimits(0.0, longestTime_us, spoilerDuration_us, gradientRaster_us) + 0.1));
+    const double m = fGSLGetROMoment(prot);
+    SpoilGrad.setMoments(spoilerMomentFactor * m, 0.0, -spoilerMomentFactor * m);
+    ready(SpoilGrad);
+    if (!mySBBList.prepSBBAll(prot, lim, &p.expo, &p.energy))
+        return mySBBList.getNLSStatus();
+    p.sbbTime = durationIfPrepared(TSat) + durationIfPrepared(CSatFat) + durationIfPrepared(CSatWat) +
+                durationIfPrepared(MSat) + durationIfPrepared(SpoilGrad);
+    for (SeqBuildBlockRSat& band : RSat)
+        p.sbbTime += durationIfPrepared(band);
+    return status::ok;
+}
+
+// The GSWD modes are those of their base mode with the protocol's rise time.
+long baseGradientMode(long mode)
+{
+    switch (mode) {
+    case SEQ::GRAD_FAST_GSWD_RISETIME:
+        return SEQ::GRAD_FAST;
+    case SEQ::GRAD_NORMAL_GSWD_RISETIME:
+        return SEQ::GRAD_NORMAL;
+    case SEQ::GRAD_WHISPER_GSWD_RISETIME:
+        return SEQ::GRAD_WHISPER;
+    default:
+        return mode;
+    }
+}
+
+Status deriveGradientPerformance(Preparation& p)
+{
+    static const GPAProxy theGPA;
+    const long mode = p.prot.gradSpec().mode;
+    const long base = baseGradientMode(mode);
+    p.maxAmpl = theGPA.getGradMaxAmpl(base) * kernelAmplitudeFraction;
+    double rise = theGPA.getGradMinRiseTime(base);
+    if (mode == SEQ::GRAD_FAST || mode == SEQ::GRAD_FAST_GSWD_RISETIME)
+        rise = std::trunc(rise * fastModeRiseTimeFactor);
+    rise = std::max(rise, slowestRiseTime);
+    // The GSWD modes ramp with the protocol's rise time; a protocol that holds none takes mode 1's, as the blocks do.
+    if (base != mode) {
+        const double own = p.prot.gradSpec().gswdMinRiseTime;
+        rise = own > 0.0 ? static_cast<double>(static_cast<float>(own)) : theGPA.getGradMinRiseTime(SEQ::GRAD_FAST);
+    }
+    p.minRiseTime = rise;
+    p.rampTime = fRoundUpToGradientRaster(rise * p.maxAmpl);
+    if (p.hasBits(gradientTraceBits))
+        std::cout << "Using gradient specifications: MaxAmpl = " << p.maxAmpl << "       lRampTime = " << p.rampTime
+                  << std::endl;
+    static const double adMaxAmplitudes[3] = {excitationAmplitudeFraction * theGPA.getGradMaxAmpl(SEQ::GRAD_FAST),
+                                              theGPA.getGradMaxAmpl(SEQ::GRAD_NORMAL),
+                                              theGPA.getGradMaxAmpl(SEQ::GRAD_WHISPER)};
+    SBBExcitation.setMaxMagnitudes(adMaxAmplitudes, 0);
+    SBBExcitation.setGSWDGradientPerformance(&p.prot, &p.lim);
+    return status::ok;
+}
+
+// In a limit search the kernel is timed for the next smaller geometry of a fixed table, so that the limits found
+// hold down to it.
+Status calculateKernel(Preparation& p)
+{
+    const long context = p.lim.getSeqBuffContext().word();
+    constexpr long searchContexts = 0x1 | 0x8;
+    if ((context & searchContexts) == 0)
+        return fSEQCalculateKernel(&p.prot, &p.lim, &p.expo, p.sbbTime, p.rampTime, p.maxAmpl, p.minRiseTime);
+    MrProt copy = p.prot;
+    MrProtSliceGroup& group = copy.sliceGroup();
+    group.readoutFOV = getNextSmallerReadoutFOV(&p.prot);
+    group.phaseFOV = getNextSmallerPhaseFOV(&p.prot);
+    group.thickness = p.is3D()
+                          ? getNextSmallerPartitionThickness(&p.prot) * static_cast<double>(copy.kSpace().partitions)
+                          : getNextSmallerThickness(&p.prot);
+    return fSEQCalculateKernel(&copy, &p.lim, &p.expo, p.sbbTime, p.rampTime, p.maxAmpl, p.minRiseTime);
+}
+
+Status placeSlices(Preparation& p)
+{
+    return fSUPrepSlicePosArray(&p.prot, &p.lim, asSLC);
+}
+
+Status setReceiverAndVariant(Preparation& p)
+{
+    const Status s = fSSLSetRxGain(fSURxGainCode(&p.prot, &p.lim, rxGainThreshold, 0), &p.prot, &p.lim);
+    if (status::isFailure(s)) {
+        seqtrace::errorLine(functionName, "fSSLSetRxGain");
+        return s;
+    }
+    p.expo.clearSequenceVariant();
+    if (!p.expo.addtoSequenceVariant("TOF")) {
+        seqtrace::errorLine(functionName, "addtoSequenceVariant");
+        return status::general;
+    }
+    return status::ok;
+}
+
+Status exportResults(Preparation& p)
+{
+    SeqExpo& e = p.expo;
+    e.setApplicationCard(applicationCard);
+    e.setApplicationCardName(applicationCardName);
+    p.lim.setDisplayMode(tags::elliptical, p.is3D() ? displayShown : displayHidden);
+    fSUSetSequenceString("fl", &p.prot, &e);
+    e.setNoOfDisplayedAsymmetricEchoes(1);
+    const double columns = static_cast<double>(sADC01.getColumns());
+    e.setAsymmetricEcho(0,
+                        columns > 0.0 ? static_cast<double>(sADC01.getMDH().getKSpaceCentreColumn()) / columns : 0.0);
+    const double measureTime = mySeqLoop.getMeasurementTimeUsec(&p.prot, &p.lim, 0);
+    const double totalTime = mySeqLoop.getTotalMeasTimeUsec(&p.prot, &p.lim);
+    const double excitation = SBBExcitation.isPrepared() ? SBBExcitation.getEnergyPerRequest() : 0.0;
+    const double energy =
+        p.energy + static_cast<double>(p.prot.repetitions + 1) * static_cast<double>(p.requests) * excitation;
+    e.setMeasureTimeUsec(measureTime);
+    e.setTotalMeasureTimeUsec(totalTime);
+    e.setRelevantReadoutsForMeasTime(mySeqLoop.getNumberOfRelevantADCs());
+    e.setRFEnergyInSequence_Ws(energy);
+    if (p.hasBits(valueTraceBits))
+        SEQ_TRACE_INFO("%s: MeasureTime=%.0f, TotalMeasureTime=%.0f, RelevantReadouts=%ld, RFEnergy=%f", functionName,
+                       measureTime, totalTime, mySeqLoop.getNumberOfRelevantADCs(), energy);
+    e.setMeasuredPELines(lLinesToMeasure);
+    e.setMeasured3dPartitions(lPartitionsToMeasure);
+    e.setPhaseCorScans(0);
+    e.setPreScans(0);
+    return status::ok;
+}
+
+Status choosePhaseCorrection(Preparation& p)
+{
+    const long pf = p.prot.kSpace().phasePartialFourier;
+    const bool strongPartialFourier = pf == SEQ::PF_HALF || pf == SEQ::PF_5_8;
+    if ((p.prot.recon().mode & reconstructionModeCorrectionBits) == 0 && !strongPartialFourier)
+        return status::ok;
+    const long b = p.prot.kSpace().baseResolution;
+    constexpr long lines = 16;
+    constexpr long columnsPer256 = 128;
+    constexpr long reference = 256;
+    p.expo.setPCAlgorithm(strongPartialFourier ? phaseCorrectionPartialFourier : phaseCorrectionFull);
+    p.expo.setNoOfPhaseCorrLines(b * lines / reference);
+    p.expo.setLinSlopeLength(b * lines / reference);
+    p.expo.setNoOfPhaseCorrColumns(b * columnsPer256 / reference);
+    p.expo.setColSlopeLength(b * columnsPer256 / reference);
+    return status::ok;
+}
+
+Status chooseReconstruction(Preparation& p)
+{
+    if (p.is3D())
+        p.expo.setRAVAMode(1);
+    const double rate = mySeqLoop.getDataRateMBytePerSec(&p.prot, &p.lim, p.prot.contrasts);
+    if (!mySeqLoop.setRavaProgram(&p.prot, &p.lim, &p.expo, rate, reconstructionScheme))
+        return mySeqLoop.getNLSStatus();
+    p.expo.setRAVAProgramParam(ravaParamFlags, p.expo.getRAVAProgramParam(ravaParamFlags) | 1);
+    return status::ok;
+}
+
+// The site's reconstruction takes a limited number of image blocks (host only).
+Status checkReconstructionBlocks(Preparation& p)
+{
+    if constexpr (!build::isHost)
+        return status::ok;
+    const double partitions = p.is3D() ? static_cast<double>(p.prot.kSpace().partitions) : 1.0;
+    const auto blocks = static_cast<std::int64_t>(static_cast<double>(p.prot.slices()) * partitions *
+                                                  static_cast<double>(p.prot.repetitions + 1));
+    if (blocks <= lMaxRavaBlocChest)
+        return status::ok;
+    if (!p.binarySearch())
+        SEQ_TRACE_ERROR("%s: ERROR: Maximum number of RAVA blocks exceeded.", functionName);
+    return status::general;
+}
+
+using Step = Status (*)(Preparation&);
+constexpr Step preparationSteps[] = {
+    copyPhysiology,
+    checkSlabRules,
+    requireRFSpoiling,
+    reorder,
+    keepEncodingRange,
+    setUpLoop,
+    prepareSaturations,
+    deriveGradientPerformance,
+    calculateKernel,
+    placeSlices,
+    setReceiverAndVariant,
+    exportResults,
+    choosePhaseCorrection,
+    chooseReconstruction,
+    checkReconstructionBlocks,
+};
+
+} // namespace
+
+Status prepareSequence(MrProt& prot, SeqLim& lim, SeqExpo& expo)
+{
+    Preparation preparation{prot, lim, expo};
+    for (Step step : preparationSteps) {
+        const Status s = step(preparation);
+        if (status::isFailure(s))
+            return s;
+    }
+    const Status s = fPATPrepPost(&prot, &lim, &expo, &Reorder);
+    if (status::isFailure(s) && !preparation.binarySearch())
+        SEQ_TRACE_ERROR("%s: fPATPrepPost failed.", functionName);
+    return s;
+}
