@@ -195,9 +195,7 @@ int runWorker(Arguments& arguments)
     return total.failureCount() == 0 ? exitPassed : exitFailed;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int parseAndWalk(int argc, char** argv)
 {
     Arguments arguments;
     WalkPlan& plan = arguments.plan;
@@ -235,6 +233,18 @@ int main(int argc, char** argv)
         writeSummary(arguments.summary, figures);
         std::cout << walk::describe(figures);
         return figures.failureCount() == 0 ? exitPassed : exitFailed;
+    } catch (const std::exception& error) {
+        std::cerr << "walk: " << error.what() << '\n';
+        return exitBadUsage;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return parseAndWalk(argc, argv);
     } catch (const std::exception& error) {
         std::cerr << "walk: " << error.what() << '\n';
         return exitBadUsage;

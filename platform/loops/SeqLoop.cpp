@@ -5,6 +5,7 @@
 #include "platform/blocks/SeqBuildBlockInversion.h"
 #include "platform/events/Sync.h"
 #include "platform/loops/LoopStatus.h"
+#include "platform/loops/RavaProgram.h"
 #include "platform/loops/SteadyStateTrigger.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SEQData.h"
@@ -26,23 +27,11 @@ constexpr double headerBytes = 128.0;
 constexpr double bytesPerMByte = 1024.0 * 1024.0;
 constexpr double usPerSecond = 1.0e6;
 // Above this data rate the online reconstruction cannot keep up and an offline program is named.
-constexpr double defaultMaxOnlineDataRate_MBps = 40.0;
 // The acoustic warning before the measurement: three knocks, one every 300 ms.
 constexpr long introKnocks = 3;
 constexpr long introKnockPeriod_us = 300000;
 constexpr long msToUs = 1000;
 constexpr long simultaneousHadamardSteps = 2;
-
-// Reconstruction programs and the parameters that setRavaProgram rewrites.
-constexpr const char* onlineProgram2D = "%ValdrinRavaProgs%\\RavaProgramOnline2D";
-constexpr const char* onlineProgram3D = "%ValdrinRavaProgs%\\RavaProgramOnline3D";
-constexpr const char* offlineProgram2D = "%ValdrinRavaProgs%\\RavaProgramOffline2D";
-constexpr const char* offlineProgram3D = "%ValdrinRavaProgs%\\RavaProgramOffline3D";
-constexpr const char* onlineProgramPAT2D = "%ValdrinRavaProgs%\\RavaProgramOnline2DQuorra";
-constexpr long ravaParamScheme = 30;
-constexpr long ravaParamParallel = 31;
-constexpr long onlineFFTLines = 1;      // the phase transform runs while the partitions are measured
-constexpr long onlineFFTPartitions = 2; // the partition transform runs while the lines are measured
 
 long ceilDiv(long a, long b)
 {
@@ -61,7 +50,7 @@ SeqLoop::SeqLoop()
     m_pIRns->setIdent("SeqLoopIRns");
     m_pDB->setIdent("SeqLoopDB");
     m_SeqConcat.resize(1);
-    m_dMaxOnlineDataRate = defaultMaxOnlineDataRate_MBps;
+    m_dMaxOnlineDataRate = rava::defaultMaxOnlineDataRate_MBps;
 }
 
 SeqLoop::~SeqLoop() = default;
@@ -346,14 +335,7 @@ bool SeqLoop::setRavaProgram(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, double
 {
     if (!pProt || !pLim || !pExpo)
         return failWith(status::loopFailed, "SeqLoop::setRavaProgram");
-    const bool bOnline = dDataRate <= m_dMaxOnlineDataRate;
-    const char* pszProgram = pProt->is3D() ? (bOnline ? onlineProgram3D : offlineProgram3D)
-                             : bOnline     ? (m_bParallelAcquisition ? onlineProgramPAT2D : onlineProgram2D)
-                                           : offlineProgram2D;
-    pLim->setRAVAProgramFilename(pszProgram);
-    pExpo->setOnlineFFT(bOnline ? (lScheme == 2 ? onlineFFTPartitions : onlineFFTLines) : 0);
-    pExpo->setRAVAProgramParam(ravaParamScheme, lScheme);
-    pExpo->setRAVAProgramParam(ravaParamParallel, m_bParallelAcquisition ? 1 : 0);
+    rava::setProgram(*pProt, *pLim, *pExpo, dDataRate <= m_dMaxOnlineDataRate, m_bParallelAcquisition, lScheme);
     return true;
 }
 

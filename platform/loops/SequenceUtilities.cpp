@@ -4,6 +4,7 @@
 #include "platform/events/LobeShape.h"
 #include "platform/events/PhysioUnit.h"
 #include "platform/events/Readout.h"
+#include "platform/loops/RavaProgram.h"
 
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
@@ -133,4 +134,13 @@ bool fSUCalcROGrad(sGRAD_PULSE_RO* pGrad, MrProt* pProt, const sREADOUT* pReadou
     const long ramp = roundUpToRaster(std::fabs(pGrad->getAmplitude()) * dPixelFactor * pGrad->getMinRiseTime());
     const long flatTop = roundUpToRaster(pReadout->getDuration());
     return pGrad->prep(ramp, ramp + flatTop, ramp);
+}
+
+bool fSUSetRavaProgram(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, long lScheme, double dDataRate)
+{
+    if (pProt == nullptr || pLim == nullptr || pExpo == nullptr)
+        return false;
+    const bool online = dDataRate >= 0.0 && dDataRate <= rava::defaultMaxOnlineDataRate_MBps;
+    rava::setProgram(*pProt, *pLim, *pExpo, online, pProt->pat().mode != SEQ::PAT_MODE_NONE, lScheme);
+    return true;
 }

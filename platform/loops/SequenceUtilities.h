@@ -31,6 +31,10 @@ long fSURxGainCode(MrProt* pProt, SeqLim* pLim, long lGainThreshold, long lForce
 // The operator's estimate of the measurement time with physiological halts, each lasting one RR interval (ms).
 double fSUGetEstimatedMeasTimeUsec(MrProt* pProt, SeqExpo* pExpo, long lHalts, long lRRInterval_ms);
 
+// Names the reconstruction program of a measurement for the scheme (as SeqLoop::setRavaProgram); a data rate below 0
+// asks for the offline program whatever the rate. False without a protocol, limits or exports.
+bool fSUSetRavaProgram(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, long lScheme, double dDataRate);
+
 // The mean cycle of a physiological signal and its standard deviation, in whole ms, as the monitoring unit has measured
 // them. False, with both values left as they are, when no unit watches the signal or it shows no cycle. The export
 // object is accepted and not used.

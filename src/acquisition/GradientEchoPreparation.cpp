@@ -440,7 +440,7 @@ Status countLoop(Preparation& p, const PreparationObjects& o)
     if (p.prot.segments() < 1)
         return p.refuse("");
     p.phases = std::max(1L, p.prot.phases());
-    p.segments = std::max(1L, p.prot.segments());
+    p.segments = p.prot.segments();
     switch (p.prot.kSpace().multiSliceMode) {
     case SEQ::MSM_SEQUENTIAL:
         p.kernelsPerCall = p.segments;

@@ -564,7 +564,9 @@ template <class Names> void BinomialPulses<Names>::adaptFlipAngle(MrProt* prot, 
     double bestDeviation = adaptNoDeviation;
     double bestFactor = 1.0;
     bool better = true;
-    for (double factor = adaptStart; factor <= adaptEnd && better; factor += adaptStep) {
+    // The factors are stepped by adding, as the search is defined; counting them would move their last bits and with
+    // them the played flip angles.
+    for (double factor = adaptStart; factor <= adaptEnd && better; factor += adaptStep) { // NOLINT(cert-flp30-c)
         for (long i = 0; i < m_lNoOfWERFPulses; ++i)
             rf[i]->setFlipAngle(factor * saved[i]);
         double onPhi = 0.0, offPhi = 0.0, onTheta = 0.0, offTheta = 0.0;

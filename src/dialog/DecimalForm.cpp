@@ -1,6 +1,7 @@
 #include "src/dialog/DecimalForm.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -27,12 +28,12 @@ long fFormatDecimal(long out[decimalSlots], double dValue, long lDecimals)
 {
     char text[printedSize];
     std::snprintf(text, sizeof text, "%.*f", static_cast<int>(lDecimals), dValue);
-    int integerPart = 0;
-    int fraction = 0;
-    if (std::sscanf(text, "%d.%d", &integerPart, &fraction) < 1)
-        integerPart = 0;
+    constexpr int decimalBase = 10;
+    char* end = nullptr;
+    const long integerPart = std::strtol(text, &end, decimalBase);
+    const long fraction = *end == '.' ? std::strtol(end + 1, nullptr, decimalBase) : 0;
     out[0] = integerPart;
-    out[1] = lDecimals != 0 ? '.' : ' ';
+    out[1] = static_cast<unsigned char>(lDecimals != 0 ? '.' : ' ');
     out[2] = lDecimals;
     out[3] = fraction;
     return decimalValueKind;

@@ -2,6 +2,7 @@
 // every line where its header says, every heart phase complete and TR after the one before, a trigger awaited before
 // every heartbeat, and the exported time and energy equal to what was played.
 
+#include "tests/fixture/KernelChecks.h"
 #include "tests/fixture/Playback.h"
 
 #include <gtest/gtest.h>
@@ -101,32 +102,19 @@ const std::vector<Case>& cases()
 class Played : public ::testing::TestWithParam<Case>
 {
 protected:
-    static std::map<std::string, Playback>& played()
-    {
-        static std::map<std::string, Playback> cache;
-        return cache;
-    }
     const Playback& playback()
     {
+        static physics::PlaybackCache cache;
         const Case& c = GetParam();
-        auto found = played().find(c.name);
-        if (found == played().end()) {
+        return cache.get(c.name, [&c] {
             physics::PlayOptions options;
             options.scanner = c.scanner;
             options.edits = c.edits;
             options.rhythm = heartbeat;
-            found = played().emplace(c.name, physics::play(c.sequence, options)).first;
-        }
-        return found->second;
+            return physics::play(c.sequence, options);
+        });
     }
-    bool preparedAndRun()
-    {
-        const Playback& p = playback();
-        EXPECT_TRUE(p.ok()) << GetParam() << ": status " << std::hex << p.status();
-        for (const std::string& m : p.messages())
-            ADD_FAILURE() << m;
-        return p.ok() && !p.readouts().empty();
-    }
+    bool preparedAndRun() { return physics::preparedAndRun(playback(), GetParam().name); }
     std::vector<const Readout*> imaging()
     {
         std::vector<const Readout*> readouts;
@@ -270,12 +258,11 @@ TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
 {
     if (!preparedAndRun())
         return;
-    const Playback& p = playback();
-    EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), timeTolerance * p.playedDuration());
+    physics::expectExportedTimeIsPlayed(playback(), timeTolerance);
     if (GetParam().energyOverestimated)
-        EXPECT_GT(p.exports().rfEnergy, p.playedEnergy());
+        EXPECT_GT(playback().exports().rfEnergy, playback().playedEnergy());
     else
-        EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
+        physics::expectExportedEnergyIsPlayed(playback(), energyTolerance);
 }
 
 // Where the echo falls within the readout, from the played gradients: 0.5 is a symmetric echo.

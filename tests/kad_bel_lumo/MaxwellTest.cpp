@@ -62,7 +62,8 @@ Vector toMagnet(const Matrix& rotation, const Vector& logical)
 std::vector<double> squaredIntegrals(const PlayedBlock& block, double from, double to)
 {
     std::vector<double> sums(maxwellTerms, 0.0);
-    for (double t = from + integrationStep_us / 2.0; t < to; t += integrationStep_us) {
+    for (long k = 0; from + (static_cast<double>(k) + 0.5) * integrationStep_us < to; ++k) {
+        const double t = from + (static_cast<double>(k) + 0.5) * integrationStep_us;
         const Vector g = toMagnet(block.rotation, logicalGradient(block, t));
         sums[0] += (g[0] * g[0] + g[1] * g[1]) * integrationStep_us;
         sums[1] += g[2] * g[2] * integrationStep_us;

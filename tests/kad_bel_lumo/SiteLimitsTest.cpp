@@ -29,7 +29,7 @@ std::string siteWith(long maxData_MB, long maxBlocks)
     for (Json& entry : scanner["registry"])
         if (entry["key"] == blockLimitKey)
             entry["number"] = maxBlocks;
-    const std::string path =
+    std::string path =
         ::testing::TempDir() + "flow_site_" + std::to_string(maxData_MB) + "_" + std::to_string(maxBlocks) + ".json";
     std::ofstream(path) << scanner.dump(2);
     return path;

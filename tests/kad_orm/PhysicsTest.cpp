@@ -3,6 +3,7 @@
 // where the protocol asks, quadratic RF spoiling, one excitation a TR, and the exported time and energy equal to what
 // was played.
 
+#include "tests/fixture/KernelChecks.h"
 #include "tests/fixture/Playback.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ constexpr double firstMomentTolerance = 1.0; // mT/m us^2
 constexpr double timeTolerance = 1e-6;       // relative
 constexpr double energyTolerance = 1e-6;     // relative
 constexpr double rfSpoilIncrement = 50.0;    // degrees
+constexpr double rfSpoilTolerance_deg = 1e-6;
 
 enum Compensated : unsigned
 {
@@ -98,38 +100,18 @@ class Played : public ::testing::TestWithParam<Case>
 protected:
     const Playback& playback()
     {
-        static std::map<std::string, Playback> cache;
+        static physics::PlaybackCache cache;
         const Case& c = GetParam();
-        auto found = cache.find(c.name);
-        if (found == cache.end()) {
+        return cache.get(c.name, [&c] {
             physics::PlayOptions options;
             options.scanner = c.scanner;
             options.edits = c.edits;
             options.build = c.build;
-            found = cache.emplace(c.name, physics::play("kad_orm", options)).first;
-        }
-        return found->second;
+            return physics::play("kad_orm", options);
+        });
     }
-    bool preparedAndRun()
-    {
-        const Playback& p = playback();
-        EXPECT_TRUE(p.ok()) << GetParam() << ": status " << std::hex << p.status();
-        for (const std::string& m : p.messages())
-            ADD_FAILURE() << m;
-        return p.ok() && !p.readouts().empty();
-    }
+    bool preparedAndRun() { return physics::preparedAndRun(playback(), GetParam().name); }
 };
-
-// TE counts from the centre of the sub-pulse n / 2 of the excitation (the only one of a plain pulse, the second of the
-// 1-1 water excitation), not from the flip-weighted mean of a train.
-double teOrigin(const physics::PlayedBlock& block)
-{
-    std::vector<double> centres;
-    for (const physics::PlayedRF& rf : block.rfPulses)
-        if (rf.role == "excitation")
-            centres.push_back(static_cast<double>(block.start + rf.start + rf.centre));
-    return centres.empty() ? std::nan("") : centres[centres.size() / 2];
-}
 
 TEST_P(Played, EchoFallsOnTheCentreColumnAtTE)
 {
@@ -138,7 +120,7 @@ TEST_P(Played, EchoFallsOnTheCentreColumnAtTE)
     const double te = static_cast<double>(playback().protocol().te()[0]);
     for (const Readout& r : playback().readouts()) {
         EXPECT_NEAR(r.k(Axis::Read), 0.0, kTolerance) << r;
-        const double echo = r.excitation + r.echoTime - teOrigin(playback().blocks()[r.block]);
+        const double echo = r.excitation + r.echoTime - physics::teOrigin(playback().blocks()[r.block]);
         EXPECT_NEAR(echo, te, echoTolerance_us) << r;
     }
 }
@@ -171,8 +153,7 @@ TEST_P(Played, EncodingsAreRewound)
         double phase = 0.0;
         double partition = 0.0;
         for (const physics::PlayedGradient& g : block.gradients) {
-            const double area = g.amplitude * (static_cast<double>(g.duration) - 0.5 * static_cast<double>(g.rampUp) +
-                                               0.5 * static_cast<double>(g.rampDown));
+            const double area = physics::area(g);
             if (g.axis == Axis::Phase)
                 phase += area;
             if (g.id == "TabKz" || g.id == "sTAB04")
@@ -260,20 +241,9 @@ TEST_P(Played, ExcitationsAreRFSpoiledQuadratically)
 {
     if (!preparedAndRun())
         return;
-    std::map<long, std::vector<double>> phases;
-    for (const physics::PlayedBlock& block : playback().blocks())
-        for (const physics::PlayedRF& rf : block.rfPulses)
-            if (rf.role == "excitation") {
-                phases[std::lround(rf.frequency)].push_back(rf.phase);
-                break;
-            }
+    const auto phases = physics::excitationPhases(playback());
     ASSERT_FALSE(phases.empty());
-    for (const auto& [frequency, series] : phases)
-        for (std::size_t i = 2; i < series.size(); ++i) {
-            const double second = std::fmod(series[i] - 2.0 * series[i - 1] + series[i - 2] + 7200.0, 360.0);
-            EXPECT_NEAR(std::min(second, 360.0 - second), rfSpoilIncrement, 1e-6)
-                << "slab at " << frequency << " Hz, excitation " << i;
-        }
+    physics::expectQuadraticRFSpoiling(phases, rfSpoilIncrement, rfSpoilTolerance_deg, "slab");
 }
 
 // One excitation a TR: the kernel, its saturations and its fill.
@@ -297,9 +267,8 @@ TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
 {
     if (!preparedAndRun())
         return;
-    const Playback& p = playback();
-    EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), timeTolerance * p.playedDuration());
-    EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
+    physics::expectExportedTimeIsPlayed(playback(), timeTolerance);
+    physics::expectExportedEnergyIsPlayed(playback(), energyTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(KadOrm, Played, ::testing::ValuesIn(cases()),

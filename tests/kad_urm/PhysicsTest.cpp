@@ -2,6 +2,7 @@
 // partition where its header says and measured once, the encodings rewound, RF spoiling, the quick saturation once per
 // set of partitions, and the exported time, energy and time to the k-space centre equal to what was played.
 
+#include "tests/fixture/KernelChecks.h"
 #include "tests/fixture/Playback.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ constexpr double momentTolerance = 1e-3;  // mT/m us
 constexpr double timeTolerance = 1e-6;    // relative
 constexpr double energyTolerance = 1e-6;  // relative
 constexpr double rfSpoilIncrement = 50.0; // degrees
+constexpr double rfSpoilTolerance_deg = 1e-6;
 
 struct Case
 {
@@ -72,38 +74,18 @@ class Played : public ::testing::TestWithParam<Case>
 protected:
     const Playback& playback()
     {
-        static std::map<std::string, Playback> cache;
+        static physics::PlaybackCache cache;
         const Case& c = GetParam();
-        auto found = cache.find(c.name);
-        if (found == cache.end()) {
+        return cache.get(c.name, [&c] {
             physics::PlayOptions options;
             options.scanner = c.scanner;
             options.edits = c.edits;
             options.build = c.build;
-            found = cache.emplace(c.name, physics::play("kad_urm", options)).first;
-        }
-        return found->second;
+            return physics::play("kad_urm", options);
+        });
     }
-    bool preparedAndRun()
-    {
-        const Playback& p = playback();
-        EXPECT_TRUE(p.ok()) << GetParam() << ": status " << std::hex << p.status();
-        for (const std::string& m : p.messages())
-            ADD_FAILURE() << m;
-        return p.ok() && !p.readouts().empty();
-    }
+    bool preparedAndRun() { return physics::preparedAndRun(playback(), GetParam().name); }
 };
-
-// TE counts from the centre sub-pulse of the excitation (number n / 2 of a train of n, the only one of a plain
-// pulse): for the 1-1 water excitation that is the second one, not the flip-weighted mean of the train.
-double teOrigin(const physics::PlayedBlock& block)
-{
-    std::vector<double> centres;
-    for (const physics::PlayedRF& rf : block.rfPulses)
-        if (rf.role == "excitation")
-            centres.push_back(static_cast<double>(block.start + rf.start + rf.centre));
-    return centres.empty() ? std::nan("") : centres[centres.size() / 2];
-}
 
 TEST_P(Played, EchoFallsOnTheCentreColumnAtTheMinimumTE)
 {
@@ -112,7 +94,7 @@ TEST_P(Played, EchoFallsOnTheCentreColumnAtTheMinimumTE)
     const double te = static_cast<double>(playback().protocol().te()[0]);
     for (const Readout& r : playback().readouts()) {
         EXPECT_NEAR(r.k(Axis::Read), 0.0, kTolerance) << r;
-        const double echo = r.excitation + r.echoTime - teOrigin(playback().blocks()[r.block]);
+        const double echo = r.excitation + r.echoTime - physics::teOrigin(playback().blocks()[r.block]);
         // The kernel rounds its minimum TE up to the gradient raster before the fill, while the echo stays on its
         // sample: it falls within one raster step before TE, never after.
         EXPECT_LE(echo, te + echoTolerance_us) << r;
@@ -139,55 +121,31 @@ TEST_P(Played, EncodingsAreRewoundBeforeTheNextExcitation)
 {
     if (!preparedAndRun())
         return;
-    for (const physics::PlayedBlock& block : playback().blocks()) {
-        if (block.readouts.empty())
-            continue;
-        double phase = 0.0;
-        for (const physics::PlayedGradient& g : block.gradients)
-            if (g.axis == Axis::Phase)
-                phase += g.amplitude * (static_cast<double>(g.duration) - 0.5 * static_cast<double>(g.rampUp) +
-                                        0.5 * static_cast<double>(g.rampDown));
-        EXPECT_NEAR(phase, 0.0, momentTolerance) << "block at " << block.start;
-    }
+    physics::expectPhaseEncodingRewound(playback(), momentTolerance);
 }
 
 TEST_P(Played, ExcitationsAreRFSpoiledQuadratically)
 {
     if (!preparedAndRun())
         return;
-    std::map<long, std::vector<double>> phases;
-    for (const physics::PlayedBlock& block : playback().blocks())
-        for (const physics::PlayedRF& rf : block.rfPulses)
-            if (rf.role == "excitation") {
-                phases[std::lround(rf.frequency)].push_back(rf.phase);
-                break;
-            }
+    const auto phases = physics::excitationPhases(playback());
     ASSERT_FALSE(phases.empty());
-    for (const auto& [frequency, series] : phases)
-        for (std::size_t i = 2; i < series.size(); ++i) {
-            const double second = std::fmod(series[i] - 2.0 * series[i - 1] + series[i - 2] + 7200.0, 360.0);
-            EXPECT_NEAR(std::min(second, 360.0 - second), rfSpoilIncrement, 1e-6)
-                << "slab at " << frequency << " Hz, excitation " << i;
-        }
+    physics::expectQuadraticRFSpoiling(phases, rfSpoilIncrement, rfSpoilTolerance_deg, "slab");
 }
 
 TEST_P(Played, OnlyTheLastReadoutClosesTheMeasurement)
 {
     if (!preparedAndRun())
         return;
-    const auto& readouts = playback().readouts();
-    for (std::size_t i = 0; i + 1 < readouts.size(); ++i)
-        EXPECT_FALSE(readouts[i].has(MDH_LASTSCANINMEAS)) << readouts[i];
-    EXPECT_TRUE(readouts.back().has(MDH_LASTSCANINMEAS)) << readouts.back();
+    physics::expectOnlyTheLastReadoutCloses(playback().readouts());
 }
 
 TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
 {
     if (!preparedAndRun())
         return;
-    const Playback& p = playback();
-    EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), timeTolerance * p.playedDuration());
-    EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
+    physics::expectExportedTimeIsPlayed(playback(), timeTolerance);
+    physics::expectExportedEnergyIsPlayed(playback(), energyTolerance);
 }
 
 // Unsegmented, the sequence shows when the k-space centre is measured: the start of the kernel block that records the

@@ -3,6 +3,7 @@
 // the first moments nulled at the first echo with flow compensation, the stabilisation echo centred, and the exported
 // time and energy equal to what was played.
 
+#include "tests/fixture/KernelChecks.h"
 #include "tests/fixture/Playback.h"
 
 #include <gtest/gtest.h>
@@ -97,26 +98,17 @@ class Played : public ::testing::TestWithParam<Case>
 protected:
     const Playback& playback()
     {
-        static std::map<std::string, Playback> cache;
+        static physics::PlaybackCache cache;
         const Case& c = GetParam();
-        auto found = cache.find(c.name);
-        if (found == cache.end()) {
+        return cache.get(c.name, [&c] {
             physics::PlayOptions options;
             options.scanner = c.scanner;
             options.edits = c.edits;
             options.build = c.build;
-            found = cache.emplace(c.name, physics::play("ustrel", options)).first;
-        }
-        return found->second;
+            return physics::play("ustrel", options);
+        });
     }
-    bool preparedAndRun()
-    {
-        const Playback& p = playback();
-        EXPECT_TRUE(p.ok()) << GetParam() << ": status " << std::hex << p.status();
-        for (const std::string& m : p.messages())
-            ADD_FAILURE() << m;
-        return p.ok() && !p.readouts().empty();
-    }
+    bool preparedAndRun() { return physics::preparedAndRun(playback(), GetParam().name); }
     std::vector<const Readout*> imaging()
     {
         std::vector<const Readout*> readouts;
@@ -235,9 +227,8 @@ TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
 {
     if (!preparedAndRun())
         return;
-    const Playback& p = playback();
-    EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), timeTolerance * p.playedDuration());
-    EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
+    physics::expectExportedTimeIsPlayed(playback(), timeTolerance);
+    physics::expectExportedEnergyIsPlayed(playback(), energyTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ustrel, Played, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& param) {

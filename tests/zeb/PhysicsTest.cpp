@@ -2,6 +2,7 @@
 // says and measured once, the encodings rewound, every slice RF spoiled, the closing flags on the last readout, and the
 // exported time and energy equal to what was played.
 
+#include "tests/fixture/KernelChecks.h"
 #include "tests/fixture/Playback.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ constexpr double momentTolerance = 1e-3;  // mT/m us
 constexpr double timeTolerance = 1e-6;    // relative
 constexpr double energyTolerance = 1e-6;  // relative
 constexpr double rfSpoilIncrement = 50.0; // degrees
+constexpr double rfSpoilTolerance_deg = 1e-6;
 
 struct Case
 {
@@ -99,34 +101,21 @@ const std::vector<Case>& cases()
 class Played : public ::testing::TestWithParam<Case>
 {
 protected:
-    static std::map<std::string, Playback>& played()
-    {
-        static std::map<std::string, Playback> cache;
-        return cache;
-    }
     const Playback& playback()
     {
+        static physics::PlaybackCache cache;
         const Case& c = GetParam();
-        auto found = played().find(c.name);
-        if (found == played().end()) {
+        return cache.get(c.name, [&c] {
             physics::PlayOptions options;
             options.scanner = c.scanner;
             options.edits = c.edits;
             options.build = c.build;
             if (c.sequence == "zeb_vask")
                 options.stopAfter = 2.0;
-            found = played().emplace(c.name, physics::play(c.sequence, options)).first;
-        }
-        return found->second;
+            return physics::play(c.sequence, options);
+        });
     }
-    bool preparedAndRun()
-    {
-        const Playback& p = playback();
-        EXPECT_TRUE(p.ok()) << GetParam() << ": status " << std::hex << p.status();
-        for (const std::string& m : p.messages())
-            ADD_FAILURE() << m;
-        return p.ok() && !p.readouts().empty();
-    }
+    bool preparedAndRun() { return physics::preparedAndRun(playback(), GetParam().name); }
     std::vector<const Readout*> imaging()
     {
         std::vector<const Readout*> readouts;
@@ -171,16 +160,7 @@ TEST_P(Played, EncodingsAreRewoundWithinTheKernel)
 {
     if (!preparedAndRun())
         return;
-    for (const physics::PlayedBlock& block : playback().blocks()) {
-        if (block.readouts.empty())
-            continue;
-        double phase = 0.0;
-        for (const physics::PlayedGradient& g : block.gradients)
-            if (g.axis == Axis::Phase)
-                phase += g.amplitude * (static_cast<double>(g.duration) - 0.5 * static_cast<double>(g.rampUp) +
-                                        0.5 * static_cast<double>(g.rampDown));
-        EXPECT_NEAR(phase, 0.0, momentTolerance) << "block at " << block.start;
-    }
+    physics::expectPhaseEncodingRewound(playback(), momentTolerance);
 }
 
 TEST_P(Played, EverySliceIsRFSpoiledQuadratically)
@@ -191,19 +171,8 @@ TEST_P(Played, EverySliceIsRFSpoiledQuadratically)
         return;
     // The excitations of one slice (one frequency), dummies included, advance their phase by 50, 100, 150, ...
     // degrees.
-    std::map<long, std::vector<double>> phases;
-    for (const physics::PlayedBlock& block : playback().blocks())
-        for (const physics::PlayedRF& rf : block.rfPulses)
-            if (rf.role == "excitation") {
-                phases[std::lround(rf.frequency)].push_back(rf.phase);
-                break;
-            }
-    for (const auto& [frequency, series] : phases)
-        for (std::size_t i = 2; i < series.size(); ++i) {
-            const double second = std::fmod(series[i] - 2.0 * series[i - 1] + series[i - 2] + 7200.0, 360.0);
-            EXPECT_NEAR(std::min(second, 360.0 - second), rfSpoilIncrement, 1e-6)
-                << "slice at " << frequency << " Hz, excitation " << i;
-        }
+    physics::expectQuadraticRFSpoiling(physics::excitationPhases(playback()), rfSpoilIncrement, rfSpoilTolerance_deg,
+                                       "slice");
 }
 
 TEST_P(Played, OnlyTheLastReadoutClosesTheMeasurement)
@@ -211,11 +180,8 @@ TEST_P(Played, OnlyTheLastReadoutClosesTheMeasurement)
     if (!preparedAndRun())
         return;
     const auto& readouts = playback().readouts();
-    for (std::size_t i = 0; i + 1 < readouts.size(); ++i)
-        EXPECT_FALSE(readouts[i].has(MDH_LASTSCANINMEAS)) << readouts[i];
-    if (GetParam().sequence != "zeb_vask") {
-        EXPECT_TRUE(readouts.back().has(MDH_LASTSCANINMEAS)) << readouts.back();
-    }
+    // The endless real-time measurement is stopped before its end and closes nothing.
+    physics::expectOnlyTheLastReadoutCloses(readouts, GetParam().sequence != "zeb_vask");
     long closingConcatenations = 0;
     for (const Readout& r : readouts)
         closingConcatenations += r.has(MDH_LASTSCANINCONCAT) ? 1 : 0;
@@ -257,8 +223,8 @@ TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
     const MrPhysiology& physio = p.protocol().physiology();
     if (physio.signal1 == SEQ::SIGNAL_RESPIRATION && physio.method1 == SEQ::METHOD_TRIGGERING)
         return;
-    EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), timeTolerance * p.playedDuration());
-    EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), energyTolerance * p.playedEnergy());
+    physics::expectExportedTimeIsPlayed(p, timeTolerance);
+    physics::expectExportedEnergyIsPlayed(p, energyTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zeb, Played, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& param) {

@@ -383,4 +383,18 @@ TEST(RetroGating, WithoutRetroGatingThePhasesAreOne)
     EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), 1.0);
 }
 
+// A fat excitation after a trial with the fast water excitation: the preparation must time the 1-2-1 train again, as
+// a freshly loaded build does, and not keep the 1-1 train the trial left.
+TEST(WaterExcitation, FatExcitationAfterAFastWaterExcitationPlaysAsOnAFreshLoad)
+{
+    const Playback fresh = physics::play("zeb_kalo", {set("h2o_sat", "fat-excitation")}, "1.5t");
+    const Playback after = physics::play(
+        "zeb_kalo", {set("fat_sat", "water-excitation-fast"), set("fat_sat", "none"), set("h2o_sat", "fat-excitation")},
+        "1.5t");
+    ASSERT_TRUE(fresh.report().ok);
+    ASSERT_TRUE(after.report().ok);
+    EXPECT_DOUBLE_EQ(after.exports().rfEnergy, fresh.exports().rfEnergy);
+    EXPECT_DOUBLE_EQ(after.playedEnergy(), fresh.playedEnergy());
+}
+
 } // namespace

@@ -39,6 +39,8 @@ constexpr long applicationCardName = 9;
 constexpr long ravaParamFlags = 24;
 constexpr long schemeLinesInner = 1;
 constexpr long schemePartitionsInner = 2;
+constexpr long viewSharingScheme = 3;    // the repetitions share their outer k-space, reconstructed offline
+constexpr double offlineDataRate = -1.0; // no rate: the offline program whatever the data rate
 constexpr unsigned long teToleranceHookBit = 0x1000000;
 constexpr double teToleranceFraction = 0.015;
 constexpr long ms_per_s = 1000;
@@ -383,6 +385,12 @@ Status checkViewSharingDataAmount(Preparation& p)
 
 Status chooseReconstruction(Preparation& p)
 {
+    if (p.prot.kSpace().dravik) {
+        if (fSUSetRavaProgram(&p.prot, &p.lim, &p.expo, viewSharingScheme, offlineDataRate))
+            return status::ok;
+        printError("fSUSetRavaProgram");
+        return p.failWithFill(status::general);
+    }
     const double rate = RunLoop.getDataRateMBytePerSec(&p.prot, &p.lim, p.segments);
     const long scheme = p.quickSat() && p.segments == 1 ? schemePartitionsInner : schemeLinesInner;
     return RunLoop.setRavaProgram(&p.prot, &p.lim, &p.expo, rate, scheme) ? status::ok : RunLoop.getNLSStatus();

@@ -120,10 +120,10 @@ Status setWaterExcitation(const MrProt& prot)
         ZEBKernel.useWEOffsetFrequency(true, prot.preparations().waterExcitationOffset_Hz);
         return status::ok;
     }
-    if (prot.preparations().fatSuppression == SEQ::WATER_EXCITATION)
-        ZEBKernel.seteWEMode(weModeWaterExcitation);
-    else if (prot.preparations().fatSuppression == SEQ::WATER_EXCITATION_FAST)
-        ZEBKernel.seteWEMode(weModeWaterExcitationFast);
+    // The mode follows the fat suppression in every preparation (the 1-2-1 train unless the fast one is asked for),
+    // so that no trial leaves its mode behind for a fat excitation.
+    ZEBKernel.seteWEMode(prot.preparations().fatSuppression == SEQ::WATER_EXCITATION_FAST ? weModeWaterExcitationFast
+                                                                                          : weModeWaterExcitation);
     ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProduct);
     ZEBKernel.useWEOffsetFrequency(false, 0.0);
     return status::ok;
