@@ -209,7 +209,7 @@ Status setUpRegionalSaturations(Preparation& p, const SaturationBlocks& b)
         SeqBuildBlockRSat& band = b.regional[i];
         band.setRequestsPerMeasurement(requestsOf(p, prep.rsat[static_cast<std::size_t>(i)].quick, plan));
         char ident[SeqBuildBlock::identSize];
-        std::snprintf(ident, sizeof ident, "zebRS%1ld", static_cast<long>(i + 1));
+        std::snprintf(ident, sizeof ident, "zebRS%1ld", static_cast<long>(i) + 1);
         band.setIdent(ident);
         band.setGSWDGradientPerformance(&p.prot, &p.lim);
     }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +26,9 @@ std::string scannerWithMask(long mask)
                               "DEBUG_SEQ_CARDIAC\", \"name\": \"V1\", \"number\": " +
                               std::to_string(mask) + "},";
     text.insert(text.find(anchor) + anchor.size(), entry);
-    const std::string path = ::testing::TempDir() + "cardiac_mask_scanner.json";
+    // One file a process and mask: ctest runs the cases of this program side by side.
+    std::string path = ::testing::TempDir() + "cardiac_mask_scanner_" + std::to_string(mask) + "_" +
+                       std::to_string(::getpid()) + ".json";
     std::ofstream(path) << text;
     return path;
 }
@@ -38,7 +41,7 @@ std::string preparedOutput(const std::string& scanner, physics::Build build = ph
     options.run = build != physics::Build::Host;
     ::testing::internal::CaptureStdout();
     const physics::Playback p = physics::play("zeb_ost", options);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(p.ok()) << std::hex << p.status();
     return out;
 }

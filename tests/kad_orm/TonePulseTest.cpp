@@ -58,7 +58,11 @@ TEST_P(RampedProfile, RisesLinearlyAcrossTheSlab)
     const sRF_PULSE_EXT flat = prepared("F3DA.ALPHA_44A2_1");
     const double bandwidth = tilted.getBandwidthTimeProduct();
     const double mean = 0.5 * (ramp.low + ramp.high);
-    for (double position = -0.45; position <= 0.45; position += 0.05) {
+    constexpr double firstPosition = -0.45;
+    constexpr double positionStep = 0.05;
+    constexpr int positions = 19; // -0.45 to 0.45 of the bandwidth
+    for (int k = 0; k < positions; ++k) {
+        const double position = firstPosition + positionStep * k;
         const double f = position * bandwidth;
         const double expected = (ramp.low + (ramp.high - ramp.low) * (position + 0.5)) / mean;
         EXPECT_NEAR(profileAt(tilted, f) / profileAt(flat, f), expected, rampTolerance) << "at " << position;
@@ -69,8 +73,11 @@ TEST_P(RampedProfile, ItsMirrorTiltsTheOtherWay)
 {
     const sRF_PULSE_EXT tilted = prepared(GetParam().name);
     const sRF_PULSE_EXT mirrored = prepared(GetParam().mirror);
-    for (double f = -2.0; f <= 2.0; f += 0.5)
+    constexpr double frequencyStep = 0.5;
+    for (int k = -4; k <= 4; ++k) {
+        const double f = frequencyStep * k;
         EXPECT_NEAR(profileAt(mirrored, f), profileAt(tilted, -f), 1e-9) << "at " << f;
+    }
 }
 
 // The quadrature part that tilts the profile adds energy, but no flip: the flip angle is that of the flat pulse.

@@ -34,7 +34,9 @@ TEST(ScannerFiles, EachOfTheSiteMatchesThePlatformsPreset)
         SCOPED_TRACE(name);
         const ScannerConfig* preset = findScannerPreset(name);
         ASSERT_NE(preset, nullptr);
-        expectSameScanner(readScannerFile(scannerDir + "/" + name + ".json"), *preset);
+        std::string file = scannerDir;
+        file.append("/").append(name).append(".json");
+        expectSameScanner(readScannerFile(file), *preset);
     }
 }
 

@@ -54,8 +54,8 @@ std::string scannerWithMask(const std::string& scanner, long number)
                               std::to_string(number) + "},";
     text.insert(text.find(anchor) + anchor.size(), entry);
     // One file a process: ctest runs the cases of this program side by side.
-    const std::string path = ::testing::TempDir() + "zeb_tolvik_" + scanner + "_" + std::to_string(number) + "_" +
-                             std::to_string(::getpid()) + ".json";
+    std::string path = ::testing::TempDir() + "zeb_tolvik_" + scanner + "_" + std::to_string(number) + "_" +
+                       std::to_string(::getpid()) + ".json";
     std::ofstream(path) << text;
     return path;
 }

@@ -49,6 +49,8 @@ MagnetSums sums(const Waveforms& w, const double (&R)[3][3])
 
 } // namespace
 
+// The trapezoid is taken as a copy, as the interface has it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 bool SeqBuildBlockZEBFQKernel::loadGradIntoMaxwellVector(sGRAD_PULSE_TRAP g, double* v, long t0, long n)
 {
     const long s = g.getStartTime() / sample_us;

@@ -227,7 +227,7 @@ Status setUpSaturations(Preparation& p)
     }
     for (int i = 0; i < regionalSaturationCount; ++i) {
         char ident[32];
-        std::snprintf(ident, sizeof ident, "zebRS%1ld", static_cast<long>(i + 1));
+        std::snprintf(ident, sizeof ident, "zebRS%1ld", static_cast<long>(i) + 1);
         RSat[i].setRequestsPerMeasurement(p.saturationRequests);
         RSat[i].setIdent(ident);
         RSat[i].setGSWDGradientPerformance(&p.prot, &p.lim);

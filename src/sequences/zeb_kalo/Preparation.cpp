@@ -346,7 +346,7 @@ Status setUpBands(Prep& p)
         return s;
     for (int i = 0; i < regionalSaturationCount; ++i) {
         char ident[32];
-        std::snprintf(ident, sizeof ident, "zebRS%1ld", static_cast<long>(i + 1));
+        std::snprintf(ident, sizeof ident, "zebRS%1ld", static_cast<long>(i) + 1);
         const bool quick = RSat[i].isQuick(p.prot) && !q.bands.everyCall;
         setUpBlock(p, RSat[i], quick ? quickRequests(p, q.bands) : p.K1, ident);
     }
