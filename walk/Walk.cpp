@@ -187,35 +187,19 @@ private:
 
     std::string pairName() const { return m_plan.sequence + " on " + m_plan.scanner; }
 
-    // fSEQInit, the system frequencies the sequence declares, and a new protocol: a scanner that the sequence does not
-    // admit is not walked.
+    // fSEQInit, the system frequencies the sequence declares (scansim refuses a scanner outside them) and a new
+    // protocol: a scanner that the sequence does not admit is not walked.
     bool admitted()
     {
         scansim::Report report;
         const Watchdog watchdog(m_plan.timeLimit);
-        const bool prepared = scansim::prepareProtocol(m_host, {}, {}, report);
-        if (report.stage != scansim::Stage::Init && !frequencyAdmitted())
-            return false;
-        if (prepared)
+        if (scansim::prepareProtocol(m_host, {}, {}, report))
             return true;
-        m_figures.notAdmitted.push_back(pairName() + ": " + scansim::stageName(report.stage) + " " +
-                                        scansim::describeStatus(report.status));
-        return false;
-    }
-
-    bool frequencyAdmitted()
-    {
-        constexpr double hertzPerMegahertz = 1.0e6;
-        const double frequency_Hz = m_scanner.config.gamma * m_scanner.config.nominalB0 * hertzPerMegahertz;
-        const SeqLim& limits = m_host.limits();
-        const bool declared = limits.getMaxAllowedFrequency() > 0.0;
-        if (!declared ||
-            (frequency_Hz >= limits.getMinAllowedFrequency() && frequency_Hz <= limits.getMaxAllowedFrequency()))
-            return true;
-        m_figures.notAdmitted.push_back(pairName() + ": declares " +
-                                        numberText(limits.getMinAllowedFrequency() / hertzPerMegahertz) + " to " +
-                                        numberText(limits.getMaxAllowedFrequency() / hertzPerMegahertz) +
-                                        " MHz, the scanner has " + numberText(frequency_Hz / hertzPerMegahertz));
+        std::string reason =
+            pairName() + ": " + scansim::stageName(report.stage) + " " + scansim::describeStatus(report.status);
+        if (!report.messages.empty())
+            reason += ": " + report.messages.back();
+        m_figures.notAdmitted.push_back(reason);
         return false;
     }
 
