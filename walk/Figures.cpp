@@ -20,6 +20,7 @@ constexpr Count counts[] = {
     {"accepted", &Figures::accepted},
     {"solved", &Figures::solved},
     {"prepared", &Figures::prepared},
+    {"check_refused", &Figures::checkRefused},
     {"checked", &Figures::checked},
     {"played", &Figures::played},
     {"capped", &Figures::capped},
@@ -107,9 +108,9 @@ std::string describe(const Figures& figures)
 {
     std::ostringstream out;
     out << "edits " << figures.edits << ": refused " << figures.refused << ", accepted " << figures.accepted
-        << " (solved " << figures.solved << "); on the controller prepared " << figures.prepared << ", checked "
-        << figures.checked << ", played " << figures.played << " (capped " << figures.capped << "), readouts "
-        << figures.readouts << '\n';
+        << " (solved " << figures.solved << "); on the controller prepared " << figures.prepared
+        << ", refused at the check " << figures.checkRefused << ", checked " << figures.checked << ", played "
+        << figures.played << " (capped " << figures.capped << "), readouts " << figures.readouts << '\n';
     out << "forced " << figures.forced << ": not storable " << figures.forcedNotStorable << ", host refused "
         << figures.forcedHostRefused << ", host prepared " << figures.forcedHostPrepared << "; controller refused "
         << figures.forcedControllerRefused << ", played " << figures.forcedPlayed << '\n';

@@ -25,7 +25,8 @@ struct Figures
     long long refused = 0;
     long long accepted = 0; // applied or solved
     long long solved = 0;
-    long long prepared = 0; // on the controller build
+    long long prepared = 0;     // on the controller build
+    long long checkRefused = 0; // the check finds what the preparation lets through: refused, not a fault
     long long checked = 0;
     long long played = 0;
     long long capped = 0; // stopped at the played-time cap

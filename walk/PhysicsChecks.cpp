@@ -39,8 +39,9 @@ struct Claims
     ExportClaim exports;
 };
 
-// The gradient-echo kernel of the first five counts TE from the centre pulse of its water-excitation train: for the
-// 1-1 train that is the second pulse, half a spacing after the train's flip-weighted centre.
+// The gradient-echo, time-of-flight and susceptibility-weighted kernels count TE from the centre pulse of their
+// water-excitation train: for the 1-1 train that is the second pulse, half a spacing after the train's flip-weighted
+// centre.
 constexpr Claims claimsTable[] = {
     {"zeb", true, true, ExportClaim::Equal},
     {"zeb_vask", true, true, ExportClaim::None},
@@ -51,7 +52,9 @@ constexpr Claims claimsTable[] = {
     {"zeb_lumo", false, true, ExportClaim::EnergyAtLeast},
     {"zeb_nira", false, true, ExportClaim::Equal},
     {"kad_bel_lumo", false, true, ExportClaim::Equal},
-    {"ustrel", false, true, ExportClaim::Equal},
+    {"ustrel", true, true, ExportClaim::Equal},
+    {"kad_orm", true, true, ExportClaim::Equal},
+    {"zeb_tolvik", false, true, ExportClaim::Equal},
 };
 
 constexpr Claims unlisted = {"", false, true, ExportClaim::None};

@@ -14,6 +14,7 @@
 #include "tests/fixture/Playback.h"
 
 #include "platform/events/EventStatus.h"
+#include "platform/protocol/SeqEnums.h"
 
 #include <cerrno>
 #include <cmath>
@@ -81,9 +82,10 @@ public:
 
     static constexpr const char* forcedProtocol = "forced.json";
     static constexpr const char* forcedReport = "forced-report.json";
+    static constexpr const char* controllerEvents = "controller-events.jsonl";
 
 private:
-    static constexpr const char* names[] = {forcedProtocol, forcedReport};
+    static constexpr const char* names[] = {forcedProtocol, forcedReport, controllerEvents};
     std::string m_path;
 };
 
@@ -119,6 +121,21 @@ public:
     ~Watchdog() { ::alarm(0); }
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
+};
+
+// The host build has no physiological monitoring unit: under retrospective gating its run never sees a heartbeat,
+// plays dummy kernels until the heart phases run out and aborts. Such a protocol's gradients are integrated from the
+// controller's event log instead.
+bool hostPlaysIt(const MrProt& prot)
+{
+    return prot.physiology().method1 != SEQ::METHOD_RETROGATING;
+}
+
+// What the controller program played, for a protocol whose gradients are integrated from its event log.
+struct ControllerLog
+{
+    std::string eventsFile;
+    bool stopped = false; // at the played-time cap
 };
 
 bool sameNumber(double a, double b)
@@ -278,8 +295,27 @@ private:
             restart();
             return;
         }
-        if (!prove(m_host.prot(), scansim::exportsOf(m_host.expo(), m_host.limits()), false) || !integrateOnHost())
+        const std::optional<scansim::ExportValues> exports = scansim::exportsOf(m_host.expo(), m_host.limits());
+        if (!hostPlaysIt(m_host.prot())) {
+            if (!proveFromControllerLog(exports))
+                restart();
+            return;
+        }
+        if (!prove(m_host.prot(), exports, false) || !integrateOnHost())
             restart();
+    }
+
+    bool proveFromControllerLog(const std::optional<scansim::ExportValues>& exports)
+    {
+        const Scratch scratch;
+        ControllerLog log{scratch.file(Scratch::controllerEvents)};
+        if (!prove(m_host.prot(), exports, false, &log))
+            return false;
+        std::vector<physics::PlayedBlock> blocks = physics::readEventLog(log.eventsFile);
+        const bool capped = static_cast<long>(blocks.size()) > m_plan.blockCap;
+        if (capped)
+            blocks.resize(static_cast<std::size_t>(m_plan.blockCap));
+        return integrate(m_host.prot(), blocks, !capped && !log.stopped);
     }
 
     void refused(const scansim::Edit& edit, const std::string& before)
@@ -294,13 +330,17 @@ private:
 
     // The protocol on a freshly started controller program: prepared with the host's exports, checked, and played
     // whole up to the cap without a hardware violation and with the exported time and energy. False when it failed.
-    bool prove(const MrProt& prot, const std::optional<scansim::ExportValues>& hostExports, bool forced)
+    // With a log, the program writes its events there and the log tells whether the cap stopped it.
+    bool prove(const MrProt& prot, const std::optional<scansim::ExportValues>& hostExports, bool forced,
+               ControllerLog* log = nullptr)
     {
         scansim::RunRequest request;
         request.build = scansim::Build::Controller;
         request.stopAfter = m_plan.playCap_s;
         request.scannerFile = m_scanner.file;
         request.timeLimit = m_plan.timeLimit;
+        if (log != nullptr)
+            request.eventsFile = log->eventsFile;
         scansim::Report result;
         try {
             scansim::runOnController(m_plan.sequence, prot, request, m_paths, result);
@@ -324,9 +364,9 @@ private:
         if (!forced)
             ++m_figures.prepared;
         if (!done && result.stage == scansim::Stage::Check) {
-            if (!forced)
-                fail("the controller check refuses", scansim::describeStatus(result.status), {});
-            m_figures.forcedControllerRefused += forced ? 1 : 0;
+            // The check plays a few kernels to find what the preparation cannot see, such as a receiver gap: its
+            // refusal is the operator's answer, not a fault.
+            (forced ? m_figures.forcedControllerRefused : m_figures.checkRefused) += 1;
             return forced;
         }
         m_figures.checked += forced ? 0 : 1;
@@ -339,6 +379,8 @@ private:
         }
         (forced ? m_figures.forcedPlayed : m_figures.played) += 1;
         m_figures.capped += result.stopped && !forced ? 1 : 0;
+        if (log != nullptr)
+            log->stopped = result.stopped;
         if (result.stopped || !result.exports || !result.played)
             return true;
         return report(checkTotals(m_plan.sequence, prot, *result.exports, *result.played));
@@ -371,10 +413,16 @@ private:
                  {});
             return false;
         }
+        return integrate(prot, recorder.blocks(), !recorder.capped());
+    }
+
+    // The played gradients integrated at every readout and checked.
+    bool integrate(const MrProt& prot, const std::vector<physics::PlayedBlock>& blocks, bool complete)
+    {
         const std::vector<physics::Readout> readouts =
-            physics::integrateReadouts(recorder.blocks(), physics::encodingSteps(prot, m_scanner.config.gamma));
+            physics::integrateReadouts(blocks, physics::encodingSteps(prot, m_scanner.config.gamma));
         m_figures.readouts += static_cast<long long>(readouts.size());
-        return report(checkReadouts(m_plan.sequence, {prot, recorder.blocks(), readouts, !recorder.capped()}));
+        return report(checkReadouts(m_plan.sequence, {prot, blocks, readouts, complete}));
     }
 
     void forceOutsideLimits()

@@ -3,9 +3,11 @@
 // edit is refused with the protocol unchanged, or it leaves a protocol that the host prepares and that a freshly
 // started controller program prepares with the same exports, checks and plays whole without a hardware violation,
 // playing the time and energy it exports. The host build then plays the protocol in-process, and the gradients of
-// its first blocks are integrated for the echo and the lines. Between the edits, values forced outside the limits go
-// straight into a copy of the protocol: the host build (in a child process of its own) and the controller program
-// either refuse or play it, and neither crashes nor hangs. Every few edits the walk starts again from a new protocol.
+// its first blocks are integrated for the echo and the lines (under retrospective gating, which the host cannot play
+// without a heartbeat, those of the controller's event log). A refusal at the check is counted, not a failure. Between
+// the edits, values forced outside the limits go straight into a copy of the protocol: the host build (in a child
+// process of its own) and the controller program either refuse or play it, and neither crashes nor hangs. Every few
+// edits the walk starts again from a new protocol.
 
 #include "walk/Figures.h"
 

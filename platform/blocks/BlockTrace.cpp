@@ -6,11 +6,16 @@
 
 void blockTrace(TraceSeverity severity, const char* format, ...)
 {
-    char line[traceTextSize];
     va_list args;
     va_start(args, format);
-    seqtrace::formatTraceText(line, format, args);
+    blockTraceList(severity, format, args);
     va_end(args);
+}
+
+void blockTraceList(TraceSeverity severity, const char* format, std::va_list args)
+{
+    char line[traceTextSize];
+    seqtrace::formatTraceText(line, format, args);
     seqtrace::put(seqtrace::platformTarget(), severity, __FILE__, __LINE__, "blockTrace", "%s", line);
 }
 

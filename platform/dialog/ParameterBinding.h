@@ -37,6 +37,9 @@ struct ParameterBinding
     const char* label;
     const char* unit;
     bool needsSignal = false; // a setting of the first physiological signal, shown only while one is selected
+    // Shown while this answers true, whatever the sequence declared: a setting of the protocol's own (its coil
+    // elements, the transmitter) rather than of the sequence. Null: shown when declared.
+    bool (*shownWhen)(const MrProt& prot, long index) = nullptr;
 
     // The value in the protocol's units, and its write followed by the values that depend on it.
     double read(const MrProt& prot, const SeqLim& limits, long index) const;

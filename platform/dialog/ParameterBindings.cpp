@@ -346,6 +346,48 @@ ParameterBinding captureCycle()
     return binding;
 }
 
+// Each coil element of the protocol is switched on or off for the measurement; an entry without an element is none.
+bool hasCoilElement(const MrProt& p, long index)
+{
+    return index >= 0 && index < maxCoilElements &&
+           !p.coilSelect().elements[static_cast<std::size_t>(index)].id.empty();
+}
+void offOrOn(const SeqLim&, long, std::vector<long>& values)
+{
+    values = {SEQ::SWITCH_OFF, SEQ::SWITCH_ON};
+}
+double getCoilElement(const MrProt& p, const SeqLim&, long index)
+{
+    const bool on = hasCoilElement(p, index) && p.coilSelect().elements[static_cast<std::size_t>(index)].selected != 0;
+    return static_cast<double>(switchValue(on));
+}
+void setCoilElement(MrProt& p, const SeqLim&, long index, double value)
+{
+    if (hasCoilElement(p, index))
+        p.coilSelect().elements[static_cast<std::size_t>(index)].selected = isOn(value) ? 1 : 0;
+}
+ParameterBinding coilElements()
+{
+    ParameterBinding binding = toggle("coil_elements", nullptr, getCoilElement, setCoilElement, "Coil elements");
+    binding.elements = maxCoilElements;
+    binding.declaredOptions = offOrOn;
+    binding.shownWhen = hasCoilElement;
+    return binding;
+}
+
+// The transmitter amplitude belongs to every protocol; it can be set where a sequence declares its limits.
+bool always(const MrProt&, long)
+{
+    return true;
+}
+ParameterBinding transmitterAmplitude()
+{
+    ParameterBinding binding = number("tx_ampl", LinkKind::Long, tags::txAmplitude, LONG_FIELD(txSpec().amplitude_V),
+                                      "Transmitter amplitude", "V");
+    binding.shownWhen = always;
+    return binding;
+}
+
 std::vector<ParameterBinding> makeBindings()
 {
     using K = LinkKind;
@@ -369,6 +411,7 @@ std::vector<ParameterBinding> makeBindings()
         number("partitions", K::Long, tags::partitions, nullptr, nullptr, "Slices per slab", ""),
         number("ips", K::Long, tags::imagesPerSlab, nullptr, nullptr, "Images per slab", ""),
         number("segments", K::Long, tags::segments, nullptr, nullptr, "Segments", ""),
+        number("turbo", K::Long, tags::turbo, LONG_FIELD(fastImaging().turboFactor), "Turbo factor", ""),
         number("contrasts", K::Long, tags::contrasts, nullptr, setContrasts, "Contrasts", ""),
         selection("dim", tags::dimension, nullptr, setDimension, dimensionOptions, "Dimension"),
         selection("ppff", tags::phasePF, nullptr, nullptr, partialFourierOptions, "Phase partial Fourier"),
@@ -393,6 +436,7 @@ std::vector<ParameterBinding> makeBindings()
         selection("series", tags::seriesMode, nullptr, nullptr, seriesOptions, "Series"),
         // Pulses.
         number("flip", K::Double, tags::flipAngle, nullptr, nullptr, "Flip angle", "deg"),
+        transmitterAmplitude(),
         toggle("rf_spoiling", tags::rfSpoiling, nullptr, nullptr, "RF spoiling"),
         selection("rf_type", tags::rfPulseType, nullptr, nullptr, rfPulseTypeOptions, "RF pulse type"),
         selection("excit_pulse", tags::excitationPulse, nullptr, nullptr, excitationOptions, "Excitation"),
@@ -453,6 +497,7 @@ std::vector<ParameterBinding> makeBindings()
         toggle("phase_images", tags::phaseImages, nullptr, nullptr, "Phase images"),
         toggle("rephased_image", tags::rephasedImage, nullptr, nullptr, "Rephased image"),
         selection("shim_mode", tags::adjShim, nullptr, nullptr, shimOptions, "Shim mode"),
+        coilElements(),
         selection("simult_excit", tags::simultaneousExcitation, nullptr, nullptr, simultaneousOptions,
                   "Simultaneous excitation"),
         // Phase-contrast flow encoding.

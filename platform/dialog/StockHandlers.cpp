@@ -31,9 +31,12 @@ const ParLim* declaredLimit(const MrUILinkBase& link, long index)
     return binding.limitTag ? link.seqLimits().find(binding.limitTag, index < 0 ? 0 : index) : nullptr;
 }
 
-// Elements of an array in use: one per contrast for the echo arrays, else those declared.
+// Elements of an array in use: one per contrast for the echo arrays, those the protocol holds for its own settings,
+// else those declared.
 long elementsInUse(const MrUILinkBase& link)
 {
+    if (link.binding()->shownWhen != nullptr)
+        return link.elements();
     if (isPerContrast(link.tag()))
         return link.prot().contrasts;
     const ParameterBinding& binding = *link.binding();
@@ -63,6 +66,8 @@ template <class Link> bool stockIsAvailable(Link* link, long index)
         return true;
     if (binding.needsSignal && link->prot().physiology().signal1 == SEQ::SIGNAL_NONE)
         return false;
+    if (binding.shownWhen != nullptr && !binding.shownWhen(link->prot(), index))
+        return false;
     if (link->isArray() && index >= elementsInUse(*link))
         return false;
     if (const ParLim* limit = declaredLimit(*link, index); limit && limit->displayMode == hiddenDisplayMode)
@@ -72,7 +77,7 @@ template <class Link> bool stockIsAvailable(Link* link, long index)
         declaredOptions(*link, index, values);
         return !values.empty();
     }
-    return binding.fixedStep > 0.0 || declaredLimit(*link, index) != nullptr;
+    return binding.shownWhen != nullptr || binding.fixedStep > 0.0 || declaredLimit(*link, index) != nullptr;
 }
 
 template <class Link> unsigned stockLabel(Link* link, char* arg[], long)

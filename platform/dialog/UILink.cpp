@@ -91,7 +91,7 @@ bool MrUILinkLimited<T>::offeredLimits(mrstd::vector<MrLimit<T>>& limits, unsign
 
 template <class T> bool MrUILinkLimited<T>::isEditable(long index)
 {
-    if (!m_setValue || !this->isAvailable(index))
+    if (!m_setValue.get() || !this->isAvailable(index))
         return false;
     mrstd::vector<MrLimit<T>> limits;
     unsigned long searchMode = search_mode::trustLimits;
@@ -119,7 +119,7 @@ MrUILinkSelection<T>::MrUILinkSelection(ParameterRegistry& registry, std::string
 
 template <class T> bool MrUILinkSelection<T>::isEditable(long index)
 {
-    if (!m_setValue || !this->isAvailable(index))
+    if (!m_setValue.get() || !this->isAvailable(index))
         return false;
     mrstd::vector<T> options;
     unsigned long searchMode = search_mode::trustLimits;

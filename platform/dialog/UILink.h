@@ -10,6 +10,7 @@
 
 #include "platform/dialog/MrLimit.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,40 @@ private:
     const ParameterBinding* m_binding;
 };
 
+// One handler slot of a link. A registration returns the handler the slot held, so that the new handler can call it.
+// When fSEQInit runs again on limits that stay loaded, the sequence registers the handlers of its first run once more:
+// handed the chain they head as the one they replaced, they would call themselves. The slot therefore remembers what
+// each handler replaced when it came first and, when a handler comes again, makes it current and returns that: a second
+// run rebuilds the chains of the first. The slot's first handler, the stock one, calls no other; registering it again
+// while another holds the slot puts it back and returns the one it displaces, as a registration does.
+template <class F> class HandlerSlot
+{
+public:
+    F get() const { return m_current; }
+    F registerHandler(F handler)
+    {
+        const F held = m_current;
+        m_current = handler;
+        const auto earlier = std::find_if(m_registrations.begin(), m_registrations.end(),
+                                          [handler](const Registration& r) { return r.handler == handler; });
+        if (earlier == m_registrations.end()) {
+            m_registrations.push_back({handler, held});
+            return held;
+        }
+        const bool restoresStock = earlier == m_registrations.begin() && handler != held;
+        return restoresStock ? held : earlier->replaced;
+    }
+
+private:
+    struct Registration
+    {
+        F handler;
+        F replaced;
+    };
+    F m_current = nullptr;
+    std::vector<Registration> m_registrations;
+};
+
 // The handler slots every kind of link has, with the link's own type in their signatures.
 template <class Link> class MrUILinkHandlers : public MrUILinkBase
 {
@@ -125,24 +160,24 @@ public:
 
     unsigned solve(char** message, const void* memory, const MrProt* orig, long index) override
     {
-        return m_solve ? m_solve(self(), message, memory, orig, index) : solve_answer::notSolved;
+        const PFctSolve handler = m_solve.get();
+        return handler ? handler(self(), message, memory, orig, index) : solve_answer::notSolved;
     }
 
 protected:
     using MrUILinkBase::MrUILinkBase;
 
-    template <class F> static F swap(F& slot, F handler)
-    {
-        F replaced = slot;
-        slot = handler;
-        return replaced;
-    }
+    template <class F> static F swap(HandlerSlot<F>& slot, F handler) { return slot.registerHandler(handler); }
     Link* self() { return static_cast<Link*>(this); }
 
-    bool callIsAvailable(long index) override { return m_isAvailable && m_isAvailable(self(), index); }
-    unsigned callLabelId(char* arg[], long index) override { return call(m_labelId, arg, index); }
-    unsigned callUnitId(char* arg[], long index) override { return call(m_unitId, arg, index); }
-    unsigned callToolTipId(char* arg[], long index) override { return call(m_toolTipId, arg, index); }
+    bool callIsAvailable(long index) override
+    {
+        const PFctIsAvailable handler = m_isAvailable.get();
+        return handler && handler(self(), index);
+    }
+    unsigned callLabelId(char* arg[], long index) override { return call(m_labelId.get(), arg, index); }
+    unsigned callUnitId(char* arg[], long index) override { return call(m_unitId.get(), arg, index); }
+    unsigned callToolTipId(char* arg[], long index) override { return call(m_toolTipId.get(), arg, index); }
 
 private:
     template <class F> unsigned call(F handler, char* arg[], long index)
@@ -150,11 +185,11 @@ private:
         return handler ? handler(self(), arg, index) : text_id::none;
     }
 
-    PFctIsAvailable m_isAvailable = nullptr;
-    PFctGetLabelId m_labelId = nullptr;
-    PFctGetUnitId m_unitId = nullptr;
-    PFctGetToolTipId m_toolTipId = nullptr;
-    PFctSolve m_solve = nullptr;
+    HandlerSlot<PFctIsAvailable> m_isAvailable;
+    HandlerSlot<PFctGetLabelId> m_labelId;
+    HandlerSlot<PFctGetUnitId> m_unitId;
+    HandlerSlot<PFctGetToolTipId> m_toolTipId;
+    HandlerSlot<PFctSolve> m_solve;
 };
 
 // A number within limits: long (counts, matrix sizes, ms windows) or double (times in ms, lengths in mm, Hz/pixel).
@@ -172,15 +207,18 @@ public:
     PFctGetLimits registerGetLimitsHandler(PFctGetLimits handler) { return this->swap(m_getLimits, handler); }
 
     // The value of element index; 0 without a get-value handler.
-    T value(long index) { return m_getValue ? m_getValue(this, index) : T{}; }
+    T value(long index) { return m_getValue.get() ? m_getValue.get()(this, index) : T{}; }
     // Writes through the set-value handler and answers the value set; without one nothing changes.
-    T value(T newValue, long index) { return m_setValue ? m_setValue(this, newValue, index) : value(index); }
-    bool hasGetLimitsHandler() const { return m_getLimits != nullptr; }
+    T value(T newValue, long index)
+    {
+        return m_setValue.get() ? m_setValue.get()(this, newValue, index) : value(index);
+    }
+    bool hasGetLimitsHandler() const { return m_getLimits.get() != nullptr; }
     // Fills limits and the search mode; false (no limits) without a handler.
     bool getLimits(mrstd::vector<MrLimit<T>>& limits, unsigned long& searchMode, long index)
     {
         limits.clear();
-        return m_getLimits && m_getLimits(this, limits, searchMode, index);
+        return m_getLimits.get() && m_getLimits.get()(this, limits, searchMode, index);
     }
     // The limits the editor works with: the get-limits handler's; when it gives none (answers false), the limits the
     // sequence declared, searched as the handler asked. A handler that answers true with no interval makes the
@@ -196,9 +234,9 @@ public:
                     const ParameterBinding* binding);
 
 private:
-    PFctGetValue m_getValue = nullptr;
-    PFctSetValue m_setValue = nullptr;
-    PFctGetLimits m_getLimits = nullptr;
+    HandlerSlot<PFctGetValue> m_getValue;
+    HandlerSlot<PFctSetValue> m_setValue;
+    HandlerSlot<PFctGetLimits> m_getLimits;
 };
 
 // A choice among options: option ids (unsigned) or a switch (bool).
@@ -218,14 +256,17 @@ public:
     PFctGetOptions registerGetOptionsHandler(PFctGetOptions handler) { return this->swap(m_getOptions, handler); }
     PFctFormat registerFormatHandler(PFctFormat handler) { return this->swap(m_format, handler); }
 
-    T value(long index) { return m_getValue ? m_getValue(this, index) : T{}; }
-    T value(T option, long index) { return m_setValue ? m_setValue(this, option, index) : value(index); }
+    T value(long index) { return m_getValue.get() ? m_getValue.get()(this, index) : T{}; }
+    T value(T option, long index) { return m_setValue.get() ? m_setValue.get()(this, option, index) : value(index); }
     bool getOptions(mrstd::vector<T>& options, unsigned long& searchMode, long index)
     {
         options.clear();
-        return m_getOptions && m_getOptions(this, options, searchMode, index);
+        return m_getOptions.get() && m_getOptions.get()(this, options, searchMode, index);
     }
-    int format(T option, char* arg[], long index) { return m_format ? m_format(this, option, arg, index) : 0; }
+    int format(T option, char* arg[], long index)
+    {
+        return m_format.get() ? m_format.get()(this, option, arg, index) : 0;
+    }
 
     bool isEditable(long index) override;
     LinkKind kind() const override;
@@ -236,10 +277,10 @@ public:
                       const ParameterBinding* binding);
 
 private:
-    PFctGetValue m_getValue = nullptr;
-    PFctSetValue m_setValue = nullptr;
-    PFctGetOptions m_getOptions = nullptr;
-    PFctFormat m_format = nullptr;
+    HandlerSlot<PFctGetValue> m_getValue;
+    HandlerSlot<PFctSetValue> m_setValue;
+    HandlerSlot<PFctGetOptions> m_getOptions;
+    HandlerSlot<PFctFormat> m_format;
 };
 
 // A text shown by the editor (the measurement time, ...); it carries a tool tip and a label, no value to edit.
@@ -248,7 +289,7 @@ class MrUILinkString : public MrUILinkHandlers<MrUILinkString>
 public:
     using PFctGetValue = std::string (*)(MrUILinkString* link, long index);
     PFctGetValue registerGetValueHandler(PFctGetValue handler) { return swap(m_getValue, handler); }
-    std::string value(long index) { return m_getValue ? m_getValue(this, index) : std::string(); }
+    std::string value(long index) { return m_getValue.get() ? m_getValue.get()(this, index) : std::string(); }
 
     bool isEditable(long) override { return false; }
     LinkKind kind() const override { return LinkKind::Text; }
@@ -258,7 +299,7 @@ public:
     MrUILinkString(ParameterRegistry& registry, std::string tag, long position, const ParameterBinding* binding);
 
 private:
-    PFctGetValue m_getValue = nullptr;
+    HandlerSlot<PFctGetValue> m_getValue;
 };
 
 extern template class MrUILinkLimited<long>;

@@ -154,6 +154,7 @@ Status insertSync(OpenBlock& block, long start, const sSYNC& sync)
     entry.view.kind = sync.getKind();
     entry.view.start = start;
     entry.view.duration = sync.getDuration();
+    entry.view.channel = sync.getChannel();
     entry.signal = sync.getSignal();
     return status::ok;
 }

@@ -78,6 +78,7 @@ struct SyncEvent
     SyncKind kind;
     long start;
     long duration;
+    long channel; // of an oscillator bit
 };
 
 // A read-only run of events, in time order.

@@ -33,6 +33,15 @@ bool sSYNC::run(long t)
 
 sSYNC_OSC::sSYNC_OSC(const char* ident, long duration) : sSYNC(SyncKind::Oscillator, ident, duration) {}
 
+bool sSYNC_OSC::prep(long lChannel, long lDuration)
+{
+    if (lChannel < 0 || lDuration < 0)
+        return false;
+    setChannelOfOscillator(lChannel);
+    setDuration(lDuration);
+    return true;
+}
+
 sSYNC_WAKEUP::sSYNC_WAKEUP(const char* ident, long duration) : sSYNC(SyncKind::WakeUp, ident, duration) {}
 
 sSYNC_HALT::sSYNC_HALT(const char* ident, long duration, SEQ::PhysioSignal signal)

@@ -33,6 +33,8 @@ public:
     SyncKind getKind() const { return m_eKind; }
     // The signal whose trigger a halt waits for.
     SEQ::PhysioSignal getSignal() const { return m_eSignal; }
+    // The output channel of an oscillator bit; 0 for the other kinds.
+    long getChannel() const { return m_lChannel; }
 
     // Plays the event into the open event block at t + its start time.
     bool run(long t = 0);
@@ -40,6 +42,7 @@ public:
 protected:
     sSYNC(SyncKind kind, const char* ident, long duration);
     void setSignalOfHalt(SEQ::PhysioSignal signal) { m_eSignal = signal; }
+    void setChannelOfOscillator(long channel) { m_lChannel = channel; }
 
 private:
     char m_acIdent[identSize] = {};
@@ -47,14 +50,18 @@ private:
     long m_lStartTime = 0;
     SyncKind m_eKind = SyncKind::Plain;
     SEQ::PhysioSignal m_eSignal = SEQ::SIGNAL_EKG;
+    long m_lChannel = 0;
 };
 
-// The oscillator bit ("Osc0", 10 us by default).
+// The oscillator bit ("Osc0", 10 us on channel 0 by default). Each channel is an output of its own, so that a scope
+// tells the kernel's marks apart.
 class sSYNC_OSC : public sSYNC
 {
 public:
     static constexpr long defaultDuration_us = 10;
     explicit sSYNC_OSC(const char* ident = "Osc0", long duration = defaultDuration_us);
+    // The channel and the duration of the bit; a negative one is refused and changes nothing.
+    bool prep(long lChannel, long lDuration);
 };
 
 // The wake-up bit ("WakeUp", 30 us by default).

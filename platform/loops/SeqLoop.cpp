@@ -5,6 +5,7 @@
 #include "platform/blocks/SeqBuildBlockInversion.h"
 #include "platform/events/Sync.h"
 #include "platform/loops/LoopStatus.h"
+#include "platform/loops/LoopTrace.h"
 #include "platform/loops/RavaProgram.h"
 #include "platform/loops/SteadyStateTrigger.h"
 #include "platform/protocol/MrProt.h"
@@ -92,7 +93,7 @@ bool SeqLoop::prep(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo)
     m_pLim = pLim;
     if (!pProt || !pLim || !pExpo)
         return failWith(status::loopFailed, "SeqLoop::prep");
-    if (!copyProtocol(*pProt, *pLim) || !checkAcquisitionWindow(*pProt))
+    if (!copyProtocol(*pProt, *pLim) || !checkTriggerDelay() || !checkAcquisitionWindow(*pProt))
         return false;
     return prepareBlocks(pProt, pLim, pExpo);
 }
@@ -156,6 +157,19 @@ bool SeqLoop::copyProtocol(const MrProt& prot, const SeqLim& /*lim*/)
         if (element.selected != 0)
             m_lMaxReceiverChannels = std::max(m_lMaxReceiverChannels, element.rxChannel + 1);
     return true;
+}
+
+// The halt waits for the trigger and then for the delay: a delay before the trigger cannot be waited, whatever the
+// sequence, and would leave the run without its readouts.
+bool SeqLoop::checkTriggerDelay()
+{
+    const bool bDelayPlayed = m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING || m_lPhysioMethod1 == SEQ::METHOD_RETROGATING;
+    if (!bDelayPlayed || m_lTriggerDelay >= 0)
+        return true;
+    if (looptrace::isOpen(m_pLim, looptrace::errors))
+        looptrace::write(traceError, "%s: No negative trigger delay (%ld us).", "SeqLoop::prep", m_lTriggerDelay);
+    m_NLSStatus = status::loopNegativeTriggerDelay;
+    return false;
 }
 
 // With triggering the measured phases and the trigger delay must fit the acquisition window.

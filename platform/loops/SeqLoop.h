@@ -10,10 +10,12 @@
 // The levels below the averages are virtual so that derived loops replace single levels; their state is open to them.
 // run() and check() and the reference passes go through RunInnerLoops(); run_new() goes through the levels.
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "platform/loops/KernelCallback.h"
+#include "platform/loops/LoopTrace.h"
 #include "platform/system/Status.h"
 
 class MrProt;
@@ -237,11 +239,38 @@ protected:
     virtual bool runEchoLevel(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC,
                               bool bLevels);
     bool echoPass(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC, bool bLevels);
+    // runEchoLevel with its branch of the drawing.
+    bool playEchoLevel(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC, bool bLevels);
     virtual long echoFactor() const { return 1; }    // passes per phase, for the times and the TR fill end
     virtual bool isLastEcho() const { return true; } // for the last-scan flags
     virtual long currentEcho() const { return 0; }   // the header's echo counter
+    // The names under which the loop traces; a derived loop hands its own.
+    virtual const SeqLoopTraceNames& traceNames() const;
     // The name under which the inner loops report a failing step.
-    virtual const char* innerLoopsName() const { return "SeqLoop::RunInnerLoops"; }
+    const char* innerLoopsName() const { return traceNames().innerLoops; }
+    // The drawing of the nest (gate looptrace::structure), each level, closing and event once a run.
+    void ShowLoopStart(const char* pszFunction, const char* pszLevel, long lLength);
+    void ShowLoopEnd(const char* pszFunction, const char* pszClosing);
+    void ShowEvent(const char* pszFunction, const char* pszEvent);
+    // A level's branch of the drawing for as long as the object lives.
+    class DrawnLevel
+    {
+    public:
+        DrawnLevel(SeqLoop& loop, const char* pszFunction, const char* pszLevel, const char* pszClosing, long lLength);
+        ~DrawnLevel();
+        DrawnLevel(const DrawnLevel&) = delete;
+        DrawnLevel& operator=(const DrawnLevel&) = delete;
+
+    private:
+        SeqLoop& m_loop;
+        const char* m_pszFunction;
+        const char* m_pszClosing;
+    };
+    // The counts of the outer slice level and the fills of a Hadamard step, on the first outer step of line 0 and
+    // partition 0.
+    void traceLoopCounts(const char* pszFunction) const;
+    void traceFillTimes(const char* pszFunction) const;
+    bool atFirstOuterStep() const;
     // Called for every contrast of the first kernel calls of a run, one pass of inner slices long, so that a derived
     // loop can start its clocks between repetitions; the plain loop has none.
     virtual void doClockInitTRBetweenRepetetitions(MrProt* /*pProt*/, SeqLim* /*pLim*/, SeqExpo* /*pExpo*/,
@@ -419,12 +448,13 @@ private:
     bool copyProtocol(const MrProt& prot, const SeqLim& lim);
     bool prepareBlocks(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo);
     bool checkAcquisitionWindow(const MrProt& prot);
+    bool checkTriggerDelay();
 
     // Steps of TrTiFillTimes.
     bool decideInterleaving(long lActualTI, long lScanTimeIR, long lDummyScanTime, long lDummySBBTime,
                             long lSpoilAfterKernel, long lTIMinAdd1, long* plNegativeFill, long& lMaxInner,
                             long& lMaxOuter);
-    bool distributeSlices(long lMaxInner, long lMaxOuter, long* plNegativeFill);
+    bool distributeSlices(long lMaxInner, long lMaxOuter, long lActualTI, long* plNegativeFill);
     bool calcFillTimes(long lActualTI, long lTIMin, long lTIMinAdd1, long lActualDB, long lMultiplier, long lExtra,
                        long* plNegativeFill);
     bool calcDummyTimes(long lScanTimeIR, long lDummyScanTime, long lDummySBBTime, long lSpoilAfterKernel);
@@ -449,12 +479,28 @@ private:
     bool interleavedPreparation(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos);
     bool innerSlices(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC);
     bool innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC);
-    bool kernelCall(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sREADOUT* pADC, long lSlice);
+    bool kernelCall(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sREADOUT* pADC, const sSLICE_POS* pSlice, long lSlice);
+    bool playOscBit();
     bool playPreparationPulse(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlice, bool bInterleaved);
     bool sliceIndex(long& lSlice) const;
     void writeHeader(sREADOUT* pADC, long lSlice) const;
     bool failWith(Status s, const char* pszStep);
     bool hasLoopStructure() const;
 
+    // Traces of the fill calculation and the measurement time.
+    struct NamedValue
+    {
+        const char* label;
+        long value;
+    };
+    template <std::size_t N> void traceValues(const NamedValue (&values)[N]) const;
+    void traceTRConflict(bool bInterleaved, long lActualTI) const;
+    void traceLoopSizes(bool bInterleaved, long lMaxInner, long lMaxOuter) const;
+    void traceConcatFills(long lConcat, const SeqConcat& concat, long lActualTI, long lTIMin) const;
+    void traceSingleShotTime(const SeqConcat& concat, double dTime) const;
+    void traceMeasurementTime(double dTDFill) const;
+    bool failFillTimes(Status s);
+
     SeqLim* m_pLim = nullptr; // of the last preparation or run: tells a binary search
+    looptrace::LoopDrawing m_Drawing;
 };

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -25,7 +26,79 @@ constexpr double knockAmplitude = 5.0; // mT/m
 constexpr long introKnocks = 3;
 constexpr long introKnockPeriod_us = 300000;
 
+const SeqLoopTraceNames plainLoopNames{};
+
 } // namespace
+
+const SeqLoopTraceNames& SeqLoop::traceNames() const
+{
+    return plainLoopNames;
+}
+
+// ---- traces -------------------------------------------------------------------------------------------------------
+
+void SeqLoop::ShowLoopStart(const char* pszFunction, const char* pszLevel, long lLength)
+{
+    m_Drawing.start(m_pLim, pszFunction, pszLevel, lLength);
+}
+
+void SeqLoop::ShowLoopEnd(const char* pszFunction, const char* pszClosing)
+{
+    m_Drawing.end(m_pLim, pszFunction, pszClosing);
+}
+
+void SeqLoop::ShowEvent(const char* pszFunction, const char* pszEvent)
+{
+    m_Drawing.event(m_pLim, pszFunction, pszEvent);
+}
+
+SeqLoop::DrawnLevel::DrawnLevel(SeqLoop& loop, const char* pszFunction, const char* pszLevel, const char* pszClosing,
+                                long lLength)
+    : m_loop(loop), m_pszFunction(pszFunction), m_pszClosing(pszClosing)
+{
+    m_loop.ShowLoopStart(m_pszFunction, pszLevel, lLength);
+}
+
+SeqLoop::DrawnLevel::~DrawnLevel()
+{
+    m_loop.ShowLoopEnd(m_pszFunction, m_pszClosing);
+}
+
+// Both on the first outer step of line 0 and partition 0 only: the loop is the same for every line.
+bool SeqLoop::atFirstOuterStep() const
+{
+    return m_lOuterSliceCounter == 0 && m_LineCounter == 0 && m_PartitionCounter == 0;
+}
+
+void SeqLoop::traceLoopCounts(const char* pszFunction) const
+{
+    if (!atFirstOuterStep() || !looptrace::isOpen(m_pLim, looptrace::values))
+        return;
+    const SeqConcat& concat = m_SeqConcat[static_cast<std::size_t>(m_lConcatCounter)];
+    looptrace::write(traceDebug, "%s:m_PhasesToMeasure       = %d\n", pszFunction, static_cast<int>(m_PhasesToMeasure));
+    looptrace::write(traceDebug, "%s:m_LoopsOuter            = %d\n", pszFunction,
+                     static_cast<int>(concat.m_LoopsOuter));
+}
+
+void SeqLoop::traceFillTimes(const char* pszFunction) const
+{
+    if (!atFirstOuterStep() || !looptrace::isOpen(m_pLim, looptrace::steps))
+        return;
+    const NamedValue fills[] = {
+        {"m_lInnerSliceNumber", m_lInnerSliceNumber},
+        {"lTRFill", m_lTRFill},
+        {"lKernelFillTime2", m_lKernelFillTime2},
+        {"lFillTime1", m_lFillTime1},
+        {"lFillTime2", m_lFillTime2},
+        {"lFillTime3", m_lFillTime3},
+        {"TDFillTime", m_TDFillTime},
+        {"m_DummyScanTime", m_DummyScanTime},
+    };
+    // A blank line closes the list.
+    for (const NamedValue& fill : fills)
+        looptrace::write(traceDebug, "%s:%-21s= %d\n%s", pszFunction, fill.label, static_cast<int>(fill.value),
+                         &fill == &fills[std::size(fills) - 1] ? "\n" : "");
+}
 
 // ---- entry points -------------------------------------------------------------------------------------------------
 
@@ -50,6 +123,7 @@ bool SeqLoop::check(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExp
     m_pfKernel = pfKernel;
     m_pLim = pLim;
     m_NLSStatus = status::loopOk;
+    m_Drawing.reset();
     m_bCheckRun = true;
     const long lPhases = m_PhasesToMeasure;
     m_PhasesToMeasure = 1;
@@ -89,6 +163,7 @@ bool SeqLoop::runMeasurement(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLi
     m_pfKernel = pfKernel;
     m_pLim = pLim;
     m_NLSStatus = status::loopOk;
+    m_Drawing.reset();
     m_bCheckRun = false;
     m_lECGAsks = 0;
     m_lADCCounter = 0;
@@ -223,6 +298,9 @@ bool SeqLoop::runImaging(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS
 bool SeqLoop::runInnerAcquisitionLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                                       sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
+    static constexpr const char* name = "SeqLoop::runInnerAcquisitionLoop";
+    const looptrace::LevelTrace trace(pLim, name);
+    const DrawnLevel level(*this, name, "inner acquisitions", "inner acquisitions", m_AcquisitionsInner);
     for (m_lAcqInnerCounter = 0; m_lAcqInnerCounter < m_AcquisitionsInner; ++m_lAcqInnerCounter) {
         m_lLoopMode = kernelmode::imaging;
         m_bRunPreparation = true;
@@ -237,14 +315,21 @@ bool SeqLoop::runInnerAcquisitionLoop(KernelCallback pfKernel, MrProt* pProt, Se
 bool SeqLoop::runOuterSliceLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                                 sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
+    static constexpr const char* name = "SeqLoop::runOuterSliceLoop";
+    const looptrace::LevelTrace trace(pLim, name);
     m_pfKernel = pfKernel;
     const SeqConcat& concat = m_SeqConcat[static_cast<std::size_t>(m_lConcatCounter)];
-    for (m_lOuterSliceCounter = 0; m_lOuterSliceCounter < concat.m_LoopsOuter; ++m_lOuterSliceCounter) {
-        m_lInnerSliceNumber = concat.m_alLoopsInner[m_lOuterSliceCounter >= concat.m_LoopOuterSwitch ? 1 : 0];
-        setFillTimes(pProt, pLim);
-        if (!runHadamardLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC))
-            return false;
-        m_lRunningSliceOffset += m_lInnerSliceNumber;
+    m_lOuterSliceCounter = 0;
+    traceLoopCounts(name);
+    {
+        const DrawnLevel level(*this, name, "outer slices", "loop outer", concat.m_LoopsOuter);
+        for (m_lOuterSliceCounter = 0; m_lOuterSliceCounter < concat.m_LoopsOuter; ++m_lOuterSliceCounter) {
+            m_lInnerSliceNumber = concat.m_alLoopsInner[m_lOuterSliceCounter >= concat.m_LoopOuterSwitch ? 1 : 0];
+            setFillTimes(pProt, pLim);
+            if (!runHadamardLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC))
+                return false;
+            m_lRunningSliceOffset += m_lInnerSliceNumber;
+        }
     }
     if (m_lFillTime3 != 0 && m_PhasesToMeasure == 1 && echoFactor() == 1)
         return insertTRFillEnd(m_lFillTime3 * m_lHadamardLength);
@@ -254,7 +339,11 @@ bool SeqLoop::runOuterSliceLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* 
 bool SeqLoop::runHadamardLoop(KernelCallback /*pfKernel*/, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                               sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
+    static constexpr const char* name = "SeqLoop::runHadamardLoop";
+    const looptrace::LevelTrace trace(pLim, name);
+    const DrawnLevel level(*this, name, "Hadamard", "Hadamard", m_lHadamardLength);
     for (m_lHadamardCounter = 0; m_lHadamardCounter < m_lHadamardLength; ++m_lHadamardCounter) {
+        traceFillTimes(name);
         if (!triggerOnce(pProt, pLim, pExpo, pSlcPos, pADC))
             return false;
         if (!runPhaseLoop(m_pfKernel, pProt, pLim, pExpo, pSlcPos, pADC))
@@ -267,8 +356,11 @@ bool SeqLoop::runHadamardLoop(KernelCallback /*pfKernel*/, MrProt* pProt, SeqLim
 bool SeqLoop::runPhaseLoop(KernelCallback /*pfKernel*/, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                            sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
+    static constexpr const char* name = "SeqLoop::runPhaseLoop";
+    const looptrace::LevelTrace trace(pLim, name);
+    const DrawnLevel level(*this, name, "phases", "phases", m_PhasesToMeasure);
     for (m_lPhaseCounter = 0; m_lPhaseCounter < m_PhasesToMeasure; ++m_lPhaseCounter)
-        if (!runEchoLevel(pProt, pLim, pExpo, pSlcPos, pADC, true))
+        if (!playEchoLevel(pProt, pLim, pExpo, pSlcPos, pADC, true))
             return false;
     m_lPhaseCounter = 0;
     return true;
@@ -291,8 +383,10 @@ bool SeqLoop::runInnerSliceLoopPost(KernelCallback /*pfKernel*/, MrProt* pProt, 
 bool SeqLoop::RunInnerLoops(KernelCallback pfKernel, long lKernelMode, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                             sSLICE_POS* pSlcPos, sREADOUT* pADC, long lSliceOffset, bool bRunPreparation)
 {
+    const char* name = innerLoopsName();
+    const looptrace::LevelTrace trace(pLim, name, false);
     if (!pfKernel || !pProt || !pSlcPos || !pADC)
-        return failWith(status::loopFailed, innerLoopsName());
+        return failWith(status::loopFailed, name);
     m_pfKernel = pfKernel;
     m_lLoopMode = lKernelMode;
     m_bRunPreparation = bRunPreparation;
@@ -302,15 +396,23 @@ bool SeqLoop::RunInnerLoops(KernelCallback pfKernel, long lKernelMode, MrProt* p
         fRTSetReadoutEnable(0);
     const SeqConcat& concat = m_SeqConcat[static_cast<std::size_t>(m_lConcatCounter)];
     bool bOk = true;
-    for (m_lOuterSliceCounter = 0; bOk && m_lOuterSliceCounter < concat.m_LoopsOuter; ++m_lOuterSliceCounter) {
-        m_lInnerSliceNumber = concat.m_alLoopsInner[m_lOuterSliceCounter >= concat.m_LoopOuterSwitch ? 1 : 0];
-        for (m_lHadamardCounter = 0; bOk && m_lHadamardCounter < m_lHadamardLength; ++m_lHadamardCounter) {
-            setFillTimes(pProt, pLim);
-            bOk = triggerOnce(pProt, pLim, pExpo, pSlcPos, pADC);
-            for (m_lPhaseCounter = 0; bOk && m_lPhaseCounter < m_PhasesToMeasure; ++m_lPhaseCounter)
-                bOk = runEchoLevel(pProt, pLim, pExpo, pSlcPos, pADC, false);
+    m_lOuterSliceCounter = 0;
+    traceLoopCounts(name);
+    {
+        const DrawnLevel outer(*this, name, "outer slices", "loop outer", concat.m_LoopsOuter);
+        for (m_lOuterSliceCounter = 0; bOk && m_lOuterSliceCounter < concat.m_LoopsOuter; ++m_lOuterSliceCounter) {
+            m_lInnerSliceNumber = concat.m_alLoopsInner[m_lOuterSliceCounter >= concat.m_LoopOuterSwitch ? 1 : 0];
+            const DrawnLevel hadamard(*this, name, "Hadamard", "Hadamard", m_lHadamardLength);
+            for (m_lHadamardCounter = 0; bOk && m_lHadamardCounter < m_lHadamardLength; ++m_lHadamardCounter) {
+                setFillTimes(pProt, pLim);
+                traceFillTimes(name);
+                bOk = triggerOnce(pProt, pLim, pExpo, pSlcPos, pADC);
+                const DrawnLevel phases(*this, name, "phases", "phases", m_PhasesToMeasure);
+                for (m_lPhaseCounter = 0; bOk && m_lPhaseCounter < m_PhasesToMeasure; ++m_lPhaseCounter)
+                    bOk = playEchoLevel(pProt, pLim, pExpo, pSlcPos, pADC, false);
+            }
+            m_lRunningSliceOffset += m_lInnerSliceNumber;
         }
-        m_lRunningSliceOffset += m_lInnerSliceNumber;
     }
     m_lHadamardCounter = 0;
     m_lPhaseCounter = 0;
@@ -325,6 +427,18 @@ bool SeqLoop::runEchoLevel(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_P
                            bool bLevels)
 {
     return echoPass(pProt, pLim, pExpo, pSlcPos, pADC, bLevels);
+}
+
+// The echo level is drawn when the loop names it.
+bool SeqLoop::playEchoLevel(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC,
+                            bool bLevels)
+{
+    const SeqLoopTraceNames& names = traceNames();
+    if (names.echoLevel == nullptr)
+        return runEchoLevel(pProt, pLim, pExpo, pSlcPos, pADC, bLevels);
+    const DrawnLevel echoes(*this, names.innerLoops, names.echoLevel,
+                            names.echoLevelEnd != nullptr ? names.echoLevelEnd : names.echoLevel, echoFactor());
+    return runEchoLevel(pProt, pLim, pExpo, pSlcPos, pADC, bLevels);
 }
 
 // One pass over the inner slices of a phase: the interleaved preparation pulses with the TI fill, the slices, the fill
@@ -450,11 +564,14 @@ bool SeqLoop::interleavedPreparation(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo
         long lSlice = 0;
         if (!sliceIndex(lSlice))
             return false;
-        if (m_lInnerSliceCounter == 0 && m_lOuterSliceCounter == 0 && m_bPerformOscBit &&
-            status::isFailure(SBBOscBitRun(m_pOscBit.get())))
-            return failWith(status::loopFailed, innerLoopsName());
+        if (m_lInnerSliceCounter == 0 && m_lOuterSliceCounter == 0 && !playOscBit())
+            return false;
         if (m_DummySatTime != 0 && !fill(m_DummySatTime))
             return false;
+        if (m_bRunPreparation && looptrace::isOpen(pLim, looptrace::steps))
+            looptrace::write(traceInfo,
+                             "%s: calling IR-SBB or SR-SBB with lSlice=%3ld and pSlcPos[lSlice].getSliceIndex()=%3ld\n",
+                             innerLoopsName(), lSlice, pSlcPos[lSlice].getSliceIndex());
         if (!playPreparationPulse(pProt, pLim, pExpo, &pSlcPos[lSlice], true))
             return false;
         if (m_DummyScanTime != 0 && !fill(m_DummyScanTime))
@@ -466,6 +583,7 @@ bool SeqLoop::interleavedPreparation(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo
 
 bool SeqLoop::innerSlices(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
+    const DrawnLevel level(*this, innerLoopsName(), "inner slices (length may vary)", "slices", m_lInnerSliceNumber);
     for (m_lInnerSliceCounter = 0; m_lInnerSliceCounter < m_lInnerSliceNumber; ++m_lInnerSliceCounter)
         if (!innerSlice(pProt, pLim, pExpo, pSlcPos, pADC))
             return false;
@@ -525,8 +643,10 @@ bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS
     if (bSliceTrigger && m_lPhysioMethod1 == SEQ::METHOD_GATING && !m_bADCCounting)
         pADC->setRelevantForMeasTime(true);
 
-    if (!m_bInterleavedIR && m_bPerformOscBit && status::isFailure(SBBOscBitRun(m_pOscBit.get())))
-        return failWith(status::loopFailed, innerLoopsName());
+    if (!m_bInterleavedIR && !playOscBit())
+        return false;
+    if (m_bDarkBlood && m_pDB->isPrepared())
+        ShowEvent(innerLoopsName(), "SBBDB");
     if (m_bDarkBlood && !m_pDB->run(pProt, pLim, pExpo, pSlice))
         return failWith(m_pDB->getNLSStatus(), innerLoopsName());
     if (m_lKernelFillTime1 != 0 && !fill(m_lKernelFillTime1))
@@ -539,8 +659,12 @@ bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS
     const bool bCountADC =
         (m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING || m_lPhysioMethod1 == SEQ::METHOD_GATING) && m_bADCCounting;
     if (bCountADC) {
-        if (m_ADCCounterStep == 0)
-            return failWith(status::loopFailed, innerLoopsName());
+        if (m_ADCCounterStep == 0) {
+            if (looptrace::isOpen(pLim, looptrace::errors))
+                looptrace::write(traceError, "%s: Division by zero (caused by m_ADCCounterStep)", innerLoopsName());
+            m_NLSStatus = status::loopFailed;
+            return false;
+        }
         if (m_lLoopMode != kernelmode::preparing) {
             if (m_lADCCounter % m_ADCCounterStep == 0)
                 pADC->setRelevantForMeasTime(true);
@@ -548,22 +672,52 @@ bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS
         }
     }
     m_bMSatDue = m_lMSatCounter++ % m_lMSatPeriod == 0;
-    return kernelCall(pProt, pLim, pExpo, pADC, lSlice);
+    return kernelCall(pProt, pLim, pExpo, pADC, pSlice, lSlice);
 }
 
 // The inversion or saturation-recovery pulse of a slice; in a pass that does not play it, its time is waited.
 bool SeqLoop::playPreparationPulse(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlice, bool bInterleaved)
 {
-    if (!m_bRunPreparation)
+    if (!m_bRunPreparation) {
+        ShowEvent(innerLoopsName(), "m_DummyIRTime");
         return m_DummyIRTime == 0 || fill(m_DummyIRTime);
+    }
     SeqBuildBlock* pBlock = nullptr;
-    if (m_lInversion == SEQ::SLICE_SELECTIVE || m_lSatRecovery == SEQ::SATREC_SLICE_SELECTIVE)
+    const char* pszEvent = nullptr;
+    if (m_lInversion == SEQ::SLICE_SELECTIVE || m_lSatRecovery == SEQ::SATREC_SLICE_SELECTIVE) {
         pBlock = m_pIRsel.get();
-    else if (!bInterleaved && (m_lInversion == SEQ::VOLUME_SELECTIVE || m_lSatRecovery == SEQ::SATREC_VOLUME_SELECTIVE))
+        pszEvent = "SBBIRsel";
+    } else if (!bInterleaved &&
+               (m_lInversion == SEQ::VOLUME_SELECTIVE || m_lSatRecovery == SEQ::SATREC_VOLUME_SELECTIVE)) {
         pBlock = m_pIRns.get();
-    if (!pBlock)
-        return failWith(status::loopFailed, innerLoopsName());
+        pszEvent = "SBBIRns";
+    }
+    if (!pBlock) {
+        if (looptrace::isOpen(pLim, looptrace::errors))
+            looptrace::write(traceError,
+                             bInterleaved
+                                 ? "%s: Unknown or not suported (e.g. IRns) inversion or saturation mode = %d  "
+                                 : "%s: Unknown inversion or saturation mode = %d  ",
+                             innerLoopsName(), static_cast<int>(m_lInversion));
+        m_NLSStatus = status::loopFailed;
+        return false;
+    }
+    ShowEvent(innerLoopsName(), pszEvent);
     return pBlock->run(pProt, pLim, pExpo, pSlice) || failWith(pBlock->getNLSStatus(), innerLoopsName());
+}
+
+// The oscillator bit, where the loop plays it.
+bool SeqLoop::playOscBit()
+{
+    if (!m_bPerformOscBit)
+        return true;
+    const Status s = SBBOscBitRun(m_pOscBit.get());
+    if (status::isFailure(s)) {
+        seqtrace::errorLine(innerLoopsName(), "SBBOscBitRun");
+        m_NLSStatus = s;
+        return false;
+    }
+    return true;
 }
 
 // The raw-data header as the kernel finds it: the loop's counters and the flags that the loop decides. Outside imaging
@@ -595,7 +749,8 @@ void SeqLoop::writeHeader(sREADOUT* pADC, long lSlice) const
     }
 }
 
-bool SeqLoop::kernelCall(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sREADOUT* pADC, long lSlice)
+bool SeqLoop::kernelCall(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sREADOUT* pADC, const sSLICE_POS* pSlice,
+                         long lSlice)
 {
     const bool b3dE = m_l3dELength > 0;
     const long lLines = b3dE ? m_l3dELength : m_LinesToMeasure;
@@ -611,6 +766,7 @@ bool SeqLoop::kernelCall(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sREADOUT* 
                              m_lHadamardCounter + 1 == m_lHadamardLength && m_lPhaseCounter + 1 == m_PhasesToMeasure &&
                              m_lInnerSliceCounter + 1 == m_lInnerSliceNumber &&
                              m_lFurtherLoopCounter + 1 == m_lFurtherLoopLength;
+    const DrawnLevel level(*this, innerLoopsName(), "kernel loop", "kernel loop", m_lKernelCallsPerSlice);
     for (m_lKernelCallCounter = 0; m_lKernelCallCounter < m_lKernelCallsPerSlice; ++m_lKernelCallCounter) {
         const bool bLastCall = bImaging && bLastOfSlice && bLastInPass &&
                                m_lKernelCallCounter + 1 == m_lKernelCallsPerSlice && isLastEcho();
@@ -620,6 +776,11 @@ bool SeqLoop::kernelCall(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sREADOUT* 
         m_bFirstScanInSlice = bImaging && bFirstOfSlice;
         m_bLastScanInSlice = bImaging && bLastOfSlice;
         writeHeader(pADC, lSlice);
+        if (m_LineCounter == 0 && looptrace::isOpen(pLim, looptrace::steps))
+            looptrace::write(traceInfo,
+                             "%s: calling Kernel with lSlice=%3ld and pSlcPos[lSlice].getSliceIndex()=%3ld\n",
+                             innerLoopsName(), lSlice, pSlice->getSliceIndex());
+        ShowEvent(innerLoopsName(), "Kernel");
         const Status s = m_pfKernel(pProt, pLim, pExpo, m_lLoopMode, lSlice, m_PartitionCounter, m_LineCounter);
         if (status::isFailure(s)) {
             seqtrace::errorLine(innerLoopsName(), "fSEQRunKernel (called from SeqLoop::RunInnerLoops)");

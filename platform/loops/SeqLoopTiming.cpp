@@ -3,6 +3,7 @@
 
 #include "platform/blocks/BlockTrace.h"
 #include "platform/loops/LoopStatus.h"
+#include "platform/loops/LoopTrace.h"
 #include "platform/loops/SeqLoop.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
@@ -32,7 +33,22 @@ long onRaster(long value)
     return (value / fillRaster_us) * fillRaster_us;
 }
 
+constexpr long usPerMs = 1000;
 } // namespace
+
+template <std::size_t N> void SeqLoop::traceValues(const NamedValue (&values)[N]) const
+{
+    if (!looptrace::isOpen(m_pLim, looptrace::values))
+        return;
+    for (const NamedValue& v : values)
+        looptrace::write(traceDebug, "%s: %-40s = %8ld", traceNames().fillTimes, v.label, v.value);
+}
+
+bool SeqLoop::failFillTimes(Status s)
+{
+    m_NLSStatus = s;
+    return false;
+}
 
 bool SeqLoop::handleTRConflict()
 {
@@ -62,9 +78,11 @@ bool SeqLoop::TrTiFillTimes(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, long lS
     long lDummy = 0;
     long* plNeg = plNegativeFill ? plNegativeFill : &lDummy;
     *plNeg = 0;
+    const char* name = traceNames().fillTimes;
     if (!pProt || !pLim || !pExpo)
-        return failWith(status::loopFailed, "SeqLoop::TrTiFillTimes");
+        return failWith(status::loopFailed, name);
     m_pLim = pLim;
+    looptrace::traceRunning(pLim, name);
     m_NLSStatus = status::loopOk;
     m_lTRneeded = 0;
     m_lTIneeded = 0;
@@ -75,13 +93,37 @@ bool SeqLoop::TrTiFillTimes(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, long lS
     const long lScanTimeIR = getScanTimeRecovery();
     m_lActualTR = pProt->tr()[0];
     m_lEffScanTime = lScanTime + lSpoilAfterKernel;
+    traceValues<14>({{"lConcatenations", m_lConcatenations},
+                     {"lScanTime", lScanTime},
+                     {"m_lEffScanTime", m_lEffScanTime},
+                     {"lMultiplier", lMultiplier},
+                     {"lScanTimeIR", lScanTimeIR},
+                     {"lTIMinAdd1", lTIMinAdd1},
+                     {"lTIMinAdd2", lTIMinAdd2},
+                     {"lDummyScanTime", lDummyScanTime},
+                     {"lDummySBBTime", lDummySBBTime},
+                     {"lActualDB", lActualDB},
+                     {"lSpoilAfterKernel", lSpoilAfterKernel},
+                     {"lQuickSatTimeInsideTR", m_lQuickSatTimeInsideTR},
+                     {"lNoOfSlicesPerQuickSat", m_lNoOfSlicesPerQuickSat},
+                     {"pMrProt->tr()[0]", m_lActualTR}});
 
     *plNeg = m_SlicesToMeasure - m_lConcatenations;
-    if (*plNeg < 0)
-        return failWith(status::loopConcatenations, "SeqLoop::TrTiFillTimes");
+    if (*plNeg < 0) {
+        if (looptrace::isOpen(pLim, looptrace::errors))
+            looptrace::write(traceError, "%s: More concatenations (%3ld) as slices (%3ld) selected in the protocol\n",
+                             name, m_lConcatenations, m_SlicesToMeasure);
+        return failFillTimes(status::loopConcatenations);
+    }
     const bool bPreparationPulse = m_lInversion != SEQ::INVERSION_OFF || m_lSatRecovery != SEQ::SATREC_NONE;
-    if (m_lQuickSatTimeInsideTR > 0 && (m_lMultiSliceMode != SEQ::MSM_INTERLEAVED || bPreparationPulse))
-        return failWith(status::loopFailed, "SeqLoop::TrTiFillTimes");
+    if (m_lQuickSatTimeInsideTR > 0 && (m_lMultiSliceMode != SEQ::MSM_INTERLEAVED || bPreparationPulse)) {
+        if (looptrace::isOpen(pLim, looptrace::errors))
+            looptrace::write(traceError,
+                             "%s: Quick Sat mode are only allowed with interleaved multi slice mode and without "
+                             "inversion pulses.\n",
+                             name);
+        return failFillTimes(status::loopFailed);
+    }
 
     long lActualTI = 0;
     long lTIMin = 0;
@@ -89,16 +131,22 @@ bool SeqLoop::TrTiFillTimes(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, long lS
         lTIMin = lScanTimeIR + (m_bInterleavedIR ? lTIMinAdd2 : lTIMinAdd1);
         lActualTI = pProt->ti()[0];
         *plNeg = lActualTI - lTIMin;
-        if (*plNeg < 0 && !handleTIConflict(lActualTI, lTIMin))
-            return false;
+        if (*plNeg < 0) {
+            if (looptrace::isOpen(pLim, looptrace::steps))
+                looptrace::write(traceError, "%s: pMrProt->ti()[0] = %3ld not allowed; using %ld slices\n", name,
+                                 lActualTI, m_SlicesToMeasure);
+            if (!handleTIConflict(lActualTI, lTIMin))
+                return false;
+        }
     }
+    traceValues<1>({{"lActualTI", lActualTI}});
 
     long lMaxInner = 1;
     long lMaxOuter = 1;
     if (!decideInterleaving(lActualTI, lScanTimeIR, lDummyScanTime, lDummySBBTime, lSpoilAfterKernel, lTIMinAdd1, plNeg,
                             lMaxInner, lMaxOuter))
         return false;
-    if (!distributeSlices(lMaxInner, lMaxOuter, plNeg))
+    if (!distributeSlices(lMaxInner, lMaxOuter, lActualTI, plNeg))
         return false;
     const long g = lScanTimeIR - lDummyScanTime - lSpoilAfterKernel;
     const long lExtra = m_bInterleavedIR && g > 0 ? g : 0;
@@ -106,10 +154,13 @@ bool SeqLoop::TrTiFillTimes(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, long lS
         return false;
     if (bPreparationPulse && !calcDummyTimes(lScanTimeIR, lDummyScanTime, lDummySBBTime, lSpoilAfterKernel))
         return false;
+    traceValues<3>(
+        {{"m_DummyScanTime", m_DummyScanTime}, {"m_DummySatTime", m_DummySatTime}, {"m_DummyIRTime", m_DummyIRTime}});
 
     calcMeasurementTimeUsec(pProt, pLim);
     calcNoOfRelevantADCs();
     exportTRFillTimeAndPosition(pProt, pExpo);
+    looptrace::traceFinished(pLim, name);
     return !(m_bHandleTRTIConflict && (m_lTRneeded != 0 || m_lTIneeded != 0));
 }
 
@@ -131,8 +182,11 @@ bool SeqLoop::decideInterleaving(long lActualTI, long lScanTimeIR, long lDummySc
         m_lTRMin = lActualTI < 1 ? lOsc + m_lEffScanTime + getScanTimeDB() + m_lQuickSatTimeInsideTR
                                  : lOsc + m_lEffScanTime + lActualTI + getScanTimeDB() - lTIMinAdd1;
         *plNegativeFill = m_lActualTR - m_lTRMin;
-        if (*plNegativeFill < 0 && !handleTRConflict())
-            return false;
+        if (*plNegativeFill < 0) {
+            traceTRConflict(false, lActualTI);
+            if (!handleTRConflict())
+                return false;
+        }
         m_bInterleavedIR = false;
         if (bSingleShot) {
             lMaxInner = lSlicesPerConcat;
@@ -145,29 +199,91 @@ bool SeqLoop::decideInterleaving(long lActualTI, long lScanTimeIR, long lDummySc
     } else {
         m_lTRMin = std::clamp(roundUp(lActualTI + m_lEffScanTime + lOsc, fillRaster_us), 0L, maxTRMin_us);
         *plNegativeFill = m_lActualTR - m_lTRMin;
-        if (*plNegativeFill < 0 && !handleTRConflict())
-            return false;
+        if (*plNegativeFill < 0) {
+            traceTRConflict(true, lActualTI);
+            if (!handleTRConflict())
+                return false;
+        }
         m_bInterleavedIR = true;
         lMaxInner = m_lEffScanTime > 0 ? lActualTI / m_lEffScanTime : lSlicesPerConcat;
         lMaxOuter = bSingleShot ? ceilDiv(lSlicesPerConcat, std::max(1L, lMaxInner))
                                 : std::max(1L, m_lTRMin > 0 ? m_lActualTR / m_lTRMin : 1L);
     }
+    traceLoopSizes(!bNotInterleaved, lMaxInner, lMaxOuter);
     lMaxInner = std::max(1L, lMaxInner);
     return true;
 }
 
+void SeqLoop::traceTRConflict(bool bInterleaved, long lActualTI) const
+{
+    if (!looptrace::isOpen(m_pLim, looptrace::steps))
+        return;
+    const char* name = traceNames().fillTimes;
+    if (bInterleaved)
+        looptrace::write(traceError,
+                         "\n%s: >>>>Interleaved: m_lTRMin (lActualTI + m_lEffScanTime + getScanTimeOscBit()) = %ld > / "
+                         "pMrProt->tr()[0] =  %ld;\n",
+                         name, m_lTRMin, m_lActualTR);
+    else if (lActualTI < 1)
+        looptrace::write(traceError,
+                         "\n%s: >>>>None Interleaved: m_lTRMin (m_lEffScanTime + getScanTimeOscBit() + lActualDB) = "
+                         "%ld > pMrProt->tr()[0] =  %ld;\n",
+                         name, m_lTRMin, m_lActualTR);
+    else
+        looptrace::write(traceError,
+                         "\n%s: >>>>None Interleaved: m_lTRMin (m_lEffScanTime + getScanTimeOscBit() + lActualTI - "
+                         "lTIMinAdd1 + lActualDB) = %ld > pMrProt->tr()[0] =  %ld;\n",
+                         name, m_lTRMin, m_lActualTR);
+}
+
+// How many slices one TR holds, and in how many outer loops.
+void SeqLoop::traceLoopSizes(bool bInterleaved, long lMaxInner, long lMaxOuter) const
+{
+    if (!looptrace::isOpen(m_pLim, looptrace::steps))
+        return;
+    const char* name = traceNames().fillTimes;
+    const bool bSingleShot = m_lSliceMode == seqloop::sliceLoopSequential;
+    if (!bInterleaved && bSingleShot)
+        looptrace::write(traceError,
+                         "\n%s: >>>>NOT Interleaved: inner loops: (m_SlicesToMeasure + m_lConcatenations - 1) / "
+                         "m_lConcatenations(%ld / %ld) = %ld; max outer loops always 1!\n",
+                         name, m_SlicesToMeasure, m_lConcatenations, lMaxInner);
+    else if (!bInterleaved)
+        looptrace::write(
+            traceError,
+            "\n%s: >>>>NOT Interleaved: max inner loops: m_lActualTR / m_lTRMin(%ld / %ld) = %ld; max outer "
+            "loops always 1!\n",
+            name, m_lActualTR, m_lTRMin, lMaxInner);
+    if (!bInterleaved)
+        return;
+    looptrace::write(traceError, "\n%s: >>>>Interleaved: lActualTI / m_lEffScanTime(max inner loop) =  %ld; \n", name,
+                     lMaxInner);
+    if (bSingleShot)
+        looptrace::write(traceError,
+                         "\n%s:(lSlicesPerConcat + alMaxLoopsTR[0] - 1) / alMaxLoopsTR[0](outer loops needed) = %ld;\n",
+                         name, lMaxOuter);
+    else
+        looptrace::write(traceError, "\n%s:max(1,pMrProt->tr()[0] / m_lTRMin)(max outer loop) = %ld;\n", name,
+                         lMaxOuter);
+}
+
 // Slices go to the concatenations in runs of nearly equal size, each run into outer loops of nearly equal size; the
 // loops with one slice less form the second group.
-bool SeqLoop::distributeSlices(long lMaxInner, long lMaxOuter, long* plNegativeFill)
+bool SeqLoop::distributeSlices(long lMaxInner, long lMaxOuter, long lActualTI, long* plNegativeFill)
 {
     const bool bSingleShot = m_lSliceMode == seqloop::sliceLoopSequential;
     const long lCapacity = m_bInterleavedIR ? lMaxInner * lMaxOuter : lMaxInner;
     if (m_SlicesToMeasure > 1 && ceilDiv(m_SlicesToMeasure, lCapacity) > m_lConcatenations) {
         *plNegativeFill = m_SlicesToMeasure - lCapacity * ceilDiv(m_SlicesToMeasure, lCapacity);
+        if (looptrace::isOpen(m_pLim, looptrace::steps))
+            looptrace::write(
+                traceError, "%s: TR = %ld [msec], TRMin = %ld, m_SlicesToMeasure = %3ld not allowed; using TI=%ld ms\n",
+                traceNames().fillTimes, m_lActualTR / usPerMs, m_lTRMin / usPerMs, m_SlicesToMeasure,
+                lActualTI / usPerMs);
         m_lTRneeded = 0;
         m_lTIneeded = 0;
         if (!m_bHandleTRTIConflict)
-            return failWith(status::loopConcatenations, "SeqLoop::TrTiFillTimes");
+            return failFillTimes(status::loopConcatenations);
         m_NLSStatus = status::loopTRConflict;
     }
 
@@ -201,6 +317,8 @@ bool SeqLoop::distributeSlices(long lMaxInner, long lMaxOuter, long* plNegativeF
             concat.m_Slices += s;
             ++concat.m_LoopsOuter;
             ++m_lTotalInnerLoops;
+            if (lOuter > 1 && looptrace::isOpen(m_pLim, looptrace::steps))
+                looptrace::write(traceInfo, "%s: Inner slice loop %ld has %ld slices\n", traceNames().fillTimes, k, s);
         }
     }
     return true;
@@ -211,7 +329,8 @@ bool SeqLoop::calcFillTimes(long lActualTI, long lTIMin, long lTIMinAdd1, long l
 {
     const bool bSingleShot = m_lSliceMode == seqloop::sliceLoopSequential;
     const long lOsc = getScanTimeOscBit();
-    for (SeqConcat& concat : m_SeqConcat) {
+    for (std::size_t ll = 0; ll < m_SeqConcat.size(); ++ll) {
+        SeqConcat& concat = m_SeqConcat[ll];
         m_lTRMin = 0;
         if (m_bInterleavedIR) {
             for (int group = 0; group < 2; ++group) {
@@ -225,7 +344,7 @@ bool SeqLoop::calcFillTimes(long lActualTI, long lTIMin, long lTIMinAdd1, long l
                 *plNegativeFill = concat.m_TIFill[group];
                 if (concat.m_TIFill[group] < 0) {
                     m_lTRneeded = m_lTIneeded = 0;
-                    return failWith(status::loopNegativeTIFill, "SeqLoop::TrTiFillTimes");
+                    return failFillTimes(status::loopNegativeTIFill);
                 }
                 const long lLoops =
                     group == 0 ? concat.m_LoopOuterSwitch : concat.m_LoopsOuter - concat.m_LoopOuterSwitch;
@@ -265,9 +384,10 @@ bool SeqLoop::calcFillTimes(long lActualTI, long lTIMin, long lTIMinAdd1, long l
             concat.m_TRFillEnd = m_lActualTR - lDivisor * concat.m_TRFill - m_lTRMin;
             if (concat.m_TIFill[0] < 0) {
                 m_lTRneeded = m_lTIneeded = 0;
-                return failWith(status::loopNegativeTIFill, "SeqLoop::TrTiFillTimes");
+                return failFillTimes(status::loopNegativeTIFill);
             }
         }
+        traceConcatFills(static_cast<long>(ll), concat, lActualTI, lTIMin);
         *plNegativeFill = concat.m_TRFill;
         if (*plNegativeFill >= 0)
             *plNegativeFill = concat.m_TRFillEnd;
@@ -275,6 +395,32 @@ bool SeqLoop::calcFillTimes(long lActualTI, long lTIMin, long lTIMinAdd1, long l
             return false;
     }
     return true;
+}
+
+// The TI and TR fills of one concatenation, a group of outer loops after the other.
+void SeqLoop::traceConcatFills(long lConcat, const SeqConcat& concat, long lActualTI, long lTIMin) const
+{
+    if (!looptrace::isOpen(m_pLim, looptrace::steps))
+        return;
+    const long loops[2] = {concat.m_LoopOuterSwitch, concat.m_LoopsOuter - concat.m_LoopOuterSwitch};
+    for (long group = 0; group < 2; ++group) {
+        const long lSlices = concat.m_alLoopsInner[group];
+        if (lSlices <= 0 || loops[group] <= 0)
+            continue;
+        if (lActualTI > 0)
+            looptrace::write(traceInfo, "Conc %3ld. (%1ld) TI %8ld; TIMin %8ld; TIFill %8ld;\n", lConcat, group,
+                             lActualTI, lTIMin, concat.m_TIFill[group]);
+        looptrace::write(traceInfo, " %3ld outer loop(s) with %3ld slices each\n", loops[group], lSlices);
+        if (m_bInterleavedIR)
+            looptrace::write(traceInfo, "Conc %3ld. (%1ld) TR %8ld; TRMin %8ld;\n", lConcat, group, m_lActualTR,
+                             m_lTRMin);
+        else
+            looptrace::write(traceInfo, "Conc %3ld. (%1ld) TR %8ld; TRMin %8ld; TRFill %8ld; TRFillEnd %8ld;\n",
+                             lConcat, group, m_lActualTR, m_lTRMin, concat.m_TRFill, concat.m_TRFillEnd);
+    }
+    if (m_bInterleavedIR)
+        looptrace::write(traceInfo, "Conc %3ld.     TR %8ld; TRMin %8ld; TRFill %8ld; TRFillEnd %8ld\n", lConcat,
+                         m_lActualTR, m_lTRMin, concat.m_TRFill, concat.m_TRFillEnd);
 }
 
 // With interleaved preparation pulses the kernels that fill the TI must be as long as the pulse they replace.
@@ -288,7 +434,7 @@ bool SeqLoop::calcDummyTimes(long lScanTimeIR, long lDummyScanTime, long lDummyS
             m_DummySatTime = lDummySBBTime;
         } else if (lScanTimeIR - lDummyScanTime - lSpoilAfterKernel >= lDummySBBTime) {
             m_lTRneeded = m_lTIneeded = 0;
-            return failWith(status::loopFailed, "SeqLoop::TrTiFillTimes");
+            return failWith(status::loopFailed, traceNames().fillTimes);
         } else {
             m_DummySatTime = lDummySBBTime + lDummyScanTime + lSpoilAfterKernel - lScanTimeIR;
         }
@@ -299,8 +445,9 @@ bool SeqLoop::calcDummyTimes(long lScanTimeIR, long lDummyScanTime, long lDummyS
 
 // The measurement time as the run plays it, waits for triggers left out: preparing scans, reference passes, halts and
 // the imaging passes of every concatenation.
-void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
+void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* pLim)
 {
+    const SeqLim* pTraceLim = pLim != nullptr ? pLim : m_pLim;
     const double H = m_lHadamardLength;
     const double E = echoFactor();
     const double TR = m_lActualTR;
@@ -341,10 +488,19 @@ void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
             m_dPrepareTimeUsec += prepScans * P * u;
             m_dPhaseCorTimeUsec += referencePasses * u;
             m_dImageScanningTimeUsec += averages * LP * F * P * u;
+            if (looptrace::isOpen(pTraceLim, looptrace::values))
+                traceSingleShotTime(concat, u);
         } else if (bSingleShot) {
             m_dPrepareTimeUsec += TR * prepScans * inner0 * P * H * E;
             m_dPhaseCorTimeUsec += referencePasses * TR * inner0 * H * E;
-            m_dImageScanningTimeUsec += averages * LP * F * TR * inner0 * P * H * E;
+            const double dImaging = averages * LP * F * TR * inner0 * P * H * E;
+            m_dImageScanningTimeUsec += dImaging;
+            if (looptrace::isOpen(pTraceLim, looptrace::values)) {
+                const char* name = traceNames().measurementTime;
+                looptrace::write(traceDebug, "%s:m_SeqConcat[ll].m_alLoopsInner[0]  = %ld\n", name,
+                                 concat.m_alLoopsInner[0]);
+                looptrace::write(traceDebug, "%s:MeasureTimeUsec                    = %f\n\n", name, dImaging);
+            }
         } else {
             m_dPrepareTimeUsec += prepScans * m_PhasesToMeasure * TR * H * E;
             m_dImageScanningTimeUsec += averages * LP * H * m_PhasesToMeasure * F * TR * E;
@@ -379,6 +535,36 @@ void SeqLoop::calcMeasurementTimeUsec(MrProt* pProt, SeqLim* /*pLim*/)
     const double prepareFurther = m_lPreparingScanMode == seqloop::preparingEveryMeasurement ? m_dPrepareTimeUsec : 0.0;
     m_dMeasureTimeUsec[0] = base + prepareFirst + m_dTrigHaltTimeUsec[0];
     m_dMeasureTimeUsec[1] = m_bSecondMeasurement ? base + prepareFurther + m_dTrigHaltTimeUsec[1] : 0.0;
+    if (looptrace::isOpen(pTraceLim, looptrace::values))
+        traceMeasurementTime(dTD);
+}
+
+// The structure of one single-shot concatenation with interleaved preparation pulses and the time of its pass.
+void SeqLoop::traceSingleShotTime(const SeqConcat& concat, double dTime) const
+{
+    const char* name = traceNames().measurementTime;
+    looptrace::write(traceDebug, "%s:m_lTRMin        = %ld\n", name, m_lTRMin);
+    looptrace::write(traceDebug, "%s:m_lEffScanTime  = %ld\n", name, m_lEffScanTime);
+    looptrace::write(traceDebug, "%s:m_SeqConcat[ll].m_alLoopsInner[0]        = %ld\n", name, concat.m_alLoopsInner[0]);
+    looptrace::write(traceDebug, "%s:m_SeqConcat[ll].m_alLoopsInner[1]        = %ld\n", name, concat.m_alLoopsInner[1]);
+    looptrace::write(traceDebug, "%s:m_SeqConcat[ll].m_TRFill                 = %ld\n", name, concat.m_TRFill);
+    looptrace::write(traceDebug, "%s:m_SeqConcat[ll].m_LoopOuterSwitch        = %ld\n", name, concat.m_LoopOuterSwitch);
+    looptrace::write(traceDebug, "%s:m_SeqConcat[ll].m_LoopsOuter             = %ld\n", name, concat.m_LoopsOuter);
+    looptrace::write(traceDebug, "%s:MeasureTimeUsec                          = %f\n\n", name, dTime);
+}
+
+void SeqLoop::traceMeasurementTime(double dTDFill) const
+{
+    const char* name = traceNames().measurementTime;
+    looptrace::write(traceDebug, "%s:PrepareTimeUsec              = %12.1f\n", name, m_dPrepareTimeUsec);
+    looptrace::write(traceDebug, "%s:PhaseCorTimeUsec             = %12.1f\n", name, m_dPhaseCorTimeUsec);
+    looptrace::write(traceDebug, "%s:TrigHaltTimeInFirstMeasUsec  = %12.1f\n", name, m_dTrigHaltTimeUsec[0]);
+    looptrace::write(traceDebug, "%s:TrigHaltTimeInSecondMeasUsec = %12.1f\n", name, m_dTrigHaltTimeUsec[1]);
+    looptrace::write(traceDebug, "%s:ImageScanningTimeUsec       = %12.1f\n", name, m_dImageScanningTimeUsec);
+    looptrace::write(traceDebug, "%s:TD FillTime                 = %12.1f\n", name, dTDFill);
+    looptrace::write(traceDebug, "%s:                           ---------------\n", name);
+    looptrace::write(traceDebug, "%s:MeasureTimeInFirstMeasUsec  = %12.1f\n\n", name, m_dMeasureTimeUsec[0]);
+    looptrace::write(traceDebug, "%s:MeasureTimeInSecondMeasUsec = %12.1f\n\n", name, m_dMeasureTimeUsec[1]);
 }
 
 // Readouts that mark a trigger for the measurement-time display: one after each halt.

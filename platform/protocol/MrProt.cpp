@@ -61,6 +61,7 @@ template <class P, class V> void visitGroups(P& p, V& v)
     v.field("kSpace.reorderingMode", k.reorderingMode);
 
     v.field("fastImaging.segments", p.fastImaging().segments);
+    v.field("fastImaging.turboFactor", p.fastImaging().turboFactor);
     v.field("fastImaging.rfSpoiling", p.fastImaging().rfSpoiling);
 
     auto& tx = p.txSpec();
@@ -70,6 +71,7 @@ template <class P, class V> void visitGroups(P& p, V& v)
     v.field("txSpec.nucleus", tx.nucleus);
     v.field("txSpec.tonePulseType", tx.tonePulseType);
     v.field("txSpec.tonePulseFlag", tx.tonePulseFlag);
+    v.field("txSpec.amplitude_V", tx.amplitude_V);
 
     v.field("rxSpec.dwellTime_ns", p.rxSpec().dwellTime_ns.data(), p.rxSpec().dwellTime_ns.size());
     v.field("gradSpec.mode", p.gradSpec().mode);

@@ -55,6 +55,7 @@ struct MrKSpace
 struct MrFastImaging
 {
     long segments = 1;
+    long turboFactor = 1; // lines per excitation where a sequence calls its segmentation so
     bool rfSpoiling = false;
 };
 
@@ -67,6 +68,7 @@ struct MrTxSpec
     std::string nucleus = "1H";
     long tonePulseType = 0; // external 3D excitation shape: type byte
     long tonePulseFlag = 0; // and its flag byte
+    long amplitude_V = 0;   // the transmitter's reference amplitude; 0 until adjusted
 };
 
 // Receive side: dwell time per oversampled sample, per contrast.

@@ -247,7 +247,6 @@ public:
     template <class... O> void setMagnitudeImages(O... o) { setOptions(tags::magnitudeImages, 0, {long(o)...}); }
     template <class... O> void setPhaseImages(O... o) { setOptions(tags::phaseImages, 0, {long(o)...}); }
     template <class... O> void setRephasedImage(O... o) { setOptions(tags::rephasedImage, 0, {long(o)...}); }
-    template <class... O> void setRegularSat(O... o) { setOptions(tags::regularSat, 0, {long(o)...}); }
     template <class... O> void setEndlessMeasurement(O... o) { setOptions(tags::endless, 0, {long(o)...}); }
 
     // ---- Physiology --------------------------------------------------------------------------------------------

@@ -14,6 +14,8 @@ constexpr const char* flowComp = "flow_comp";
 constexpr const char* baseResolution = "matrix";
 constexpr const char* peLines = "lines";
 constexpr const char* segments = "segments";
+constexpr const char* turbo = "turbo"; // the segment-like count of sequences that call their segmentation so
+constexpr const char* txAmplitude = "tx_ampl";
 constexpr const char* partitions = "partitions";
 constexpr const char* imagesPerSlab = "ips";
 constexpr const char* contrasts = "contrasts";
@@ -66,7 +68,6 @@ constexpr const char* tsatGap = "tsat_gap";
 constexpr const char* psatMode = "psat_mode";
 constexpr const char* psatThickness = "psat_thickness";
 constexpr const char* psatGap = "psat_gap";
-constexpr const char* regularSat = "regular_sat";
 
 constexpr const char* averages = "averages";
 constexpr const char* repetitions = "repetitions";

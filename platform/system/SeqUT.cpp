@@ -75,6 +75,7 @@ void fSEQTest(MrProt*, SeqLim*, SeqExpo*, long code, long value1, long value2, l
     ++r.testReports;
     const long values[] = {code, value1, value2, value3, value4, value5};
     std::copy(std::begin(values), std::end(values), std::begin(r.lastTestReport));
+    r.testReportLog.push_back({code, value1, value2, value3, value4, value5});
 }
 
 void cSeqUT::addMessage(const char* text)

@@ -3,6 +3,7 @@
 // cases to skip and why, how many physiological halts, the RF thickness of a pulse, ... The hooks only record; the
 // driver and the tests read the record back.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,9 @@ public:
         long vencIndex = 0;
         double absTETolerance = 0.0;
         std::vector<std::string> messages;
-        long testReports = 0;        // fSEQTest calls
-        long lastTestReport[6] = {}; // the six values of the latest one
+        long testReports = 0;                           // fSEQTest calls
+        long lastTestReport[6] = {};                    // the six values of the latest one
+        std::vector<std::array<long, 6>> testReportLog; // the six values of every one, in order
     };
     static const Record& record();
     static void clear();

@@ -12,6 +12,7 @@ enum TraceSeverity : std::uint16_t
 {
     traceError = 1,
     traceInfo = 2,
+    traceDebug = 4, // the values a calculation works with, for whoever follows it step by step
 };
 constexpr std::uint16_t traceCategory = 4;
 

@@ -187,7 +187,7 @@ TRFills sharedPhaseFills(long trFill, long kernelTimeBasic, long rfSpacing, long
 
 long selectedReceiverChannels(const MrProt& prot)
 {
-    constexpr long channelCount = 32;
+    constexpr long channelCount = 19; // receiver-channel indices 0 .. 18
     bool seen[channelCount] = {};
     long distinct = 0;
     for (const MrCoilElement& element : prot.coilSelect().elements) {

@@ -1,8 +1,8 @@
 #pragma once
 // The steps of fSEQPrep that the gradient-echo sequences take alike: the counts of the loop, the slices, the loop's
 // settings, the kernel's requests, the saturations with their spoiler, the fill times, the measurement time, the RF
-// energy, the receiver gain and the parallel-acquisition step. A sequence lists them in its own table of steps,
-// between the steps of its own, and hands them its objects as one `PreparationObjects`.
+// energy, the receiver gain, the exports and the parallel-acquisition step. A sequence lists them in its own table of
+// steps, between the steps of its own, and hands them its objects as one `PreparationObjects`.
 //
 // Names follow the counts of the loop: K kernels per call, S segments, P phases, C slices per concatenation,
 // Q kernel calls per measurement.
@@ -79,6 +79,15 @@ struct PreparationObjects
     bool readsSteadyStateDebugMode; // the steady-state trigger follows the debug mode (else it never debugs)
 };
 
+// What the sequences export differently.
+struct ResultExports
+{
+    bool estimatesMeasurementTime;      // the host estimates the time of a triggered measurement
+    double scaleFactor3D;               // the reconstruction's additional scale factor in 3D (1 in 2D)
+    bool asymmetryOfEveryEcho;          // one asymmetry per contrast, else the first echo's alone
+    double (*echoAsymmetry)(long echo); // the asymmetry exported for an echo
+};
+
 // True within 0.1 T of 2.9 T, where stronger spoilers are played.
 bool at3T();
 
@@ -105,6 +114,7 @@ Status setReceiverGain(Preparation& p);
 Status setSequenceString(Preparation& p);
 // The time that the host estimates for a triggered measurement (0 when there is none to estimate).
 double estimatedMeasurementTime(Preparation& p, const PreparationObjects& o);
+Status exportResults(Preparation& p, const PreparationObjects& o, const ResultExports& r);
 Status prepareRealTimeControl(Preparation& p, const PreparationObjects& o);
 // A successful parallel-acquisition step becomes the preparation's result.
 Status prepareParallelAcquisition(Preparation& p, const PreparationObjects& o);

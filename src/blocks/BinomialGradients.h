@@ -41,38 +41,63 @@ bool fixedDurationLobes(BinomialPulses<Names>& block, sGRAD_PULSE_TRAP& gsA, sGR
                         long spacing, long fixedDuration, bool momentSet, double moment, double factor,
                         const char* operation);
 
+// The common start of both lobe calculations: the trace, the refusal of a train with neither a required moment nor a
+// fixed sub-pulse duration, and the slice-thickness factor of the calculation limits.
+template <class Names>
+bool BinomialPulses<Names>::startLobeCalculation(const char* operation, MrProt* prot, SeqLim* lim, double& factor)
+{
+    using namespace binomial_detail;
+    if (traced(lim, traceRunning))
+        blockTrace(traceInfo, "%s: %-8s -----------------------------------------", operation, "running");
+    if (!m_bRequiredBinomialGSMomentSet && !m_bFixedBinomialRFDurationSet)
+        return failWithStatus(
+            operation, status::general,
+            "not supported combination of m_bRequiredBinomialGSMomentSet and m_bFixedBinomialRFDurationSet");
+    factor = m_pCalcLimits ? m_pCalcLimits->getFactorForSliceThickness(prot) : 1.0;
+    return true;
+}
+
+// GS A of `totalTime` whose flat top carries `moment`; a moment that does not fit leaves the best shape in the lobe,
+// which is then prepared as it is.
+template <class Names>
+bool BinomialPulses<Names>::prepExactMomentLobe(const char* operation, double moment, long totalTime)
+{
+    if (m_GSa.prepSymmetricFLTExactMomentum(moment, totalTime))
+        return true;
+    if (m_GSa.getNLSStatus() != status::gradientExactMomentum)
+        return failWithStatus(operation, m_GSa.getNLSStatus(), "m_GSa.prepSymmetricFLTExactMomentum failed");
+    if (!m_GSa.prep())
+        return failWithStatus(operation, m_GSa.getNLSStatus(), "m_GSa.prep failed");
+    return true;
+}
+
+// Ramps of GS A of at least one raster step together with `otherTime`, taken from the flat top; GS A must keep a
+// flat top.
+template <class Names> bool BinomialPulses<Names>::widenShortRamps(const char* operation, long otherTime)
+{
+    while (otherTime + 2 * m_GSa.getRampUpTime() < gradientRaster_us) {
+        const long ramp = m_GSa.getRampUpTime() + gradientRaster_us;
+        m_GSa.prepAmplitude(ramp, m_GSa.getDuration() - 2 * gradientRaster_us, ramp, m_GSa.getAmplitude());
+    }
+    if (m_GSa.getDuration() < m_GSa.getRampUpTime())
+        return failWithStatus(operation, m_GSa.getNLSStatus(), "FATAL: m_GSa.getDuration() < m_GSa.getRampUpTime()");
+    return true;
+}
+
 template <class Names> bool BinomialPulses<Names>::calcBipolarGradients(MrProt* prot, SeqLim* lim)
 {
     using namespace binomial_detail;
     const std::string operation = std::string(Names::className) + "::calcBipolarGradients";
-    if (traced(lim, traceRunning))
-        blockTrace(traceInfo, "%s: %-8s -----------------------------------------", operation.c_str(), "running");
-    if (!m_bRequiredBinomialGSMomentSet && !m_bFixedBinomialRFDurationSet)
-        return failWithStatus(
-            operation.c_str(), status::general,
-            "not supported combination of m_bRequiredBinomialGSMomentSet and m_bFixedBinomialRFDurationSet");
-    const double factor = m_pCalcLimits ? m_pCalcLimits->getFactorForSliceThickness(prot) : 1.0;
-
+    double factor = 1.0;
+    if (!startLobeCalculation(operation.c_str(), prot, lim, factor))
+        return false;
     if (m_bFixedBinomialRFDurationSet) {
         if (!fixedDurationLobes(*this, m_GSa, m_GSb, true, m_lRFSpacing, m_lFixedBinomialRFDuration,
                                 m_bRequiredBinomialGSMomentSet, m_dRequiredBinomialGSMoment, factor, operation.c_str()))
             return false;
-    } else {
-        if (!m_GSa.prepSymmetricFLTExactMomentum(factor * m_dRequiredBinomialGSMoment, m_lRFSpacing)) {
-            if (m_GSa.getNLSStatus() != status::gradientExactMomentum)
-                return failWithStatus(operation.c_str(), m_GSa.getNLSStatus(),
-                                      "m_GSa.prepSymmetricFLTExactMomentum failed");
-            if (!m_GSa.prep())
-                return failWithStatus(operation.c_str(), m_GSa.getNLSStatus(), "m_GSa.prep failed");
-        }
-        // Ramps of at least one raster step, taken from the flat top.
-        while (2 * m_GSa.getRampUpTime() < gradientRaster_us) {
-            const long ramp = m_GSa.getRampUpTime() + gradientRaster_us;
-            m_GSa.prepAmplitude(ramp, m_GSa.getDuration() - 2 * gradientRaster_us, ramp, m_GSa.getAmplitude());
-        }
-        if (m_GSa.getDuration() < m_GSa.getRampUpTime())
-            return failWithStatus(operation.c_str(), m_GSa.getNLSStatus(),
-                                  "FATAL: m_GSa.getDuration() < m_GSa.getRampUpTime()");
+    } else if (!prepExactMomentLobe(operation.c_str(), factor * m_dRequiredBinomialGSMoment, m_lRFSpacing) ||
+               !widenShortRamps(operation.c_str(), 0)) {
+        return false;
     }
     // GS B has GS A's shape; its sign comes with the sub-pulses' amplitudes.
     if (!m_GSb.prepAmplitude(m_GSa.getRampUpTime(), m_GSa.getDuration(), m_GSa.getRampUpTime(), m_GSa.getAmplitude()))
@@ -86,14 +111,9 @@ template <class Names> bool BinomialPulses<Names>::calcMonopolarGradients(MrProt
 {
     using namespace binomial_detail;
     const std::string operation = std::string(Names::className) + "::calcMonopolarGradients";
-    if (traced(lim, traceRunning))
-        blockTrace(traceInfo, "%s: %-8s -----------------------------------------", operation.c_str(), "running");
-    if (!m_bRequiredBinomialGSMomentSet && !m_bFixedBinomialRFDurationSet)
-        return failWithStatus(
-            operation.c_str(), status::general,
-            "not supported combination of m_bRequiredBinomialGSMomentSet and m_bFixedBinomialRFDurationSet");
-    const double factor = m_pCalcLimits ? m_pCalcLimits->getFactorForSliceThickness(prot) : 1.0;
-
+    double factor = 1.0;
+    if (!startLobeCalculation(operation.c_str(), prot, lim, factor))
+        return false;
     if (m_bFixedBinomialRFDurationSet) {
         if (!fixedDurationLobes(*this, m_GSa, m_GSb, false, m_lRFSpacing, m_lFixedBinomialRFDuration,
                                 m_bRequiredBinomialGSMomentSet, m_dRequiredBinomialGSMoment, factor, operation.c_str()))
@@ -104,25 +124,15 @@ template <class Names> bool BinomialPulses<Names>::calcMonopolarGradients(MrProt
         constexpr long firstRephaserTime = 2 * gradientRaster_us;
         for (long timeA = m_lRFSpacing - firstRephaserTime, timeB = firstRephaserTime;;
              timeA -= gradientRaster_us, timeB += gradientRaster_us) {
-            if (!m_GSa.prepSymmetricFLTExactMomentum(factor * m_dRequiredBinomialGSMoment, timeA)) {
-                if (m_GSa.getNLSStatus() != status::gradientExactMomentum)
-                    return failWithStatus(operation.c_str(), m_GSa.getNLSStatus(),
-                                          "m_GSa.prepSymmetricFLTExactMomentum failed");
-                if (!m_GSa.prep())
-                    return failWithStatus(operation.c_str(), m_GSa.getNLSStatus(), "m_GSa.prep failed");
-            }
+            if (!prepExactMomentLobe(operation.c_str(), factor * m_dRequiredBinomialGSMoment, timeA))
+                return false;
             if (!m_GSb.prepSymmetricTOTMaxMomentum(timeB, 1.0))
                 return failWithStatus(operation.c_str(), m_GSb.getNLSStatus(),
                                       "m_GSb.prepSymmetricTOTMaxMomentum failed");
             if (m_GSb.getMomentumTOT() < m_GSa.getMomentumTOT())
                 continue;
-            while (m_GSb.getTotalTime() + 2 * m_GSa.getRampUpTime() < gradientRaster_us) {
-                const long ramp = m_GSa.getRampUpTime() + gradientRaster_us;
-                m_GSa.prepAmplitude(ramp, m_GSa.getDuration() - 2 * gradientRaster_us, ramp, m_GSa.getAmplitude());
-            }
-            if (m_GSa.getDuration() < m_GSa.getRampUpTime())
-                return failWithStatus(operation.c_str(), m_GSa.getNLSStatus(),
-                                      "FATAL: m_GSa.getDuration() < m_GSa.getRampUpTime()");
+            if (!widenShortRamps(operation.c_str(), m_GSb.getTotalTime()))
+                return false;
             break;
         }
     }

@@ -153,6 +153,9 @@ private:
     void nameSubPulses();
     double usedBandwidthTimeProduct() const;
     bool failStep(const char* operation, const char* text);
+    bool startLobeCalculation(const char* operation, MrProt* prot, SeqLim* lim, double& factor);
+    bool prepExactMomentLobe(const char* operation, double moment, long totalTime);
+    bool widenShortRamps(const char* operation, long otherTime);
     bool failWithStatus(const char* operation, Status status, const char* text);
 };
 

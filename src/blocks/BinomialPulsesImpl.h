@@ -530,7 +530,8 @@ void BinomialPulses<Names>::checkAnglesWE(SeqLim* lim, double* onPhi, double* of
     std::array<TrainPulse, maxSubPulses> train{};
     for (long i = 0; i < m_lNoOfWERFPulses; ++i)
         train[i] = TrainPulse{rf[i]->getInitialPhase(), rf[i]->getFlipAngle()};
-    const TrainResult result = simulateTrain(train.data(), m_lNoOfWERFPulses, m_dPhaseEvolution);
+    const TrainResult result = simulateTrain(train.data(), m_lNoOfWERFPulses, m_dPhaseEvolution,
+                                             traced(lim, traceDetails) ? operation.c_str() : nullptr);
     if (traced(lim, traceValues))
         blockTrace(traceInfo, "%s: onPhi:%8.3f onTheta:%8.3f offPhi:%8.3f offTheta%8.3f\n", operation.c_str(),
                    result.onPhi, result.onTheta, result.offPhi, result.offTheta);

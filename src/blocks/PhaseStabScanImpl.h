@@ -55,7 +55,6 @@ template <class Names> PhaseStabScan<Names>::PhaseStabScan(SBBList* list) : SeqB
     setIdent("SBBPhaseStabScan");
     m_sP_ROP.setIdent("PhaseStab ROP");
     m_sP_RO.setIdent("PhaseStab RO");
-    m_ADC.setIdent("PhaseStab ADC");
     m_sP_ROP.setAxis(SEQ::AXIS_READOUT);
     m_sP_RO.setAxis(SEQ::AXIS_READOUT);
 }

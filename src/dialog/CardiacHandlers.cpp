@@ -1,8 +1,8 @@
 #include "src/dialog/CardiacHandlers.h"
 
 #include "src/acquisition/CineTiming.h"
+#include "src/dialog/CardiacSolvers.h"
 #include "src/dialog/CardiacTimingLimits.h"
-#include "src/dialog/HandlerChain.h"
 
 #include "platform/dialog/SolveRecord.h"
 #include "platform/dialog/UILink.h"
@@ -49,9 +49,7 @@ struct Kept
     CardiacDialogSet set;
     FillTimesFunction fillTimes = nullptr;
     LongLink::PFctSetValue phasesSetter = nullptr;
-    LongLink::PFctSolve matrixSolve = nullptr;
     DoubleLink::PFctGetLimits tiLimits = nullptr;
-    DoubleLink::PFctGetLimits trLimits = nullptr;
     LongLink::PFctGetLimits txLimits = nullptr;
 };
 Kept kept;
@@ -91,21 +89,11 @@ unsigned fBSolveSegmentsConflict(LongLink* link, char** message, const void* mem
     return fUICSolveSegmentsConflict(link, message, passedMemory(memory), orig, 0);
 }
 
-unsigned fBSolveSelectionConflict(SelectionLink* link, char** message, const void*, const MrProt* orig, long)
+// The double-parameter solver of a set that hands on the memory it receives.
+unsigned fBSolvePassingDoubleConflict(DoubleLink* link, char** message, const void* memory, const MrProt* orig,
+                                      long index)
 {
-    return fUICSolveSelectionConflict(link, message, nullptr, orig, 0);
-}
-
-unsigned fBSolveDoubleParamConflict(DoubleLink* link, char** message, const void* memory, const MrProt* orig,
-                                    long index)
-{
-    return fUICSolveDoubleParamConflict(link, message, passedMemory(memory), orig, index);
-}
-
-unsigned fBSolveMatrixConflict(LongLink* link, char** message, const void* memory, const MrProt* orig, long index)
-{
-    return fUICSolveBaseResolutionConflict(link, message, memory, orig, index, nullptr, nullptr, nullptr,
-                                           kept.matrixSolve, nullptr);
+    return fUICSolveDoubleParamConflict(link, message, memory, orig, index);
 }
 
 unsigned fBSolveInversionConflict(SelectionLink* link, char** message, const void*, const MrProt* orig, long)
@@ -150,11 +138,6 @@ bool fBGetTrigDelayLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, 
     const ParLim& td = link->seqLimits().getTD()[0];
     return triggerDelayLimits(rrOf(prot), prot.tr()[0], std::lround(td.minimum()), std::lround(td.maximum()),
                               std::lround(td.increment()), shareOf(prot), limits);
-}
-
-bool fBGetTRLimits(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& mode, long index)
-{
-    return fUICGetRestrictedTRLimits(kept.trLimits, link, limits, mode, index);
 }
 
 bool fBGetTRIntervalLimits(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& mode, long index)
@@ -351,13 +334,14 @@ void registerSolvers(const Links& l)
             solveOn(link, fBSolveSelectionConflict);
         solveOn(l.contrasts, fBSolveContrastsConflict);
     }
-    solveOn(l.bandwidth, fBSolveDoubleParamConflict);
-    if (l.matrix != nullptr)
-        kept.matrixSolve = l.matrix->registerSolveHandler(fBSolveMatrixConflict);
+    const DoubleLink::PFctSolve doubleSolver =
+        kept.set.solversPassMemory ? fBSolvePassingDoubleConflict : fBSolveDoubleParamConflict;
+    solveOn(l.bandwidth, doubleSolver);
+    registerMatrixSolver(l.matrix);
     if (flow == nullptr)
         solveOn(l.inversion, fBSolveInversionConflict);
     for (DoubleLink* link : {l.readoutFov, l.phaseFov, l.sliceThickness, l.phaseResolution, l.sliceResolution})
-        solveOn(link, fBSolveDoubleParamConflict);
+        solveOn(link, doubleSolver);
     if (flow != nullptr) {
         solveOn(l.flowMode, flow->selection);
         solveOn(l.velocity, flow->velocity);
@@ -407,8 +391,7 @@ void registerTimingLimits(const Links& l)
         l.ti->registerSolveHandler(fBSolveTITRConflict);
     }
     if (!kept.set.fullSet) {
-        if (l.tr != nullptr)
-            kept.trLimits = l.tr->registerGetLimitsHandler(fBGetTRLimits);
+        registerTRLimits(l.tr);
         return;
     }
     for (LongLink* window : {l.acqWindow, l.acqWindowCapture})
@@ -421,8 +404,7 @@ void registerTimingLimits(const Links& l)
         kept.phasesSetter = l.phases->registerSetValueHandler(nullptr);
     if (kept.set.sharedPhases && kept.set.sliceCap && l.sliceGroupSize != nullptr)
         l.sliceGroupSize->registerGetLimitsHandler(fBGetSliceGroupSizeLimits);
-    if (l.tr != nullptr)
-        kept.trLimits = l.tr->registerGetLimitsHandler(fBGetTRLimits);
+    registerTRLimits(l.tr);
     if (kept.set.transmitterLimits && l.txAmplitude != nullptr)
         kept.txLimits = l.txAmplitude->registerGetLimitsHandler(fBGetTxAmplLimits);
 }
@@ -460,9 +442,6 @@ unsigned fBSolveSigModeConflict(SelectionLink* link, char** message, const void*
 
 void registerCardiacHandlers(SeqLim* lim, const CardiacDialogSet& set, FillTimesFunction fillTimes)
 {
-    // The matrix solver is set here alone: when it is ours, a first fSEQInit built every chain already.
-    if (alreadyRegistered(find<LongLink>(lim, "matrix"), &LongLink::registerSolveHandler, &fBSolveMatrixConflict))
-        return;
     kept = Kept{};
     kept.set = set;
     kept.fillTimes = fillTimes;

@@ -1,7 +1,6 @@
 #include "src/dialog/GradientEchoRegistration.h"
 
 #include "src/dialog/GradientEchoSolvers.h"
-#include "src/dialog/HandlerChain.h"
 
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
@@ -173,9 +172,6 @@ void createWaterExcitationOffset(SeqLim* lim)
 void installGradientEchoHandlers(SeqLim& lim, const GradientEchoDialogChoice& choice, bool lowField)
 {
     const Links links = findLinks(&lim, choice);
-    // TR's set-value handler is set here alone: when it is ours, a first fSEQInit built every chain already.
-    if (alreadyRegistered(links.tr, &DoubleLink::registerSetValueHandler, &trSetValueHandler))
-        return;
     registerSetValueHandlers(links, choice);
     registerGetLimitsHandlers(links, choice);
     registerSolveHandlers(links, choice);

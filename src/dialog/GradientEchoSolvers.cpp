@@ -1,5 +1,6 @@
 #include "src/dialog/GradientEchoSolvers.h"
 
+#include "src/dialog/SolveChange.h"
 #include "src/dialog/TrialPreparation.h"
 
 #include "platform/dialog/Sequence.h"
@@ -56,29 +57,6 @@ bool allowsOption(const SeqLim& lim, const char* tag, long value, long index = 0
 {
     const ParLim* limit = lim.find(tag, index);
     return limit != nullptr && std::find(limit->options.begin(), limit->options.end(), value) != limit->options.end();
-}
-
-// Entry 0: the parameter the operator changed, with its value before the change and now.
-void describeChange(MrUILinkBase* link, char** message, const void* memory, const MrProt* orig, long index)
-{
-    if (message == nullptr)
-        return;
-    char* arg[solve_record::slotsPerEntry] = {};
-    setSolveNumber(message, 0, solve_record::label, link->labelId(arg, index));
-    solveSlot(message, 0, solve_record::labelArg) = arg[0];
-    const double now = link->numericValue(index);
-    void* current = link->storeInMemory(nullptr, index);
-    link->recallMemory(memory, orig, index);
-    const double before = link->numericValue(index);
-    link->recallMemory(current, nullptr, index);
-    link->clearMemory(current);
-    setSolveNumber(message, 0, solve_record::oldKind, text::number);
-    setSolveNumber(message, 0, solve_record::oldValue, static_cast<long>(before));
-    setSolveNumber(message, 0, solve_record::newKind, text::number);
-    setSolveNumber(message, 0, solve_record::newValue, static_cast<long>(now));
-    char* unitArg[solve_record::slotsPerEntry] = {};
-    setSolveNumber(message, 0, solve_record::unit, link->unitId(unitArg, index));
-    solveSlot(message, 0, solve_record::unitArg) = unitArg[0];
 }
 
 // A proposal goes into the next free entry, never beyond the fourth.

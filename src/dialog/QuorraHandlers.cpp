@@ -1,7 +1,5 @@
 #include "src/dialog/QuorraHandlers.h"
 
-#include "src/dialog/HandlerChain.h"
-
 #include "platform/dialog/UILink.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/reordering/ReorderInfo.h"
@@ -100,11 +98,7 @@ bool fPATRegisterUILinkHandlersForSegmentedSequences(SeqLim* pSeqLim, ReorderInf
         return false;
     }
     s_pReorderInfo = pReorderInfo;
-    // The reference lines' get-limits handler is set here alone: when it is ours, every chain is in place already.
     LongLink* linesPE = _search<LongLink>(pSeqLim, "pat_lines_pe");
-    if (alreadyRegistered(linesPE, &LongLink::registerGetLimitsHandler, &patLinesPEGetLimitsHandler))
-        return true;
-
     if (lSegmentParameter == patSegmentParameterTurbo)
         AdaptingSetValue<LongLink, Adapted::Turbo>::install(pSeqLim, "turbo");
     else if (lSegmentParameter == patSegmentParameterSegments)

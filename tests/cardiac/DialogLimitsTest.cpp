@@ -101,6 +101,20 @@ TEST(SliceCap, KeepsTheRawDataWithinTheLimitAndNeedsAVolume)
     EXPECT_EQ(sliceCap(0.0, 1280.0), -1);
 }
 
+// Deselecting a coil element runs the shared-phases wrapper too: 21 heart phases on 7 channels hold 144.7 MB a slice,
+// so 10 slices are cut to the 8 that stay within 1280 MB, and the concatenations follow them.
+TEST(SliceCap, DeselectingACoilElementCutsTheSlices)
+{
+    physics::PlayOptions options;
+    options.run = false;
+    options.edits = {physics::set("sig_mode1", "ecg-trigger"), physics::set("slices", "10"), physics::force("tr", "45"),
+                     physics::force("phys_phas", "21"), physics::set("coil_elements.7", "off")};
+    const physics::Playback p = physics::play("zeb_lumo", options);
+    ASSERT_TRUE(p.ok()) << std::hex << p.status();
+    EXPECT_EQ(p.protocol().slices(), 8);
+    EXPECT_EQ(p.protocol().concatenations(), 8);
+}
+
 // Through the editor: the heart phases follow TR, and the shared-phases build cuts the phases as its RR needs.
 TEST(PhaseFit, TheEditorFitsThePhasesAfterEveryTimingChange)
 {

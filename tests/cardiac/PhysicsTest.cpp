@@ -65,6 +65,8 @@ const std::vector<Case>& cases()
         {"ost_3D", "zeb_ost", {set("dim", "3D")}},
         {"ost_two_contrasts", "zeb_ost", {set("contrasts", "2")}},
         {"ost_asymmetric_echo", "zeb_ost", {set("aecho", "on"), set("te", "4")}},
+        // Seven interleaved slices fit TR only once the search has moved the echo towards the centre.
+        {"ost_asymmetric_echo_slices", "zeb_ost", {set("sg.size", "7"), set("aecho", "on")}},
         {"ost_phase_stabilisation", "zeb_ost", {set("phase_stab", "on")}},
         {"ost_grid_tagging", "zeb_ost", cine({set("tagging", "grid")})},
         {"ost_line_tagging", "zeb_ost", cine({set("tagging", "line")})},
@@ -95,6 +97,8 @@ const std::vector<Case>& cases()
          "3t",
          true},
         {"lumo_cine_slices", "zeb_lumo", {set("sig_mode1", "ecg-trigger"), set("slices", "2")}},
+        {"lumo_0.35t", "zeb_lumo", {}, "0.35t"},
+        {"lumo_cine_0.35t", "zeb_lumo", {set("sig_mode1", "ecg-trigger")}, "0.35t"},
     };
     return all;
 }
@@ -263,6 +267,34 @@ TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
         EXPECT_GT(playback().exports().rfEnergy, playback().playedEnergy());
     else
         physics::expectExportedEnergyIsPlayed(playback(), energyTolerance);
+}
+
+// The slice spoiler after each line of a call keeps its moment of 10 mT/m over 950 us on a gradient system that cannot
+// reach 10 mT/m: at 0.35 T (8.5 mT/m, of which the spoiler may use 0.87) it plays longer at that limit.
+TEST(SliceSpoiler, KeepsItsMomentWithinTheScannersAmplitude)
+{
+    constexpr double spoilerMoment = 10.0 * 950.0; // mT/m us
+    constexpr double momentTolerance = 1e-6;
+    const struct
+    {
+        const char* scanner;
+        double limit_mTm;
+    } cases[] = {{"3t", 10.0}, {"0.35t", 8.5 * 0.87}};
+    for (const auto& c : cases) {
+        physics::PlayOptions options;
+        options.scanner = c.scanner;
+        const Playback p = physics::play("zeb_lumo", options);
+        ASSERT_TRUE(p.ok()) << c.scanner << ": status " << std::hex << p.status();
+        long spoilers = 0;
+        for (const physics::PlayedBlock& block : p.blocks())
+            for (const physics::PlayedGradient& g : block.gradients)
+                if (g.id == "SSpoil") {
+                    EXPECT_GE(physics::area(g), spoilerMoment - momentTolerance) << c.scanner;
+                    EXPECT_LE(std::fabs(g.amplitude), c.limit_mTm + momentTolerance) << c.scanner;
+                    ++spoilers;
+                }
+        EXPECT_GT(spoilers, 0) << c.scanner;
+    }
 }
 
 // Where the echo falls within the readout, from the played gradients: 0.5 is a symmetric echo.

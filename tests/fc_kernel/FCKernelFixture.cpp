@@ -2,6 +2,7 @@
 
 #include "platform/events/EventBlock.h"
 #include "platform/events/Gamma.h"
+#include "src/kernels/field_mapping/SeqBuildBlockZEBFCKernelFieldMapping.h"
 #include "src/kernels/flow_compensated/SeqBuildBlockZEBFCKernel_segm.h"
 #include "src/kernels/flow_compensated/SeqBuildBlockZEBFQKernel.h"
 #include "src/kernels/flow_compensated/SeqBuildBlockZEBFQKernel_segm.h"
@@ -76,5 +77,6 @@ template class KernelSetup<SeqBuildBlockZEBFCKernel>;
 template class KernelSetup<SeqBuildBlockZEBFCKernel_segm>;
 template class KernelSetup<SeqBuildBlockZEBFQKernel>;
 template class KernelSetup<SeqBuildBlockZEBFQKernel_segm>;
+template class KernelSetup<SeqBuildBlockZEBFCKernelFieldMapping>;
 
 } // namespace fc_test

@@ -12,6 +12,7 @@
 #include "tests/fixture/PlayedBlock.h"
 #include "tests/fixture/Readouts.h"
 
+#include <string>
 #include <vector>
 
 namespace fc_test {
@@ -24,9 +25,17 @@ public:
     Status blockPlayed(const events::BlockView& block) override
     {
         blocks.push_back(physics::copyBlock(block));
+        for (const events::SyncEvent& sync : block.syncs)
+            syncChannels.push_back({sync.id, sync.channel});
         return status::ok;
     }
+    struct SyncChannel
+    {
+        std::string id;
+        long channel;
+    };
     std::vector<physics::PlayedBlock> blocks;
+    std::vector<SyncChannel> syncChannels; // of every sync played, in order
 
 private:
     events::EventSink* m_previous = nullptr;

@@ -4,6 +4,8 @@
 
 #include "tests/fc_kernel/FCKernelFixture.h"
 
+#include "src/kernels/field_mapping/SeqBuildBlockZEBFCKernelFieldMapping.h"
+
 #include "platform/blocks/SeqBuildBlockSpoilGrad.h"
 #include "platform/blocks/SeqBuildBlockTSat.h"
 
@@ -193,13 +195,53 @@ TEST(FCKernelSaturations, FirstTSatGapMovesOnlyThePreparingExcitationsBand)
     EXPECT_DOUBLE_EQ(plain.front(), f[1]);
 }
 
+namespace {
+
+// What the kernel's fill times add to one call: the inner one after each line but the last, the outer one after the
+// last line.
+template <class Kernel> long addedFill(KernelSetup<Kernel>& s)
+{
+    constexpr long inner_us = 1234;
+    constexpr long outer_us = 555;
+    if (!s.prepare())
+        return -1;
+    s.kernel.setlInnerTRFillTime(inner_us);
+    s.kernel.setlOuterTRFillTime(outer_us);
+    if (!s.playCalls(1))
+        return -1;
+    return s.playedDuration() - s.kernel.getDurationPerRequest();
+}
+
+} // namespace
+
 TEST(FCKernelFill, InnerFillAfterEachLineOuterFillAfterTheCall)
+{
+    // The flow-compensated kernel rounds its fills down onto the raster, the field map's kernel up.
+    KernelSetup<SeqBuildBlockZEBFCKernel> plain;
+    const long lines = plain.prot.segments();
+    EXPECT_EQ(addedFill(plain), (lines - 1) * 1230 + 550);
+    KernelSetup<SeqBuildBlockZEBFCKernelFieldMapping> fieldMap;
+    fieldMap.kernel.setEchoTime(fieldMap.prot.te()[0]);
+    EXPECT_EQ(addedFill(fieldMap), (lines - 1) * 1240 + 560);
+}
+
+// The kernel's marks on the oscillator: every line's excitation on output 1, the end of the call on output 2.
+TEST(FCKernelOscillator, ExcitationsAndTheCallsEndMarkTheirOwnOutputs)
 {
     KernelSetup<SeqBuildBlockZEBFCKernel> s;
     ASSERT_TRUE(s.prepare());
-    s.kernel.setlInnerTRFillTime(1234);
-    s.kernel.setlOuterTRFillTime(555);
     ASSERT_TRUE(s.playCalls(1));
-    const long lines = s.prot.segments();
-    EXPECT_EQ(s.playedDuration(), s.kernel.getDurationPerRequest() + (lines - 1) * 1230 + 550);
+    long excitations = 0;
+    long callEnds = 0;
+    for (const CaughtBlocks::SyncChannel& sync : s.caught.syncChannels) {
+        if (sync.id == "OSC2") {
+            EXPECT_EQ(sync.channel, 1);
+            ++excitations;
+        } else if (sync.id == "OSC1") {
+            EXPECT_EQ(sync.channel, 2);
+            ++callEnds;
+        }
+    }
+    EXPECT_EQ(excitations, s.prot.segments());
+    EXPECT_EQ(callEnds, 1);
 }

@@ -6,6 +6,7 @@
 #include "tests/fixture/Playback.h"
 
 #include "platform/events/GradientSolvers.h"
+#include "platform/loops/LoopStatus.h"
 #include "platform/system/MeasNucleus.h"
 #include "platform/system/Status.h"
 
@@ -169,11 +170,15 @@ TEST(FlowPreparation, RefusesWhatItCannotMeasure)
          status::flowCompLobe},
         // The site's data amount: 513 measurements of the default protocol.
         {"data amount", {physics::force("repetitions", "512")}, status::general},
+        // A trigger delay before the trigger: the loop's preparation refuses it, nothing is played.
+        {"negative trigger delay", {physics::force("trig_delay1", "-100")}, status::loopNegativeTriggerDelay},
     };
     for (const auto& c : cases) {
         const Playback playback = physics::play("kad_bel_lumo", c.edits);
         EXPECT_FALSE(playback.ok()) << c.name;
+        EXPECT_EQ(playback.stage(), physics::Stage::Prep) << c.name;
         EXPECT_EQ(playback.status(), c.status) << c.name << std::hex << " 0x" << playback.status();
+        EXPECT_TRUE(playback.blocks().empty()) << c.name;
     }
 }
 

@@ -11,16 +11,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
 
 using physics::Axis;
 using physics::force;
-using physics::Playback;
 using physics::Readout;
 using physics::set;
 
@@ -95,22 +92,9 @@ const std::vector<Case>& cases()
     return all;
 }
 
-class Played : public ::testing::TestWithParam<Case>
+constexpr char sequence[] = "kad_orm";
+class Played : public physics::PlayedCases<Case, sequence>
 {
-protected:
-    const Playback& playback()
-    {
-        static physics::PlaybackCache cache;
-        const Case& c = GetParam();
-        return cache.get(c.name, [&c] {
-            physics::PlayOptions options;
-            options.scanner = c.scanner;
-            options.edits = c.edits;
-            options.build = c.build;
-            return physics::play("kad_orm", options);
-        });
-    }
-    bool preparedAndRun() { return physics::preparedAndRun(playback(), GetParam().name); }
 };
 
 TEST_P(Played, EchoFallsOnTheCentreColumnAtTE)
@@ -129,17 +113,10 @@ TEST_P(Played, EachLineAndPartitionIsWhereItsHeaderSaysAndMeasuredOnce)
 {
     if (!preparedAndRun())
         return;
-    std::set<std::tuple<long, long, long, long, long>> seen;
-    for (const Readout& r : playback().readouts()) {
-        const auto& h = r.header();
-        EXPECT_NEAR(r.k(Axis::Phase), static_cast<double>(h.line - h.centreLine), kTolerance) << r;
-        EXPECT_NEAR(r.k(Axis::Slice), static_cast<double>(h.partition - h.centrePartition), kTolerance) << r;
-        EXPECT_TRUE(seen.emplace(h.line, h.partition, h.slice, h.average, h.repetition).second)
-            << "measured twice: " << r;
-    }
+    const long recorded = static_cast<long>(physics::expectEncodedWhereHeadersSayOnce(playback(), kTolerance));
     const MrProt& prot = playback().protocol();
-    const long perSlice = static_cast<long>(seen.size()) / (prot.slices() * prot.averages);
-    EXPECT_EQ(perSlice * prot.slices() * prot.averages, static_cast<long>(seen.size()));
+    const long perSlice = recorded / (prot.slices() * prot.averages);
+    EXPECT_EQ(perSlice * prot.slices() * prot.averages, recorded);
 }
 
 // Phase and partition encodings are undone before the next excitation.

@@ -4,6 +4,9 @@
 
 #include "tests/fixture/Playback.h"
 
+#include "platform/events/EventStatus.h"
+#include "platform/loops/LoopStatus.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {force("multiple_series", "off")},
                 status::general,
                 "Multiple series = off not allowed for 3D imaging"},
+        // The water excitation's sub-pulses would keep the slab of the editor's earlier preparations.
+        Refusal{"negative_thickness_with_water_excitation",
+                {set("fat_sat", "water-excitation"), force("part_thickness", "-5.01")},
+                status::rfInvalidPulse,
+                "SBBExcitation.prep failed"},
+        // The loop refuses it before the run, which would wait for a trigger before it came.
+        Refusal{"negative_trigger_delay",
+                {set("sig_mode1", "ecg-trigger"), force("trig_delay1", "-3")},
+                status::loopNegativeTriggerDelay,
+                "No negative trigger delay"},
         Refusal{"te_shorter_than_the_prephaser", {force("te", "1")}, status::negativeTEFill, "SEQU__NEGATIV_TEFILL"},
         // 2 slabs x 64 partitions x 33 measurements exceed the site's 4096 reconstruction blocks.
         Refusal{"too_many_reconstruction_blocks",

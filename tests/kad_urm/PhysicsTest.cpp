@@ -9,9 +9,7 @@
 
 #include <cmath>
 #include <map>
-#include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -69,22 +67,9 @@ const std::vector<Case>& cases()
     return all;
 }
 
-class Played : public ::testing::TestWithParam<Case>
+constexpr char sequence[] = "kad_urm";
+class Played : public physics::PlayedCases<Case, sequence>
 {
-protected:
-    const Playback& playback()
-    {
-        static physics::PlaybackCache cache;
-        const Case& c = GetParam();
-        return cache.get(c.name, [&c] {
-            physics::PlayOptions options;
-            options.scanner = c.scanner;
-            options.edits = c.edits;
-            options.build = c.build;
-            return physics::play("kad_urm", options);
-        });
-    }
-    bool preparedAndRun() { return physics::preparedAndRun(playback(), GetParam().name); }
 };
 
 TEST_P(Played, EchoFallsOnTheCentreColumnAtTheMinimumTE)
@@ -106,17 +91,10 @@ TEST_P(Played, EachLineAndPartitionIsWhereItsHeaderSaysAndMeasuredOnce)
 {
     if (!preparedAndRun())
         return;
-    std::set<std::tuple<long, long, long, long, long>> seen;
-    for (const Readout& r : playback().readouts()) {
-        const auto& h = r.header();
-        EXPECT_NEAR(r.k(Axis::Phase), static_cast<double>(h.line - h.centreLine), kTolerance) << r;
-        EXPECT_NEAR(r.k(Axis::Slice), static_cast<double>(h.partition - h.centrePartition), kTolerance) << r;
-        EXPECT_TRUE(seen.emplace(h.line, h.partition, h.slice, h.average, h.repetition).second)
-            << "measured twice: " << r;
-    }
+    physics::expectEncodedWhereHeadersSayOnce(playback(), kTolerance);
 }
 
-// The kernel undoes its phase and partition encodings before the next excitation.
+// The kernel undoes its phase encoding before the next excitation.
 TEST_P(Played, EncodingsAreRewoundBeforeTheNextExcitation)
 {
     if (!preparedAndRun())

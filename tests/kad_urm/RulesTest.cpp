@@ -3,9 +3,17 @@
 
 #include "tests/fixture/Playback.h"
 
+#include "scansim/EditorRoad.h"
+#include "scansim/HostSequence.h"
+#include "scansim/ScannerChoice.h"
+
+#include "platform/loops/LoopStatus.h"
+#include "platform/system/TraceSink.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,6 +65,78 @@ INSTANTIATE_TEST_SUITE_P(
         // TE more than 10 us away from the kernel's minimum is refused outside the editor's correction.
         Refusal{"te_above_minimum", {force("te", "1.5")}, ""}),
     [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
+// A segmented, triggered protocol with a negative trigger delay is refused before the run, which would wait for a
+// trigger before it came.
+TEST(Triggering, ANegativeTriggerDelayIsRefusedAtThePreparation)
+{
+    physics::PlayOptions options;
+    options.edits = {set("segments", "3"), set("sig_mode1", "ecg-trigger"), force("trig_delay1", "-3")};
+    options.run = false;
+    const Playback p = physics::play("kad_urm", options);
+    EXPECT_FALSE(p.ok());
+    EXPECT_EQ(p.stage(), scansim::Stage::Prep);
+    EXPECT_EQ(p.status(), status::loopNegativeTriggerDelay) << std::hex << p.status();
+}
+
+// The severity and text of every host trace line while the object lives.
+class SeverityCapture
+{
+public:
+    SeverityCapture() : m_previous(MrTrace::setSink(&keep, &m_lines)) {}
+    ~SeverityCapture() { MrTrace::setSink(m_previous); }
+    SeverityCapture(const SeverityCapture&) = delete;
+    SeverityCapture& operator=(const SeverityCapture&) = delete;
+
+    // The severity of the first line that holds the text; 0 when none does.
+    unsigned severityOf(const std::string& text) const
+    {
+        for (const auto& [severity, line] : m_lines)
+            if (line.find(text) != std::string::npos)
+                return severity;
+        return 0;
+    }
+
+private:
+    static void keep(const MrTrace::Entry& entry, void* context)
+    {
+        static_cast<std::vector<std::pair<unsigned, std::string>>*>(context)->emplace_back(
+            entry.severity, entry.text != nullptr ? entry.text : "");
+    }
+    std::vector<std::pair<unsigned, std::string>> m_lines;
+    MrTrace::Sink m_previous;
+};
+
+struct ErrorTrace
+{
+    const char* name;
+    std::vector<scansim::Edit> edits;
+    std::string text;
+};
+
+class RefusedWithAnError : public ::testing::TestWithParam<ErrorTrace>
+{
+};
+
+// A preparation that fails on a value it does not know, or in the parallel-acquisition step, traces an error.
+TEST_P(RefusedWithAnError, AtTheErrorSeverity)
+{
+    const scansim::BuildPaths paths{KAD_URM_BUILD_DIR};
+    scansim::HostSequence host("kad_urm", scansim::chooseScanner("3t", paths.buildDir).config, paths);
+    const SeverityCapture traces;
+    scansim::Report report;
+    EXPECT_FALSE(scansim::prepareProtocol(host, {}, GetParam().edits, report));
+    EXPECT_EQ(traces.severityOf(GetParam().text), traceError) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KadUrm, RefusedWithAnError,
+    ::testing::Values(ErrorTrace{"partial_fourier_5_8", {force("ppff", "5/8")}, "Unknown partial fourier value = 2"},
+                      ErrorTrace{"multi_slice_mode_4", {force("msm", "4")}, "Unknown multiSliceMode = 4"},
+                      ErrorTrace{"reference_lines_too_few",
+                                 {set("pat", "lines"), force("pat_lines_pe", "2")},
+                                 "fSEQPrep: fPATPrepPost failed."}),
+    [](const ::testing::TestParamInfo<ErrorTrace>& param) { return std::string(param.param.name); });
 
 // View sharing takes the unsegmented table; with segments the loop would play another number of indices than it holds.
 TEST(ViewSharing, WithSegmentsIsRefusedByTheTableSize)

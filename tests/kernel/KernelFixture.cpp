@@ -36,9 +36,10 @@ bool KernelSetup::prepare(SeqBuildBlockZEBKernel& k)
     k.setlFirstPartToMeasure(-centrePartition);
     k.setlLastPartToMeasure(prot.is3D() ? partitions - centrePartition - 1 : 0);
     for (long c = 0; c < 2; ++c) {
-        k.setadRelWinWidthCol(c, 1.0);
-        k.setadRelWinAsymCol(c, 0.5);
-        k.setadRelCenterCol(c, 0.5);
+        const ReadoutWindow& window = windows[c];
+        k.setadRelWinWidthCol(c, window.width);
+        k.setadRelWinAsymCol(c, window.asymmetry);
+        k.setadRelCenterCol(c, window.centre);
     }
     return k.calculateTiming(&prot, &lim, &expo) && k.prep(&prot, &lim, &expo);
 }

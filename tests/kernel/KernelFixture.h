@@ -23,6 +23,14 @@ constexpr long dwell_ns = 15000;
 constexpr long lines = 128;
 constexpr long centreLine = lines / 2;
 
+// A readout window relative to the readout: width, echo position in the window and echo column.
+struct ReadoutWindow
+{
+    double width = 1.0;
+    double asymmetry = 0.5;
+    double centre = 0.5;
+};
+
 class CaughtBlocks : public events::EventSink
 {
 public:
@@ -61,6 +69,7 @@ public:
     sRF_PULSE_SINC pulse{"SRFExcit"};
     sSLICE_POS slice;
     SeqBuildBlockZEBKernel kernel{nullptr};
+    ReadoutWindow windows[2];
     CaughtBlocks caught;
 };
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -337,5 +339,67 @@ TEST(KernelTiming, AdditionalTimingOfADerivedKernelDelaysEveryEvent)
     EXPECT_EQ(b.rfPulses[0].start, a.rfPulses[0].start + DelayingKernel::delay_us);
     EXPECT_EQ(b.readouts[0].start, a.readouts[0].start + DelayingKernel::delay_us);
 }
+
+} // namespace
+
+namespace {
+
+using kernel_test::ReadoutWindow;
+
+struct ColumnCase
+{
+    const char* name;
+    ReadoutWindow window;
+    long columns;
+    long dwell_ns; // per oversampled sample; a column lasts twice that
+};
+
+std::ostream& operator<<(std::ostream& os, const ColumnCase& c)
+{
+    return os << c.name;
+}
+
+class EchoColumn : public ::testing::TestWithParam<ColumnCase>
+{
+};
+
+constexpr ReadoutWindow symmetricWindow{1.0, 0.5, 0.5};
+constexpr ReadoutWindow asymmetricWindow{0.854, 0.414, 0.5};
+constexpr ReadoutWindow narrowWindow{0.762, 0.441, 0.5};
+constexpr ReadoutWindow wideCutWindow{0.75, 0.35, 0.5};
+
+// The readout starts on the microsecond raster, so k = 0 falls less than a microsecond from the centre column's
+// sample. Columns of a fraction of a microsecond make the time to the echo and the samples cut before the window
+// fractions too: each truncated to the microsecond, their losses would add up to almost two.
+TEST_P(EchoColumn, ReadMomentCrossesZeroAtTheCentreColumn)
+{
+    const ColumnCase& c = GetParam();
+    KernelSetup setup;
+    setup.prot.kSpace().baseResolution = c.columns;
+    setup.prot.rxSpec().dwellTime_ns[0] = c.dwell_ns;
+    setup.windows[0] = c.window;
+    ASSERT_TRUE(setup.prepare()) << c << std::hex << " " << setup.kernel.getNLSStatus();
+    ASSERT_TRUE(setup.play({kernel_test::centreLine})) << c << std::hex << " " << setup.kernel.getNLSStatus();
+    const auto readouts = setup.readouts();
+    ASSERT_EQ(readouts.size(), 1u);
+    const physics::Readout& r = readouts[0];
+    EXPECT_EQ(r.header().centreColumn, static_cast<long>(c.window.centre * static_cast<double>(c.columns) + 0.5)) << c;
+    EXPECT_LT(std::fabs(r.echoTime - r.timeFromExcitation()), adcRaster) << c << " " << r;
+    const double column_us = 2.0 * static_cast<double>(c.dwell_ns) / 1000.0;
+    EXPECT_LT(std::fabs(r.k(Axis::Read)), adcRaster / column_us) << c << " " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EchoColumn,
+                         ::testing::Values(ColumnCase{"symmetric_128_columns_of_7_2_us", symmetricWindow, 128, 3600},
+                                           ColumnCase{"symmetric_166_columns_of_30_us", symmetricWindow, 166, 15000},
+                                           ColumnCase{"asymmetric_128_columns_of_8_2_us", asymmetricWindow, 128, 4100},
+                                           ColumnCase{"asymmetric_192_columns_of_4_6_us", asymmetricWindow, 192, 2300},
+                                           ColumnCase{"asymmetric_310_columns_of_8_2_us", asymmetricWindow, 310, 4100},
+                                           ColumnCase{"narrow_256_columns_of_7_8_us", narrowWindow, 256, 3900},
+                                           ColumnCase{"narrow_128_columns_of_4_6_us", narrowWindow, 128, 2300},
+                                           ColumnCase{"wide_cut_166_columns_of_8_2_us", wideCutWindow, 166, 4100}),
+                         [](const ::testing::TestParamInfo<ColumnCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace

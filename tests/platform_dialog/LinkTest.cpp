@@ -5,8 +5,13 @@
 #include "platform/dialog/ParameterBinding.h"
 #include "platform/dialog/UILink.h"
 #include "platform/protocol/ProtocolBinding.h"
+#include "platform/protocol/SeqLimTags.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -240,6 +245,110 @@ TEST(StockBinding, ThePhysiologicalSettingsExistOnlyWithASignal)
     EXPECT_TRUE(window->isAvailable(0));
     EXPECT_EQ(window->value(2000, 0), 2000);
     EXPECT_EQ(seq.prot.physiology().signal(SEQ::SIGNAL_RESPIRATION).acquisitionWindow_ms, 2000);
+}
+
+} // namespace
+
+namespace {
+
+// The protocol's own settings and the sequences' segment-like count: each is a link that carries the handlers a
+// sequence registers on it to the editor, and writes its protocol field.
+int handlerCalls = 0;
+LongLink::PFctSetValue replacedTurboSetter = nullptr;
+LongLink::PFctGetLimits replacedTxLimits = nullptr;
+SwitchLink::PFctSetValue replacedCoilSetter = nullptr;
+
+long turboSetter(LongLink* link, long value, long index)
+{
+    ++handlerCalls;
+    return replacedTurboSetter(link, value, index);
+}
+bool txLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& mode, long index)
+{
+    ++handlerCalls;
+    return replacedTxLimits(link, limits, mode, index);
+}
+bool coilSetter(SwitchLink* link, bool on, long index)
+{
+    ++handlerCalls;
+    return replacedCoilSetter(link, on, index);
+}
+
+TEST(ProtocolSettings, TurboTransmitterAmplitudeAndCoilElementsReachTheirHandlers)
+{
+    fake::Sequence seq;
+    seq.limits.setNumeric(tags::turbo, 0, 1, 16, 1, 1);
+    seq.prot.coilSelect().elements = {};
+    seq.prot.coilSelect().elements[0] = {"Body:BC1", 1, 0};
+    seq.prot.coilSelect().elements[1] = {"Body:BC2", 1, 1};
+    replacedTurboSetter = _search<LongLink>(&seq.limits, "turbo")->registerSetValueHandler(turboSetter);
+    replacedTxLimits = _searchElm<LongLink>(&seq.limits, "tx_ampl")->registerGetLimitsHandler(txLimits);
+    replacedCoilSetter = _searchElm<SwitchLink>(&seq.limits, "coil_elements")->registerSetValueHandler(coilSetter);
+
+    handlerCalls = 0;
+    ASSERT_TRUE(seq.editor.apply("turbo", "4").accepted());
+    EXPECT_EQ(seq.prot.fastImaging().turboFactor, 4);
+    EXPECT_EQ(handlerCalls, 1);
+
+    handlerCalls = 0;
+    OfferedValues offered;
+    seq.editor.offered("tx_ampl", offered);
+    EXPECT_GE(handlerCalls, 1) << "the limits are asked of the sequence's handler";
+    EXPECT_EQ(seq.editor.apply("tx_ampl", "300").result, EditResult::Refused) << "no sequence declared its limits";
+
+    handlerCalls = 0;
+    ASSERT_TRUE(seq.editor.apply("coil_elements.1", "off").accepted());
+    EXPECT_EQ(seq.prot.coilSelect().elements[1].selected, 0);
+    EXPECT_EQ(seq.prot.coilSelect().elements[0].selected, 1);
+    EXPECT_EQ(handlerCalls, 1);
+    const std::vector<std::string> tags = seq.editor.tags();
+    EXPECT_NE(std::find(tags.begin(), tags.end(), "coil_elements.1"), tags.end());
+    EXPECT_EQ(std::find(tags.begin(), tags.end(), "coil_elements.2"), tags.end()) << "an entry without an element";
+}
+
+} // namespace
+
+namespace {
+
+// A second run of a sequence's registrations on the same limits, as when fSEQInit runs again on a loaded plug-in.
+std::vector<std::string> calls;
+LongLink::PFctSetValue replacedByFirst = nullptr;
+LongLink::PFctSetValue replacedBySecond = nullptr;
+
+long firstSetter(LongLink* link, long value, long index)
+{
+    calls.emplace_back("first");
+    return replacedByFirst(link, value, index);
+}
+long secondSetter(LongLink* link, long value, long index)
+{
+    calls.emplace_back("second");
+    return replacedBySecond(link, value, index);
+}
+void registerBoth(LongLink* link)
+{
+    replacedByFirst = link->registerSetValueHandler(firstSetter);
+    replacedBySecond = link->registerSetValueHandler(secondSetter);
+}
+
+TEST(HandlerChain, RegisteringTheSameHandlersAgainRebuildsTheSameChain)
+{
+    fake::Sequence seq;
+    LongLink* matrix = _search<LongLink>(&seq.limits, "matrix");
+    registerBoth(matrix);
+    const LongLink::PFctSetValue stock = replacedByFirst;
+    registerBoth(matrix);
+    EXPECT_EQ(replacedByFirst, stock);
+    EXPECT_EQ(replacedBySecond, &firstSetter);
+    calls.clear();
+    EXPECT_EQ(matrix->value(256, 0), 256) << "the stock setter at the end of the chain wrote the field";
+    EXPECT_EQ(calls, (std::vector<std::string>{"second", "first"}));
+
+    // A parameter the sequence created has no stock handler: its first one chains to nothing, the second time too.
+    LongLink* created = _create<LongLink>(&seq.limits, "seq_own", 3);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->registerSetValueHandler(firstSetter), nullptr);
+    EXPECT_EQ(created->registerSetValueHandler(firstSetter), nullptr);
 }
 
 } // namespace

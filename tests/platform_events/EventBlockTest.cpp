@@ -355,6 +355,32 @@ TEST_F(EventBlocks, WakeUpIsImmediateAndFinishNeedsAnOpenBlock)
     EXPECT_EQ(fRTEBFinish(), status::blockNotOpen);
 }
 
+// The kernels mark the excitation and the end of a call on channels of their own; the played bit keeps its channel.
+TEST_F(EventBlocks, OscillatorBitsPlayOnTheirPreparedChannel)
+{
+    sSYNC_OSC excitation("OSC2");
+    sSYNC_OSC end("OSC1");
+    ASSERT_TRUE(excitation.prep(1, 50));
+    ASSERT_TRUE(end.prep(2, 50));
+    EXPECT_FALSE(end.prep(-1, 50));
+    EXPECT_FALSE(end.prep(2, -10));
+    EXPECT_EQ(end.getChannel(), 2) << "a refused preparation changes nothing";
+    EXPECT_EQ(end.getDuration(), 50);
+    EXPECT_EQ(sSYNC_OSC().getChannel(), 0);
+
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    excitation.run(0);
+    end.run(950);
+    ASSERT_EQ(fRTEBFinish(), status::ok);
+    ASSERT_EQ(recorder.blocks.size(), 1u);
+    const std::vector<events::SyncEvent>& syncs = recorder.blocks[0].syncs;
+    ASSERT_EQ(syncs.size(), 2u);
+    EXPECT_EQ(syncs[0].channel, 1);
+    EXPECT_EQ(syncs[1].channel, 2);
+    EXPECT_EQ(syncs[1].duration, 50);
+    EXPECT_EQ(recorder.blocks[0].duration, 1000);
+}
+
 TEST_F(EventBlocks, HaltWaitsForTheNextHeartbeat)
 {
     ASSERT_EQ(fill(300000), status::ok);

@@ -526,6 +526,24 @@ TEST_F(Loop, TheAcquisitionWindowMustHoldThePhasesAndTheDelay)
     EXPECT_TRUE(status::isFailure(loop.getNLSStatus()));
 }
 
+// The halt waits for the beat and then for the delay: a delay before the beat is refused by the preparation, for
+// triggering and for retrospective gating, and does not matter without a trigger.
+TEST_F(Loop, ANegativeTriggerDelayIsRefusedWhereATriggerWaitsForIt)
+{
+    prot.physiology().signal1 = SEQ::SIGNAL_EKG;
+    prot.physiology().signal(SEQ::SIGNAL_EKG).triggerDelay_us = -100000;
+    for (const long method : {SEQ::METHOD_TRIGGERING, SEQ::METHOD_RETROGATING}) {
+        prot.physiology().method1 = method;
+        EXPECT_FALSE(prepare(2)) << method;
+        EXPECT_EQ(loop.getNLSStatus(), status::loopNegativeTriggerDelay) << method;
+    }
+    prot.physiology().method1 = SEQ::METHOD_GATING;
+    EXPECT_TRUE(prepare(2)) << "a gate plays no delay";
+    prot.physiology().method1 = SEQ::METHOD_TRIGGERING;
+    prot.physiology().signal(SEQ::SIGNAL_EKG).triggerDelay_us = 0;
+    EXPECT_TRUE(prepare(2)) << std::hex << loop.getNLSStatus();
+}
+
 TEST_F(Loop, ModestRate2DNamesTheOnlineProgram)
 {
     prot.sliceSeries().slices = 3;

@@ -87,11 +87,12 @@ protected:
         return program.substr(0, program.rfind('/'));
     }
 
-    static bool zebIsBuilt()
+    static bool isBuilt(const std::string& sequence)
     {
         struct stat info = {};
-        return ::stat((buildDir() + "/sequences/zeb.so").c_str(), &info) == 0;
+        return ::stat((buildDir() + "/sequences/" + sequence + ".so").c_str(), &info) == 0;
     }
+    static bool zebIsBuilt() { return isBuilt("zeb"); }
 
     std::string m_folder;
     std::vector<std::string> m_files;
@@ -264,6 +265,25 @@ TEST_F(CommandLine, ARunReportsWhatWasPlayedOnEveryBuild)
         while (std::getline(log, line))
             ++blocks;
         EXPECT_EQ(blocks, result.at("played").at("blocks").get<long>());
+    }
+}
+
+// A trigger delay before the trigger cannot be waited: the preparation refuses it in every sequence, so that no
+// measurement starts that would end without its readouts.
+TEST_F(CommandLine, ANegativeTriggerDelayIsRefusedBeforeTheMeasurement)
+{
+    for (const char* sequence : {"zeb_parvo", "ustrel", "kad_bel_lumo"}) {
+        if (!isBuilt(sequence))
+            continue;
+        SCOPED_TRACE(sequence);
+        const std::string report = file("refused.json");
+        const Outcome outcome = scansim(
+            {"run", sequence, "--set", "sig_mode1=ecg-trigger", "--force", "trig_delay1=-100", "--report", report});
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+        EXPECT_NE(outcome.output.find("No negative trigger delay"), std::string::npos) << outcome.output;
+        const nlohmann::json result = nlohmann::json::parse(contents(report));
+        EXPECT_EQ(result.at("stage"), "prep");
+        EXPECT_EQ(result.at("status"), "0xE8240015");
     }
 }
 

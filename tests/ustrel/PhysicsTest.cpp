@@ -17,7 +17,6 @@ namespace {
 
 using physics::Axis;
 using physics::force;
-using physics::Playback;
 using physics::Readout;
 using physics::set;
 
@@ -93,22 +92,11 @@ const std::vector<Case>& cases()
     return all;
 }
 
-class Played : public ::testing::TestWithParam<Case>
+constexpr char sequence[] = "ustrel";
+
+class Played : public physics::PlayedCases<Case, sequence>
 {
 protected:
-    const Playback& playback()
-    {
-        static physics::PlaybackCache cache;
-        const Case& c = GetParam();
-        return cache.get(c.name, [&c] {
-            physics::PlayOptions options;
-            options.scanner = c.scanner;
-            options.edits = c.edits;
-            options.build = c.build;
-            return physics::play("ustrel", options);
-        });
-    }
-    bool preparedAndRun() { return physics::preparedAndRun(playback(), GetParam().name); }
     std::vector<const Readout*> imaging()
     {
         std::vector<const Readout*> readouts;

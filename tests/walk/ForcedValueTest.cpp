@@ -56,7 +56,8 @@ TEST_P(ForcedValue, IsRefusedByTheHostAndByAFreshController)
 // The first three played and exported what was not played (a negative energy, or the energy of the pulse that an
 // earlier protocol had left on the host); the next two divided by zero or allocated until the machine ran out. Shots
 // of no lines in sequential slices and a trigger delay before the trigger played no readout while exporting a whole
-// measurement; a flow count below the reference divided by zero.
+// measurement (on the plain loop it passed the check and failed at the run); a flow count below the reference divided
+// by zero; an even number of shared-phase segments played more time and energy than it exported.
 INSTANTIATE_TEST_SUITE_P(
     Walk, ForcedValue,
     testing::Values(
@@ -68,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"shots_of_no_lines_in_sequential_slices", "zeb_parvo", {set("msm", "sequential"), force("segments", "0")}},
         Case{"negative_shots", "ustrel", {set("msm", "sequential"), force("segments", "-19")}},
         Case{"negative_trigger_delay", "zeb_lumo", {set("sig_mode1", "ecg-trigger"), force("trig_delay1", "-100")}},
-        Case{"flow_count_below_the_reference", "kad_bel_lumo", {force("velocities", "-2")}}),
+        Case{"negative_trigger_delay_on_the_plain_loop",
+             "zeb",
+             {set("sig_mode1", "ext-trigger"), force("trig_delay1", "-3")}},
+        Case{"flow_count_below_the_reference", "kad_bel_lumo", {force("velocities", "-2")}},
+        Case{"even_shared_phase_segments", "zeb_lumo", {set("h2o_sat", "saturation"), force("segments", "6")}}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 // The protocol's band count past the sequence's saturation blocks read beyond the protocol's bands and crashed the

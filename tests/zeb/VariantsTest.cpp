@@ -1,13 +1,17 @@
 // What the three deliverables do besides imaging: the rules they refuse a protocol by, the reconstruction program and
 // sequence string they choose, the endless measurement of the real-time build and its slice that follows the
-// operator's feedback.
+// operator's feedback; the trigger delays they refuse and the gating a protocol of an earlier one must not change.
 
+#include "platform/loops/LoopStatus.h"
+#include "scansim/io/ProtocolFile.h"
 #include "tests/fixture/Playback.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -83,6 +87,46 @@ TEST(Reconstruction, EachDeliverableNamesItsProgramAndString)
         EXPECT_EQ(p.exports().reconstructionProgram, c.program) << c.sequence;
         EXPECT_EQ(p.exports().sequenceString, c.string) << c.sequence;
     }
+}
+
+// A trigger delay before the trigger cannot be waited for: the preparation refuses it, where the run played no readout
+// against a whole exported measurement.
+TEST(Triggering, ANegativeTriggerDelayIsRefusedAtThePreparation)
+{
+    for (const char* sequence : {"zeb", "zeb_parvo"})
+        for (const char* signal : {"ecg-trigger", "respiration-trigger"}) {
+            physics::PlayOptions options;
+            options.edits = {set("sig_mode1", signal), force("trig_delay1", "-100")};
+            const Playback p = physics::play(sequence, options);
+            EXPECT_FALSE(p.ok()) << sequence << " " << signal;
+            EXPECT_EQ(p.stage(), scansim::Stage::Prep) << sequence << " " << signal;
+            EXPECT_EQ(p.status(), status::loopNegativeTriggerDelay)
+                << sequence << " " << signal << std::hex << " " << p.status();
+        }
+}
+
+// A loaded plug-in prepares many protocols in a row. Retrospective gating, forced on a protocol that a respiratory one
+// came before, exported one preparing scan more than the same protocol prepared afresh, and than the controller plays.
+TEST(Triggering, RetrospectiveGatingAfterARespiratoryProtocolExportsWhatAFreshPreparationDoes)
+{
+    physics::PlayOptions afterRespiratory;
+    afterRespiratory.edits = {set("sig_mode1", "respiration-trigger"), set("sig_mode1", "none"),
+                              force("sig_mode1", "ecg-retro")};
+    afterRespiratory.run = false;
+    const Playback history = physics::play("zeb", afterRespiratory);
+    ASSERT_TRUE(history.ok()) << std::hex << history.status();
+
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zeb-retro-" + std::to_string(::getpid()) + ".json");
+    scansim::saveProtocolFile(file.string(), history.protocol(), "zeb");
+    physics::PlayOptions fresh;
+    fresh.protocolFile = file.string();
+    fresh.run = false;
+    const Playback afresh = physics::play("zeb", fresh);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(afresh.ok()) << std::hex << afresh.status();
+    EXPECT_EQ(history.exports().totalTime, afresh.exports().totalTime);
+    EXPECT_EQ(history.exports().rfEnergy, afresh.exports().rfEnergy);
 }
 
 TEST(RealTime, EndlessMeasurementTakesTheMostRepetitions)

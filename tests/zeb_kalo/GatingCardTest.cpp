@@ -184,19 +184,50 @@ TEST(PreparationRules, PreparationPulsesWithoutSegmentation)
 {
     MrProt prot;
     prot.kSpace().multiSliceMode = SEQ::MSM_SEQUENTIAL;
-    EXPECT_EQ(violatedRetroRule(prot), nullptr);
+    EXPECT_EQ(violatedRetroRule(prot, 1), nullptr);
     prot.preparations().saturationRecovery = SEQ::SATREC_SLICE_SELECTIVE;
-    ASSERT_NE(violatedRetroRule(prot), nullptr);
-    EXPECT_EQ(std::string(violatedRetroRule(prot)->text), "No inversion or darkblood without segmentation.");
+    ASSERT_NE(violatedRetroRule(prot, 1), nullptr);
+    EXPECT_EQ(std::string(violatedRetroRule(prot, 1)->text), "No inversion or darkblood without segmentation.");
     prot.preparations().saturationRecovery = SEQ::SATREC_NONE;
     prot.preparations().darkBlood = true;
-    ASSERT_NE(violatedRetroRule(prot), nullptr);
+    ASSERT_NE(violatedRetroRule(prot, 1), nullptr);
     prot.fastImaging().segments = 3;
-    EXPECT_EQ(violatedRetroRule(prot), nullptr);
+    EXPECT_EQ(violatedRetroRule(prot, 1), nullptr);
     prot.preparations().saturationRecovery = SEQ::SATREC_VOLUME_SELECTIVE;
-    ASSERT_NE(violatedRetroRule(prot), nullptr);
-    EXPECT_EQ(std::string(violatedRetroRule(prot)->text),
+    ASSERT_NE(violatedRetroRule(prot, 1), nullptr);
+    EXPECT_EQ(std::string(violatedRetroRule(prot, 1)->text),
               "No saturation recovery pulse in combination with dark blood.");
+}
+
+// Respiratory triggering takes interleaved slices, 2D and one phase (as the protocol brought them), in that order and
+// before the tagging rules.
+TEST(PreparationRules, RespiratoryTriggering)
+{
+    struct Case
+    {
+        long multiSliceMode;
+        long dimension;
+        long phasesFound;
+        bool gridTag;
+        const char* text;
+    };
+    const Case cases[] = {
+        {SEQ::MSM_SEQUENTIAL, SEQ::DIM_2, 1, false, "Segmentation is only allowed with interleaved multi slice."},
+        {SEQ::MSM_INTERLEAVED, SEQ::DIM_3, 2, false, "Respiratory triggering is only allowed for 2D."},
+        {SEQ::MSM_INTERLEAVED, SEQ::DIM_2, 2, true, "Respiratory triggering is only allowed with a single phase."},
+        {SEQ::MSM_INTERLEAVED, SEQ::DIM_2, 1, true, "No GridTag without sequential multislice."},
+    };
+    for (const Case& c : cases) {
+        MrProt prot;
+        prot.physiology().signal1 = SEQ::SIGNAL_RESPIRATION;
+        prot.physiology().method1 = SEQ::METHOD_TRIGGERING;
+        prot.kSpace().multiSliceMode = c.multiSliceMode;
+        prot.kSpace().dimension = c.dimension;
+        prot.preparations().tagging = c.gridTag ? SEQ::TAGGING_GRID : SEQ::TAGGING_NONE;
+        const RetroRule* rule = violatedRetroRule(prot, c.phasesFound);
+        ASSERT_NE(rule, nullptr) << c.text;
+        EXPECT_EQ(std::string(rule->text), c.text);
+    }
 }
 
 } // namespace

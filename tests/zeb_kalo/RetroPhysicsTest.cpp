@@ -2,6 +2,7 @@
 // beat, RF that never waits for a trigger, the gating results in the headers, irregular beats measured again, a
 // flat line that ends in a failure, and the kernel physics of the gradient echo.
 
+#include "src/sequences/zeb_kalo/GatingCard.h"
 #include "tests/fixture/Playback.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ constexpr double kTolerance = 1e-3;      // encoding steps
 constexpr double echoTolerance_us = 1.0; // the ADC raster
 constexpr long ticksPerBeat = 400;       // 1000 ms in PMU ticks
 constexpr Status loopFailed = 0xE8240015u;
+constexpr long hostTriggerChecks = 5;
 
 // A retro protocol of 3 segments: TR 50 ms holds 3 kernels of the default TE.
 std::vector<scansim::Edit> retroEdits(std::vector<scansim::Edit> more = {})
@@ -256,7 +258,9 @@ TEST(RetroGating, HostRunOfTheExampleProtocolEndsInTheAbortTheControllerComplete
             static_cast<long>(std::count_if(block.rfPulses.begin(), block.rfPulses.end(),
                                             [](const physics::PlayedRF& rf) { return rf.role == "excitation"; }));
     EXPECT_GE(excitations, (3 * phases - 1) * segments); // the whole phase level up to the abort
-    EXPECT_LT(excitations, (3 * phases + 2) * segments); // the trigger's dummy rounds add less than two phases
+    // The host's trigger comes on the fifth check, each after the poll interval's rounds of one dummy kernel.
+    const long triggerDummies = hostTriggerChecks * host.protocol().specialCard().longs[card::pollInterval];
+    EXPECT_LT(excitations, (3 * phases + 2) * segments + triggerDummies);
 
     options.build = physics::Build::Controller;
     const Playback controller = physics::play("zeb_kalo", options);
@@ -381,6 +385,15 @@ TEST(RetroGating, WithoutRetroGatingThePhasesAreOne)
     ASSERT_TRUE(p.ok()) << std::hex << p.status();
     EXPECT_EQ(p.protocol().phases(), 1);
     EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), 1.0);
+}
+
+// Segments play a preparing scan, and its preparation pulses deposit energy like those of the lines.
+TEST(RetroGating, WithoutRetroGatingTheExportedEnergyCountsThePreparingScan)
+{
+    const Playback p =
+        physics::play("zeb_kalo", {set("segments", "3"), set("inv", "satrec-nonselective")}, "1.5t-slow");
+    ASSERT_TRUE(p.ok()) << std::hex << p.status();
+    EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), 1e-6 * p.playedEnergy());
 }
 
 // A fat excitation after a trial with the fast water excitation: the preparation must time the 1-2-1 train again, as

@@ -419,4 +419,26 @@ TEST(FieldMapControlMask, OnlyTheIndependentValueFreesTheEchoTimes)
     EXPECT_EQ(back.protocol().te()[2], 14910);
 }
 
+// An operator's stop that lands on the fill block after the first echo ends the run as a stop, not as a failure.
+TEST(FieldMapStop, AStopOnAFillBlockEndsTheRunAsAStop)
+{
+    const Playback whole = physics::play("zeb_tolvik");
+    ASSERT_TRUE(whole.ok());
+    const std::vector<physics::PlayedBlock>& blocks = whole.blocks();
+    std::size_t fill = 0;
+    for (std::size_t b = 1; b < blocks.size() && fill == 0; ++b) {
+        const physics::PlayedBlock& before = blocks[b - 1];
+        if (blocks[b].gradients.empty() && blocks[b].rfPulses.empty() && blocks[b].readouts.empty() &&
+            before.readouts.size() == 1 && before.readouts.front().header.echo == 0)
+            fill = b;
+    }
+    ASSERT_GT(fill, 0U);
+    physics::PlayOptions options;
+    options.stopAfter = static_cast<double>(blocks[fill].start + blocks[fill].duration) * 1e-6;
+    const Playback stopped = physics::play("zeb_tolvik", options);
+    EXPECT_TRUE(stopped.report().stopped) << std::hex << "0x" << stopped.status();
+    EXPECT_EQ(stopped.status(), status::operatorStop);
+    EXPECT_EQ(stopped.blocks().size(), fill + 1);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/SeqUT.h"
 #include "src/common/BuildTarget.h"
+#include "src/common/RasterRounding.h"
 #include "src/common/Trace.h"
 
 #include <iostream>
@@ -72,6 +73,11 @@ bool SeqBuildBlockZEBFCKernelFieldMapping::run(MrProt* prot, SeqLim* lim, SeqExp
 {
     traceEntry(lim, "SeqBuildBlockZEBFCKernelFieldMapping::run");
     return SeqBuildBlockZEBFCKernel::run(prot, lim, expo, slice);
+}
+
+long SeqBuildBlockZEBFCKernelFieldMapping::roundFillTime(long fill_us) const
+{
+    return fRoundUpToGradientRaster(static_cast<double>(fill_us));
 }
 
 void SeqBuildBlockZEBFCKernelFieldMapping::reportLineToTestBench(MrProt* prot, SeqLim* lim, SeqExpo* expo)

@@ -30,6 +30,8 @@ protected:
     long firstEchoNumber() const override { return m_lEchoNumber; }
     void reportLineToTestBench(MrProt* prot, SeqLim* lim, SeqExpo* expo) override;
     const char* runOperationName() const override { return "SeqBuildBlockZEBFCKernelFieldMapping::run"; }
+    // Fill times are rounded up onto the raster.
+    long roundFillTime(long fill_us) const override;
     // The dump of the kernel's settings.
     void reportPrepared() const override;
 

@@ -19,7 +19,8 @@ using namespace fc_kernel;
 namespace {
 
 constexpr long spoilerFlatDuration_us = 950;
-constexpr double spoilerAmplitude = 10.0; // mT/m
+constexpr double spoilerAmplitude = 10.0;                                                        // mT/m
+constexpr double spoilerMoment = spoilerAmplitude * static_cast<double>(spoilerFlatDuration_us); // mT/m us
 constexpr double spoilerContinuesAbove = 10.0;
 constexpr double spoilerRiseFactor = 10.0;
 constexpr double halfReadoutMoment = 0.5;
@@ -294,6 +295,12 @@ bool SeqBuildBlockZEBFCKernel::prepSpoil(MrProt* prot)
         }
         useScaledLimits(m_SSpoil, SEQ::AXIS_SLICE);
         const long ramp = fRoundUpToGradientRaster(m_SSpoil.getMinRiseTime() * spoilerRiseFactor);
+        // A gradient system that cannot reach the spoiler's amplitude spoils as much at its own limit, for longer.
+        if (m_SSpoil.getMaxMagnitude() < spoilerAmplitude) {
+            const double amplitude = m_SSpoil.getMaxMagnitude();
+            const long duration = fRoundUpToGradientRaster(spoilerMoment / amplitude);
+            return checked(m_SSpoil, m_SSpoil.prepAmplitude(ramp, duration, ramp, amplitude));
+        }
         return checked(m_SSpoil, m_SSpoil.prepAmplitude(ramp, spoilerFlatDuration_us, ramp, spoilerAmplitude));
     }
     useScaledLimits(m_SSpoil, SEQ::AXIS_READOUT);

@@ -28,6 +28,9 @@ constexpr double empiricalFactor3D = 0.8;
 constexpr long samplesPerUs = 5; // one RF sample per 5 us
 constexpr double hadamardInitialPhase = 90.0;
 constexpr long phaseStabScanLate = 1;
+// The oscillator outputs of the kernel's marks: each line's excitation, and the end of the call.
+constexpr long excitationOscillatorChannel = 1;
+constexpr long callEndOscillatorChannel = 2;
 constexpr long phaseStabScanEarly = 2;
 constexpr double degree = 3.14159265358979323846 / 180.0; // radians
 
@@ -75,6 +78,8 @@ bool SeqBuildBlockZEBFCKernel::prep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
         !prepPostRO(prot) || !prepTiming(prot))
         return false;
     expo->setPhaseStabScanPosition(m_PhaseStabilizationBeforeROSelected ? phaseStabScanEarly : phaseStabScanLate);
+    m_OSC2.prep(excitationOscillatorChannel, oscillatorDuration_us);
+    m_OSC1.prep(callEndOscillatorChannel, oscillatorDuration_us);
     setdEnergyPerRequest_Ws();
     m_Readout.getMDH().addToEvalInfoMask(MDH_ONLINE);
     setPrepared(true);

@@ -238,7 +238,7 @@ bool SeqBuildBlockZEBFCKernel::playLineEncoding(MrProt* prot, SeqLim* lim, SeqEx
     return true;
 }
 
-long SeqBuildBlockZEBFCKernel::roundFillTime(long fill_us)
+long SeqBuildBlockZEBFCKernel::roundFillTime(long fill_us) const
 {
     return static_cast<long>(fRoundDownToIncrementWithinLimits(0.0, maxTime_us, static_cast<double>(fill_us),
                                                                static_cast<double>(gradientRaster_us)));

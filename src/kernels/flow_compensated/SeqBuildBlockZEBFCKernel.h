@@ -260,8 +260,8 @@ protected:
                           bool lastInConcat);
     // A readout between its frequency/phase events, which carry the RF-spoiling phase.
     void playReadout(sFREQ_PHASE& set, sREADOUT& adc, sFREQ_PHASE& neg);
-    // A fill time rounded down to the gradient raster within 0 .. 3.6e9 us.
-    static long roundFillTime(long fill_us);
+    // A fill time on the gradient raster within 0 .. 3.6e9 us: rounded down here.
+    virtual long roundFillTime(long fill_us) const;
     static void setEvalFlag(MdhProxy& mdh, MdhFlag flag, bool on);
 
     // Steps of a shared-echo line, shared by the shared-echo kernels: the frequency/phase events (the stabilisation

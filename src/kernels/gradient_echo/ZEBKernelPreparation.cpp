@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* prepName = "SeqBuildBlockZEBKernel::prep";
 constexpr const char* unknownReadoutType = "Unknown read out gradient type.";
+constexpr long oscillatorChannel = 0;
 constexpr long oscillatorSyncDuration_us = 10;
 constexpr long wakeUpDuration_us = 30;
 
@@ -56,7 +57,7 @@ bool SeqBuildBlockZEBKernel::prep(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo* pSe
     }
     if (m_bSendOscBit) {
         m_sOsc0.setIdent("Osc0");
-        m_sOsc0.setDuration(oscillatorSyncDuration_us);
+        (void)m_sOsc0.prep(oscillatorChannel, oscillatorSyncDuration_us);
     }
     m_sWakeUp.setDuration(wakeUpDuration_us);
     m_sWakeUp.setIdent("WakeUp");

@@ -72,7 +72,12 @@ void SeqBuildBlockZEBKernel::calculatePrepADC(MrProt* pMrProt, SeqLim* pSeqLim)
         // The cut is counted in whole samples from the untruncated echo sample, so that the samples cut and those up
         // to the echo add up to the header's centre column; the truncated time would round the cut one sample long.
         const double cutBefore_us = std::max(0.0, duration_us * m_adRelCenterCol[c] - sample_us * echoSamples);
-        m_lADCZeroBefore[c] = truncated(sample_us * roundHalfUp(cutBefore_us / sample_us));
+        const double cutSamples = roundHalfUp(cutBefore_us / sample_us);
+        // The readout starts the time of those samples before the echo: the cut is that time less the whole
+        // microseconds to the echo, so that it is truncated once. Truncating the cut and the time to the echo each
+        // would add their fractions and put the centre column up to two microseconds after the echo.
+        m_lADCZeroBefore[c] =
+            truncated(sample_us * (echoSamples + cutSamples) - static_cast<double>(m_lROFlatToEcho[c]));
         m_lADCZeroAfter[c] = 0;
         if (duration_us > m_lADCDatTime[c] + m_lADCZeroBefore[c])
             m_lADCZeroAfter[c] = std::max(0L, truncated(duration_us - (m_lADCZeroBefore[c] + m_lADCDatTime[c]) + 0.5));

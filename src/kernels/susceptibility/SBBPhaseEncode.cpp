@@ -230,7 +230,7 @@ bool SBBPhaseEncode::updateAmplitude(long index)
     return setFlowCompensatedAmplitudes(M);
 }
 
-bool SBBPhaseEncode::run(MrProt*, SeqLim*, SeqExpo*, sSLICE_POS*)
+bool SBBPhaseEncode::run(MrProt*, SeqLim* lim, SeqExpo*, sSLICE_POS*)
 {
     if (!isPrepared()) {
         setNLSStatus(block_status::badTrainSetting);
@@ -239,7 +239,8 @@ bool SBBPhaseEncode::run(MrProt*, SeqLim*, SeqExpo*, sSLICE_POS*)
     }
     if (m_lStartTime == -1) {
         setNLSStatus(block_status::badTrainSetting);
-        blockTrace(traceInfo, "%s No valid start time has been defined.", "");
+        if (lim == nullptr || !lim->isContextPrepForBinarySearch())
+            blockTrace(traceInfo, "%s No valid start time has been defined.", "");
         return false;
     }
     const long second = m_lStartTime + m_sTB.getTotalTime();

@@ -23,6 +23,7 @@ constexpr unsigned long dumpFinished = 0x80002;
 constexpr unsigned long dumpImports = 0x80004;
 constexpr const char* frame = "%s * ------------------------------------------------------------------ *\n";
 
+constexpr long oscChannel = 0;
 constexpr long oscDuration_us = 10;
 constexpr long wakeUpDuration_us = 30;
 
@@ -287,9 +288,12 @@ bool SBBZEBKernel::prep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
     }
     if (!m_bKernelCalculated)
         return failQuiet(*lim, prepName, "Kernel timing has not been calculated, yet.\n");
-    if (m_bSendOscBit)
-        m_sOscBit = sSYNC_OSC("Osc0", oscDuration_us);
-    m_sWakeUp = sSYNC_WAKEUP("WakeUp", wakeUpDuration_us);
+    if (m_bSendOscBit) {
+        m_sOscBit.setIdent("Osc0");
+        m_sOscBit.prep(oscChannel, oscDuration_us);
+    }
+    m_sWakeUp.setDuration(wakeUpDuration_us);
+    m_sWakeUp.setIdent("WakeUp");
     if (m_pRF_WE == nullptr || m_pRF_Exc == nullptr)
         return fail(prepName, noPulse);
     if (!m_pRF_WE->checkGradients(prot, lim))

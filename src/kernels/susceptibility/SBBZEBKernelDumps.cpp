@@ -5,6 +5,7 @@
 #include "platform/blocks/BlockTrace.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/HardwareProxies.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ void SBBZEBKernel::dumpIntermediate(SeqLim* lim)
         return;
     constexpr const char* caller = "SBBZEBKernel::calculateTiming";
     header(caller, "%s *                  Intermediate Results                              *\n");
+    static const GPAProxy theGPA;
+    const double switchTime_us = theGPA.getGradMaxAmpl(SEQ::GRAD_FAST) * theGPA.getGradMinRiseTime(SEQ::GRAD_FAST);
+    blockTrace(traceInfo, "%s theGPA.getGradSwitchTime()    = %11.6f [us]\n\n", caller, switchTime_us);
     blockTrace(traceInfo, "%s m_pRF_WE->getGSData()->getlTimeToFirstFlatTop()  = %6ld [us]\n\n", caller,
                m_pRF_WE->getGSData().getlTimeToFirstFlatTop());
     blockTrace(traceInfo, "%s m_dFactorForPixelSizeRO         = %11.6f\n", caller, m_dFactorForPixelSizeRO);

@@ -59,13 +59,21 @@ void setPerformance(sGRAD_PULSE_BASE& event, const SeqBuildBlock& owner, SEQ::Gr
     event.setMaxMagnitude(owner.getMaxMagnitude(mode, role));
 }
 
-// The three plain modes and the GSWD mode of one of the owner's roles, handed to a block as its role `target`.
-void setPerformance(SeqBuildBlock& block, const SeqBuildBlock& owner, long role, long target)
+// The three plain modes of one of the owner's roles, handed to a block as its role `target`, and with `withGSWD` the
+// GSWD mode too.
+enum class GSWD : bool
+{
+    without,
+    with,
+};
+void setPerformance(SeqBuildBlock& block, const SeqBuildBlock& owner, long role, long target, GSWD withGSWD)
 {
     block.setMinRiseTimes(owner.getMinRiseTime(SEQ::GRAD_FAST, role), owner.getMinRiseTime(SEQ::GRAD_NORMAL, role),
                           owner.getMinRiseTime(SEQ::GRAD_WHISPER, role), target);
     block.setMaxMagnitudes(owner.getMaxMagnitude(SEQ::GRAD_FAST, role), owner.getMaxMagnitude(SEQ::GRAD_NORMAL, role),
                            owner.getMaxMagnitude(SEQ::GRAD_WHISPER, role), target);
+    if (withGSWD == GSWD::without)
+        return;
     block.setMinRiseTimeGSWD(owner.getMinRiseTime(SEQ::GRAD_FAST_GSWD_RISETIME, role), target);
     block.setMaxMagnitudeGSWD(owner.getMaxMagnitude(SEQ::GRAD_FAST_GSWD_RISETIME, role), target);
 }
@@ -313,14 +321,14 @@ bool SBBZEBKernel::updateGradPerf(SEQ::Gradients mode)
 {
     if (m_pRF_WE == nullptr)
         return fail("SBBZEBKernel::updateGradPerf", "m_pRF_WE == NULL");
-    setPerformance(*m_pRF_WE, *this, roleSlice, 0);
-    setPerformance(*m_pRF_WE, *this, roleExcitation, 1);
+    setPerformance(*m_pRF_WE, *this, roleSlice, 0, GSWD::with);
+    setPerformance(*m_pRF_WE, *this, roleExcitation, 1, GSWD::with);
     setPerformance(m_sP_3D, *this, mode, roleSlice);
     setPerformance(m_sP_3D_FC, *this, mode, roleSlice);
-    setPerformance(m_PE_FC, *this, rolePhase, 0);
+    setPerformance(m_PE_FC, *this, rolePhase, 0, GSWD::with);
     setPerformance(m_sTB_PE, *this, mode, rolePhase);
     setPerformance(m_sTB_PER, *this, mode, rolePhase);
-    setPerformance(m_TB_3D, *this, rolePartition, 0);
+    setPerformance(m_TB_3D, *this, rolePartition, 0, GSWD::without);
     setPerformance(m_sTB_3DR, *this, mode, rolePartition);
     setPerformance(m_sP_ROP, *this, mode, roleReadPrephaser);
     setPerformance(m_sP_ROP_FC, *this, mode, roleReadPrephaser);

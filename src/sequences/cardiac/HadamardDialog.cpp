@@ -7,7 +7,6 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
-#include "src/dialog/HandlerChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,7 +210,7 @@ Status fHadamardRegisterUILinkHandlers(SeqLim* lim)
         series->registerIsAvailableHandler(fBSeriesIsAvailable);
     if (LongLink* size = _search<LongLink>(lim, "sg.size")) {
         size->registerGetLimitsHandler(fBHadamardGetSgSizeLimits);
-        keepReplaced(size->registerSetValueHandler(fBHadamardSetSgSize), &fBHadamardSetSgSize, replacedSizeSetter);
+        replacedSizeSetter = size->registerSetValueHandler(fBHadamardSetSgSize);
     }
     return status::okPrepared;
 }

@@ -151,9 +151,13 @@ Status checkRules(Preparation& p)
     if (first.refused())
         return p.report(first.text, status::general, first.silentInSearch);
     // The shared-phases build refuses, without a report, a measurement whose raw data exceed the limit.
-    if constexpr (cardiacTraits.sharedPhases)
+    if constexpr (cardiacTraits.sharedPhases) {
         if (rawDataVolume_MB(p.prot, p.lim.getReadoutOSFactor()) > rawDataLimit_MB)
             return p.fail(status::general);
+        const RuleResult shared = checkSharedPhasesRules(p.prot);
+        if (shared.refused())
+            return p.report(shared.text, status::general);
+    }
     const RuleResult combination = checkCombinationRules(p.prot, RunLoop);
     if (combination.refused())
         return p.report(combination.text, status::general, combination.silentInSearch);
@@ -378,13 +382,24 @@ bool fillTimes(Preparation& p)
     return calculateTRTIFillTimes(&p.prot, &p.lim, &p.expo, &p.TIneeded, &p.TRneeded);
 }
 
+// The asymmetry search judges each echo position as the host's dialog evaluates the fill times: it fits, or the loop
+// names the TR or TI it would need. The controller judges it the same way, so that both builds end the search on the
+// same echo and give one verdict for one protocol.
+bool searchStepEvaluated(Preparation& p)
+{
+    const bool evaluated = fillTimes(p);
+    if constexpr (build::isHost)
+        return evaluated;
+    return evaluated || RunLoop.getlTRneeded() > 0 || RunLoop.getlTIneeded() > 0;
+}
+
 Status searchAsymmetry(Preparation& p)
 {
     Kernel.setPrepHardware(false);
     if (!Kernel.prep(&p.prot, &p.lim, &p.expo))
         return Kernel.getNLSStatus();
     computeTimingValues(p.prot);
-    if (!fillTimes(p))
+    if (!searchStepEvaluated(p))
         return RunLoop.getNLSStatus();
     // Each trial that fits moves the echo closer to the centre by half the step of the trial before.
     double best = Kernel.getAsymmetry();
@@ -393,7 +408,7 @@ Status searchAsymmetry(Preparation& p)
         if (!Kernel.prep(&p.prot, &p.lim, &p.expo))
             continue;
         computeTimingValues(p.prot);
-        if (fillTimes(p))
+        if (searchStepEvaluated(p))
             best = Kernel.getAsymmetry();
     }
     if (best >= symmetricEcho)
@@ -581,8 +596,9 @@ Status exportResults(Preparation& p)
 Status chooseReconstruction(Preparation& p)
 {
     const long segments = std::max(1L, p.prot.segments());
-    const bool retro = physioSelection.method1 == SEQ::METHOD_RETROGATING;
-    if (cardiacTraits.sharedPhases || !retro) {
+    // The shared-phases build has no retrospective gating.
+    const bool retro = !cardiacTraits.sharedPhases && physioSelection.method1 == SEQ::METHOD_RETROGATING;
+    if (!retro) {
         const double rate = RunLoop.getDataRateMBytePerSec(&p.prot, &p.lim, p.prot.contrasts * segments);
         if (!RunLoop.setRavaProgram(&p.prot, &p.lim, &p.expo, rate, ravaScheme))
             return RunLoop.getNLSStatus();

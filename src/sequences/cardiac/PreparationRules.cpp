@@ -83,6 +83,15 @@ constexpr Rule retroRules[] = {
      "No trigger delay with retro."},
 };
 
+// The shared-phases build: its cycle holds an odd number of segments (for an even one the first heart phase would play
+// one line more than its time and energy count), and its kernel plays the loop's whole TR fill, which leaves no room
+// for a preparation pulse and its TI (the heart phases would come closer than TR).
+constexpr Rule sharedPhasesRules[] = {
+    {[](const MrProt& p) { return p.segments() % 2 == 0; }, "Shared phases need an odd number of segments."},
+    {[](const MrProt& p) { return hasInversion(p) || p.preparations().saturationRecovery != SEQ::SATREC_NONE; },
+     "No inversion or saturation recovery with shared phases."},
+};
+
 template <std::size_t N> const char* firstRefusal(const Rule (&rules)[N], const MrProt& prot)
 {
     for (const Rule& rule : rules)
@@ -114,6 +123,10 @@ RuleResult checkCombinationRules(const MrProt& prot, const SeqLoopBH& loop)
     if (!prot.isSequential()) {
         if (const char* text = firstRefusal(interleavedRules, prot))
             return refuse(text);
+        // Neither sequential nor interleaved (single shot): the loop plays the slices one after another, where the time
+        // counts one.
+        if (!prot.isInterleaved())
+            return refuse("Only sequential or interleaved multi slice.");
     } else {
         const long wanted = simultaneous(prot) ? prot.slices() / 2 : prot.slices();
         if (prot.concatenations() != wanted)
@@ -132,12 +145,13 @@ RuleResult checkCombinationRules(const MrProt& prot, const SeqLoopBH& loop)
     return {};
 }
 
+RuleResult checkSharedPhasesRules(const MrProt& prot)
+{
+    return refuse(firstRefusal(sharedPhasesRules, prot));
+}
+
 RuleResult checkPhysiologyRules(const MrProt& prot)
 {
-    // A trigger delay before the trigger would start the cardiac phases before the measurement.
-    const long signal = prot.physiology().signal1;
-    if (triggerableSignal(signal) && prot.physiology().signal(signal).triggerDelay_us < 0)
-        return refuse("No negative trigger delay.");
     if constexpr (cardiacTraits.retrospectiveGating)
         if (retro(prot))
             if (const char* text = firstRefusal(retroRules, prot))

@@ -15,5 +15,7 @@ struct RuleResult
 RuleResult checkContrastAndSegmentRules(const MrProt& prot);
 // The further rules that come before the copy of the physiological settings.
 RuleResult checkCombinationRules(const MrProt& prot, const SeqLoopBH& loop);
+// The rules of the shared-phases build on its segments and preparation pulses.
+RuleResult checkSharedPhasesRules(const MrProt& prot);
 // The retrospective-gating rules and the rule of simultaneous excitation with cardiac preparations.
 RuleResult checkPhysiologyRules(const MrProt& prot);

@@ -20,6 +20,8 @@ constexpr double fullGradientModes_mTm = 15.0;
 constexpr double minimumFrequency_Hz = 40000000.0;
 constexpr double maximumFrequency_Hz = 130000000.0;
 constexpr long displayHidden = 1;
+constexpr long noFurtherLoop = 1;
+constexpr double noThicknessFactor = -1.0;
 
 // Field of view: the smallest from the smallest base resolution, on the 1-mm grid that ends at the largest.
 constexpr double minimumBaseResolution = 64.0;
@@ -52,6 +54,15 @@ void setTwoDimensionalOnly(SeqLim& lim)
     lim.setDimension(SEQ::DIM_2, 0, 0);
     lim.setDisplayMode(tags::dimension, displayHidden);
     lim.setDisplayMode("es", displayHidden);
+}
+
+// The loop's own settings: no further loop level, and no thickness factors of its own for the inversion and the
+// dark-blood pulse (the flow cine offers neither).
+void setLoopDefaults()
+{
+    RunLoop.setlFurtherLoopLength(noFurtherLoop);
+    RunLoop.setdIRThicknessFactor(noThicknessFactor);
+    RunLoop.setdDBThicknessFactor(noThicknessFactor);
 }
 
 void setTimingAndContrasts(SeqLim& lim)
@@ -91,6 +102,7 @@ void setResolution(SeqLim& lim, const System& sys)
     lim.setSliceDistanceFactor(-1, 8, 0.01, 0.2);
     setTwoDimensionalOnly(lim);
     lim.setAllowedFrequency(minimumFrequency_Hz, maximumFrequency_Hz);
+    setLoopDefaults();
     lim.setAveragingMode(SEQ::INNER_LOOP, SEQ::OUTER_LOOP);
     const FieldOfViewLimits fov = fieldOfViewLimits(sys.fovMax, smallestFov);
     lim.setReadoutFOV(fov.minimum, sys.fovMax, 1, fov.defaultValue);

@@ -122,12 +122,8 @@ Status checkRules(Preparation& p)
     const Status positionStatus = patient.getPosition(position);
     if (status::isFailure(positionStatus))
         return p.report("getPosition", positionStatus);
-    if (p.prot.isInterleaved() && (p.prot.preparations().hasTSat() || p.prot.segments() > 1)) {
-        if (!p.binarySearch())
-            std::printf("%s Error from %s \n", functionName,
-                        "TSat or segmentation only allowed with sequential multi slice.");
-        return status::general;
-    }
+    if (p.prot.isInterleaved() && (p.prot.preparations().hasTSat() || p.prot.segments() > 1))
+        return p.report("TSat or segmentation only allowed with sequential multi slice.", status::general, true);
     return status::ok;
 }
 
@@ -617,6 +613,8 @@ bool calculateTRTIFillTimes(MrProt* prot, SeqLim* lim, SeqExpo* expo, long* TIne
 extern "C" SEQ_EXPORT Status fSEQPrep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 {
     traceEntry(*lim, functionName);
+    // Each preparation computes its own fill; a failure before that exports none.
+    flowTiming.negativeFillTime = 0;
     Preparation p(*prot, *lim, *expo);
     return prepare(p);
 }

@@ -9,7 +9,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
 #include "src/acquisition/ReconstructionBlockLimit.h"
-#include "src/dialog/HandlerChain.h"
+#include "src/dialog/CardiacSolvers.h"
 
 #include <algorithm>
 
@@ -22,34 +22,11 @@ using SwitchLink = MrUILinkSelection<bool>;
 
 constexpr const wchar_t* evaluationProtocol = L"%ValdrinEvaDefProt%\\Inline\\Inline.evp";
 
-// The handlers that the sequence's registrations replaced and still asks.
-LongLink::PFctSolve replacedMatrixSolve = nullptr;
+// The is-available handler that the sequence's registration replaced and still asks.
 SwitchLink::PFctIsAvailable replacedMultipleSeriesAvailable = nullptr;
-DoubleLink::PFctGetLimits replacedTRLimits = nullptr;
 
-// The conflict goes to the framework's solver of its kind, without a trial preparation: the sequence corrects neither
-// TE nor TR itself.
-unsigned fBSolveSelectionConflict(SelectionLink* link, char** message, const void*, const MrProt* orig, long)
-{
-    return fUICSolveSelectionConflict(link, message, nullptr, orig, 0);
-}
-
-unsigned fBSolveDoubleConflict(DoubleLink* link, char** message, const void*, const MrProt* orig, long index)
-{
-    return fUICSolveDoubleParamConflict(link, message, nullptr, orig, index);
-}
-
-unsigned fBSolveMatrixConflict(LongLink* link, char** message, const void* memory, const MrProt* orig, long index)
-{
-    return fUICSolveBaseResolutionConflict(link, message, memory, orig, index, nullptr, nullptr, nullptr,
-                                           replacedMatrixSolve, nullptr);
-}
-
-bool fBGetTRLimits(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& searchMode, long index)
-{
-    return fUICGetRestrictedTRLimits(replacedTRLimits, link, limits, searchMode, index);
-}
-
+// The conflicts go to the framework's solver of their kind, without a trial preparation: the sequence corrects
+// neither TE nor TR itself. All but this one are the cine dialog's.
 unsigned ipsSolveHandler(LongLink* link, char** message, const void*, const MrProt* orig, long index)
 {
     return fUICSolveLongParamConflict(link, message, nullptr, orig, index);
@@ -89,15 +66,12 @@ void bindHandlers(SeqLim* lim)
     if (SelectionLink* flowComp = _searchElm<SelectionLink>(lim, "flow_comp"))
         flowComp->registerSolveHandler(fBSolveSelectionConflict);
     for (const char* tag : doubleTags)
-        solveWith<DoubleLink>(lim, tag, fBSolveDoubleConflict);
+        solveWith<DoubleLink>(lim, tag, fBSolveDoubleParamConflict);
     solveWith<LongLink>(lim, "ips", ipsSolveHandler);
-    if (LongLink* matrix = _search<LongLink>(lim, "matrix"))
-        keepReplaced(matrix->registerSolveHandler(fBSolveMatrixConflict), &fBSolveMatrixConflict, replacedMatrixSolve);
+    registerMatrixSolver(_search<LongLink>(lim, "matrix"));
     if (SwitchLink* series = _search<SwitchLink>(lim, "multiple_series"))
-        keepReplaced(series->registerIsAvailableHandler(multipleSeriesIsAvailableHandler),
-                     &multipleSeriesIsAvailableHandler, replacedMultipleSeriesAvailable);
-    if (DoubleLink* tr = _searchElm<DoubleLink>(lim, "tr"))
-        keepReplaced(tr->registerGetLimitsHandler(fBGetTRLimits), &fBGetTRLimits, replacedTRLimits);
+        replacedMultipleSeriesAvailable = series->registerIsAvailableHandler(multipleSeriesIsAvailableHandler);
+    registerTRLimits(_searchElm<DoubleLink>(lim, "tr"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "src/sequences/kad_orm/Globals.h"
 
+#include "platform/events/EventStatus.h"
 #include "platform/events/GradientSolvers.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
@@ -190,6 +191,10 @@ Status prepareExcitation(Context& c)
     myCalcLimits.setLimitsForSliceThickness(s[0], s[1], s[2], s[3], s[4], s[5], 0, 0, 0, 0);
     if (SBBExcitation.setPointerToCalculationLimits(&myCalcLimits) == 0)
         return status::general;
+    // The block keeps the last thickness above 0 for its sub-pulses, so a thickness of 0 or less would play the slab
+    // of an earlier protocol where one ran before. It fails as the plain pulse does.
+    if (!(pSRFExcitation->getThickness() > 0.0))
+        return fail(c, status::rfInvalidPulse, "%s: SBBExcitation.prep failed");
     if (!SBBExcitation.prep(c.prot, c.lim, c.expo))
         return fail(c, SBBExcitation.getNLSStatus(), "%s: SBBExcitation.prep failed");
     SBBExcitation.setStartTimeInEventBlock(SBBExcitation.getRequiredLeadTime());

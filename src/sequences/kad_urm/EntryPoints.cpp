@@ -53,7 +53,8 @@ bool nameSegmentedCheck(const MrProt& prot)
         return true;
     }
     default:
-        SEQ_TRACE_INFO("%s: Unknown sequence dimension = %d  ", "fSEQCheck", static_cast<int>(prot.kSpace().dimension));
+        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSEQCheck",
+                        static_cast<int>(prot.kSpace().dimension));
         return false;
     }
 }

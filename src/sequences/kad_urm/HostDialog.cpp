@@ -12,8 +12,9 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
 #include "src/common/Trace.h"
-#include "src/dialog/HandlerChain.h"
+#include "src/dialog/CardiacSolvers.h"
 #include "src/dialog/QuorraHandlers.h"
+#include "src/dialog/SolveChange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,14 +100,13 @@ template <class Link, int Slot> struct TEFollower
     static void install(SeqLim* lim, const char* tag)
     {
         if (Link* link = _search<Link>(lim, tag))
-            keepReplaced(link->registerSetValueHandler(set), &set, replaced);
+            replaced = link->registerSetValueHandler(set);
     }
 };
 
 // ---- solve handlers -------------------------------------------------------------------------------------------------
 
 LongLink::PFctSolve replacedMatrixSolve = nullptr;
-DoubleLink::PFctGetLimits replacedTRLimits = nullptr;
 
 unsigned angioMatrixSolveHandler(LongLink* link, char** message, const void* memory, const MrProt* orig, long index)
 {
@@ -162,24 +162,9 @@ void writeNumbers(char** message, long label, long oldValue, long newValue, long
 void describeProposal(MrUILinkBase* link, char** message, const void* memory, const MrProt* orig, long index,
                       long label, long oldValue, long newValue, long marker)
 {
+    describeChange(link, message, memory, orig, index);
     if (message == nullptr)
         return;
-    char* arg[solve_record::slotsPerEntry] = {};
-    setSolveNumber(message, 0, solve_record::label, link->labelId(arg, index));
-    solveSlot(message, 0, solve_record::labelArg) = arg[0];
-    const double now = link->numericValue(index);
-    void* current = link->storeInMemory(nullptr, index);
-    link->recallMemory(memory, orig, index);
-    const double before = link->numericValue(index);
-    link->recallMemory(current, nullptr, index);
-    link->clearMemory(current);
-    setSolveNumber(message, 0, solve_record::oldKind, solve_record::numberKind);
-    setSolveNumber(message, 0, solve_record::oldValue, static_cast<long>(before));
-    setSolveNumber(message, 0, solve_record::newKind, solve_record::numberKind);
-    setSolveNumber(message, 0, solve_record::newValue, static_cast<long>(now));
-    char* unitArg[solve_record::slotsPerEntry] = {};
-    setSolveNumber(message, 0, solve_record::unit, link->unitId(unitArg, index));
-    solveSlot(message, 0, solve_record::unitArg) = unitArg[0];
     fUICWriteProposal(message, 1, label, oldValue, 0, newValue, 0);
     setSolveNumber(message, 1, solve_record::unit, solve_record::proposalUnit);
     setSolveNumber(message, 1, solve_record::marker, marker);
@@ -204,9 +189,11 @@ unsigned angioEsSolveHandler(SwitchLink* link, char** message, const void* memor
     if (!prot.kSpace().ellipticalScanning || (fat != SEQ::FAT_SATURATION && fat != SEQ::FAT_SATURATION_QUICK))
         return solve_answer::notSolved;
     writeNumbers(message, msgEllipticalOn, msgSwitchOff, msgSwitchOn, 1, 0);
-    if (message != nullptr)
+    if (message != nullptr) {
         fUICWriteProposal(message, 1, msgFatSat, fat == SEQ::FAT_SATURATION ? msgFatSaturation : msgQuickFatSat, 0,
                           msgFatSatNone, 0);
+        setSolveNumber(message, 1, solve_record::marker, solve_record::closedProposal);
+    }
     if (!allowsOption(link->seqLimits(), tags::fatSuppression, SEQ::FAT_SUPPRESSION_OFF) ||
         !setOption<SelectionLink>(link, "fat_sat", optionFatSatOff))
         return solve_answer::notSolved;
@@ -257,11 +244,6 @@ unsigned angioDimSolveHandler(SelectionLink* link, char** message, const void* m
 
 // ---- limits and availability ----------------------------------------------------------------------------------------
 
-bool fBGetTRLimits(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& searchMode, long index)
-{
-    return fUICGetRestrictedTRLimits(replacedTRLimits, link, limits, searchMode, index);
-}
-
 bool angioReorderIsAvailableHandler(SelectionLink* link, long)
 {
     const MrProt& prot = link->prot();
@@ -307,8 +289,7 @@ void InitUI(SeqLim* lim)
         te->registerSetValueHandler(nullptr);
     installSolve<SwitchLink>(lim, "es", angioEsSolveHandler);
     if (LongLink* matrix = _search<LongLink>(lim, "matrix"))
-        keepReplaced(matrix->registerSolveHandler(angioMatrixSolveHandler), &angioMatrixSolveHandler,
-                     replacedMatrixSolve);
+        replacedMatrixSolve = matrix->registerSolveHandler(angioMatrixSolveHandler);
     installSolve<LongLink>(lim, "segments", angioSegmentsSolveHandler);
     installSolve<DoubleLink>(lim, "bw.0", angioBwSolveHandler);
     installSolve<SelectionLink>(lim, "grad_mode", angioSelectionSolveHandler);
@@ -316,8 +297,7 @@ void InitUI(SeqLim* lim)
     installSolve<SelectionLink>(lim, "inv", angioInvSolveHandler);
     installSolve<SelectionLink>(lim, "fat_sat", angioFatSatSolveHandler);
     installSolve<SelectionLink>(lim, "dim", angioDimSolveHandler);
-    if (DoubleLink* tr = _searchElm<DoubleLink>(lim, "tr"))
-        keepReplaced(tr->registerGetLimitsHandler(fBGetTRLimits), &fBGetTRLimits, replacedTRLimits);
+    registerTRLimits(_searchElm<DoubleLink>(lim, "tr"));
     if (SelectionLink* reorder = _search<SelectionLink>(lim, "reorder"))
         reorder->registerIsAvailableHandler(angioReorderIsAvailableHandler);
 }

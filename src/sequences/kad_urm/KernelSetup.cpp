@@ -173,8 +173,8 @@ bool phaseFactor(const MrProt& prot, double& factor)
             factor = pf.factor;
             return true;
         }
-    SEQ_TRACE_INFO("%s: Unknown partial fourier value = %d  ", reorderingName,
-                   static_cast<int>(prot.kSpace().phasePartialFourier));
+    SEQ_TRACE_ERROR("%s: Unknown partial fourier value = %d  ", reorderingName,
+                    static_cast<int>(prot.kSpace().phasePartialFourier));
     return false;
 }
 
@@ -330,7 +330,7 @@ Status fSelectAndPrepRFPulse(MrProt* prot, SeqLim* lim, SeqExpo* expo, sRF_PULSE
                                      : type == flatPulse.type ? &flatPulse
                                                               : nullptr;
         if (shape == nullptr) {
-            SEQ_TRACE_INFO("%s: Unknown rf mode = %d  ", pulseName, static_cast<int>(type));
+            SEQ_TRACE_ERROR("%s: Unknown rf mode = %d  ", pulseName, static_cast<int>(type));
             return status::general;
         }
         const Status s = prepareExternal(*prot, *lim, *expo, *shape);

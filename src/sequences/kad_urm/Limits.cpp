@@ -165,7 +165,7 @@ void setContrastAndPhysiology(SeqLim& lim)
     lim.addPhysioMode(SEQ::SIGNAL_CARDIAC | SEQ::SIGNAL_PULSE | SEQ::SIGNAL_EXT, SEQ::METHOD_TRIGGERING, 1, 1);
     lim.setReconstructionMode(SEQ::RECONMODE_MAGNITUDE, 0, 0, 0, 0);
     lim.set2DInterpolation(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
-    lim.setPATMode(SEQ::PAT_MODE_NONE, SEQ::PAT_MODE_LINES, SEQ::PAT_MODE_VELDA);
+    lim.setPATMode(SEQ::PAT_MODE_NONE, SEQ::PAT_MODE_VELDA, SEQ::PAT_MODE_LINES);
     lim.setRefScanMode(SEQ::PAT_REF_SCAN_INPLACE, 0, 0, 0);
     lim.setAccelFactorPE(2, 4, 1, 2);
     lim.setRefLinesPE(2, 256, 1, 24);

@@ -162,8 +162,8 @@ Status setUpLoop(Preparation& p)
         RunLoop.setSliceLoopMode(seqloop::sliceLoopInterleaved);
         break;
     default:
-        SEQ_TRACE_INFO("%s: Unknown multiSliceMode = %d  ", functionName,
-                       static_cast<int>(p.prot.kSpace().multiSliceMode));
+        SEQ_TRACE_ERROR("%s: Unknown multiSliceMode = %d  ", functionName,
+                        static_cast<int>(p.prot.kSpace().multiSliceMode));
         return status::general;
     }
     RunLoop.setPhasesToMeasure(lPhysioPhases);
@@ -401,7 +401,7 @@ Status prepareParallelAcquisition(Preparation& p)
     const Status s = fPATPrepPost(&p.prot, &p.lim, &p.expo, &Reorder);
     if (status::isFailure(s)) {
         if (!p.binarySearch())
-            SEQ_TRACE_INFO("%s: fPATPrepPost failed.", functionName);
+            SEQ_TRACE_ERROR("%s: fPATPrepPost failed.", functionName);
         return s;
     }
     p.result = s;

@@ -29,9 +29,7 @@ constexpr long pcAlgorithmReferenceScans = 2;
 constexpr long pcAlgorithmFull = 1;
 constexpr long pcAlgorithmPartialFourier = 3;
 
-constexpr long applicationCard = 8;
 constexpr double scaleFactor3D = 2.0;
-constexpr double scaleFactor2D = 1.0;
 constexpr long schemeLinesInner = 1;
 constexpr long schemePartitionsInner = 2;
 
@@ -113,24 +111,16 @@ Status sumEnergy(Preparation& p)
     return gradient_echo::sumEnergy(p, objects, ZEBKernel.getEnergyPerRequest(), RunLoop.getScoutEnergy_Ws());
 }
 
+double exactAsymmetry(long echo)
+{
+    return ZEBKernel.readOut(echo).getdExactReadOutAsym();
+}
+
+constexpr gradient_echo::ResultExports exports{true, scaleFactor3D, false, exactAsymmetry};
+
 Status exportResults(Preparation& p)
 {
-    SeqExpo& e = p.expo;
-    e.setPhaseCorScans(p.prot.recon().hasRealPart() ? p.prot.contrasts * p.prot.segments() : 0);
-    if constexpr (build::isHost)
-        e.setEstimatedMeasureTimeUsec(gradient_echo::estimatedMeasurementTime(p, objects));
-    e.setPreScans(RunLoop.getlPreparingScans());
-    e.setMeasureTimeUsec(p.measureTime);
-    e.setTotalMeasureTimeUsec(p.totalTime);
-    e.setRFEnergyInSequence_Ws(p.energy);
-    e.setMeasuredPELines(reorderResults.lines);
-    e.setMeasured3dPartitions(reorderResults.partitions);
-    e.setRelevantReadoutsForMeasTime(RunLoop.getNumberOfRelevantADCs());
-    e.setApplicationCard(applicationCard);
-    e.setNoOfDisplayedAsymmetricEchoes(p.prot.contrasts);
-    e.setAsymmetricEcho(0, ZEBKernel.readOut(0).getdExactReadOutAsym());
-    e.setAdditionalScaleFactor(p.prot.is3D() ? scaleFactor3D : scaleFactor2D);
-    return status::ok;
+    return gradient_echo::exportResults(p, objects, exports);
 }
 
 Status choosePhaseCorrection(Preparation& p)

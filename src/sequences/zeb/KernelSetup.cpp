@@ -1,6 +1,5 @@
 #include "src/sequences/zeb/KernelSetup.h"
 
-#include "src/common/Trace.h"
 #include "src/sequences/zeb/Globals.h"
 #include "src/sequences/zeb/Reordering.h"
 
@@ -9,6 +8,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/HardwareProxies.h"
 #include "src/acquisition/ExcitationPulse.h"
+#include "src/acquisition/WaterExcitation.h"
 #include "src/acquisition/ZEBTiming.h"
 
 #include <algorithm>
@@ -26,16 +26,7 @@ constexpr double field15_T = 1.5;
 constexpr double systemAMaxAmplitude = 20.0;
 constexpr double systemAMinRiseTime = 40.0;
 
-// Water excitation: the kernel's binomial trains. At low field the chemical shift is small in Hz, so the sub-pulses
-// would lie far apart for a phase evolution of 180 degrees; the trains of smaller evolution keep them close.
-using WEMode = SeqBuildBlockZEBKernel::WEMode;
-constexpr WEMode weMode121 = SeqBuildBlockZEBKernel::WE_121_180; // the constructor's mode
-constexpr WEMode weMode11 = SeqBuildBlockZEBKernel::WE_11_180;
-constexpr WEMode weModeLow2D = SeqBuildBlockZEBKernel::WE_121_90;
-constexpr WEMode weModeLow3D = SeqBuildBlockZEBKernel::WE_11_MEDIUM;
-constexpr double weBandwidthTimeProduct = 2.0;
-constexpr double weBandwidthTimeProductLowField = 2.9;
-constexpr double weBandwidthTimeProduct3D = 10.0;
+// Below 0.5 T water excitation plays on weaker gradients.
 constexpr double lowFieldWEAmplitude = 4.0;
 constexpr double lowFieldWEAmplitudeMode1 = 7.8;
 
@@ -151,34 +142,6 @@ bool setCalculationLimits()
     return ZEBKernel.setPointerToCalculationLimits(&CalcLimits) != 0;
 }
 
-// The water-excitation mode follows the fat suppression in every preparation, so that no trial leaves its mode behind.
-Status setWaterExcitation(const MrProt& prot)
-{
-    if (!isLowField()) {
-        ZEBKernel.seteWEMode(prot.preparations().fatSuppression == SEQ::WATER_EXCITATION_FAST ? weMode11 : weMode121);
-        ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProduct);
-        ZEBKernel.useWEOffsetFrequency(false, 0.0);
-    } else {
-        switch (prot.kSpace().dimension) {
-        case SEQ::DIM_2:
-            ZEBKernel.seteWEMode(weModeLow2D);
-            break;
-        case SEQ::DIM_3:
-            ZEBKernel.seteWEMode(weModeLow3D);
-            break;
-        default:
-            SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSetKernelParameter",
-                            static_cast<int>(prot.kSpace().dimension));
-            return status::general;
-        }
-        ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProductLowField);
-        ZEBKernel.useWEOffsetFrequency(true, prot.preparations().waterExcitationOffset_Hz);
-    }
-    if (prot.is3D())
-        ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProduct3D);
-    return status::ok;
-}
-
 void setEncodingRange(long lines, long centreLine, long partitions, long centrePartition)
 {
     ZEBKernel.setlKSpaceCenterLine(centreLine);
@@ -219,7 +182,7 @@ Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterL
     if (eSequence == 0)
         ZEBKernel.setlStartTimeWakeUp(wakeUpStart_us);
 
-    const Status we = setWaterExcitation(*prot);
+    const Status we = setWaterExcitation(ZEBKernel, *prot, magnet().getNominalB0(), "fSetKernelParameter");
     if (we != status::ok)
         return we;
     setEncodingRange(lLines, lCenterLine, lPartitions, lCenterPartition);

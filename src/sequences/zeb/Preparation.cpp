@@ -29,9 +29,6 @@ constexpr long phaseCorrectionColumnsDivisor = 2;
 constexpr long pcAlgorithmFull = 1;
 constexpr long pcAlgorithmPartialFourier = SEQ::PC_ALGORITHM_MARGOSIAN;
 
-constexpr long applicationCard = 8;
-constexpr double scaleFactorDefault = 1.0;
-
 constexpr long schemeLinesInner = 1;
 constexpr long schemePartitionsInner = 2;
 constexpr const char* offlineAccelerated3DProgram = "%CustomerRavaProgs%\\RavaProgram2DQuorraOffline3D";
@@ -127,31 +124,17 @@ Status sumEnergy(Preparation& p)
     return gradient_echo::sumEnergy(p, objects, ZEBKernel.getEnergyPerRequest(), scoutEnergy(RunLoop));
 }
 
-double estimatedMeasurementTime(Preparation& p)
+double windowAsymmetry(long echo)
 {
-    return gradient_echo::estimatedMeasurementTime(p, objects);
+    return ZEBKernel.getadRelWinAsymCol(echo);
 }
+
+constexpr gradient_echo::ResultExports exports{zebTraits.estimatesMeasurementTime, zebTraits.scaleFactor3D, true,
+                                               windowAsymmetry};
 
 Status exportResults(Preparation& p)
 {
-    SeqExpo& e = p.expo;
-    const ReorderingResults& r = reorderResults;
-    e.setPhaseCorScans(p.prot.recon().hasRealPart() ? p.prot.contrasts * p.prot.segments() : 0);
-    if constexpr (build::isHost && zebTraits.estimatesMeasurementTime)
-        e.setEstimatedMeasureTimeUsec(estimatedMeasurementTime(p));
-    e.setPreScans(RunLoop.getlPreparingScans());
-    e.setMeasureTimeUsec(p.measureTime);
-    e.setTotalMeasureTimeUsec(p.totalTime);
-    e.setRFEnergyInSequence_Ws(p.energy);
-    e.setMeasuredPELines(r.lines);
-    e.setMeasured3dPartitions(r.partitions);
-    e.setRelevantReadoutsForMeasTime(RunLoop.getNumberOfRelevantADCs());
-    e.setApplicationCard(applicationCard);
-    e.setNoOfDisplayedAsymmetricEchoes(p.prot.contrasts);
-    for (long c = 0; c < p.prot.contrasts; ++c)
-        e.setAsymmetricEcho(c, ZEBKernel.getadRelWinAsymCol(c));
-    e.setAdditionalScaleFactor(p.prot.is3D() ? zebTraits.scaleFactor3D : scaleFactorDefault);
-    return status::ok;
+    return gradient_echo::exportResults(p, objects, exports);
 }
 
 Status choosePhaseCorrection(Preparation& p)

@@ -13,12 +13,54 @@
 #include "platform/system/HardwareProxies.h"
 #include "src/common/Trace.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr unsigned long runTraceBit = 0x2000;
 constexpr unsigned long startTraceBit = 0x1;
 constexpr unsigned long finishTraceBit = 0x2;
 constexpr int twoDimensionalRepeats = 4;
+constexpr int threeDimensionalRepeats = 2;
+
+struct LinePartition
+{
+    long line;
+    long partition;
+};
+
+void checkPairs(std::initializer_list<LinePartition> pairs, int repeats)
+{
+    for (int t = 0; t < repeats; ++t)
+        for (const LinePartition& pair : pairs)
+            RunLoop.setPairsOfLinesPartitionToCheck(pair.line, pair.partition);
+}
+
+// The corners of k-space that the check plays: the first and last line in 2D, the four corners of a slab, and for an
+// elliptical slab the ends of the centre line and of the centre partition.
+bool nameLinesToCheck(const MrProt& prot)
+{
+    const RetroPrepared& r = retroPrepared;
+    const long lastLine = r.lLinesInKSpace - 1;
+    const long lastPartition = r.lPartitionsInKSpace - 1;
+    switch (prot.kSpace().dimension) {
+    case SEQ::DIM_2:
+        checkPairs({{0, 0}, {lastLine, 0}}, twoDimensionalRepeats);
+        return true;
+    case SEQ::DIM_3:
+        if (prot.kSpace().ellipticalScanning)
+            checkPairs({{0, r.lKSpaceCenterPartition},
+                        {lastLine, r.lKSpaceCenterPartition},
+                        {r.lKSpaceCenterLine, 0},
+                        {r.lKSpaceCenterLine, lastPartition}},
+                       threeDimensionalRepeats);
+        else
+            checkPairs({{0, 0}, {0, lastPartition}, {lastLine, 0}, {lastLine, lastPartition}}, threeDimensionalRepeats);
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool hasBits(unsigned long mask, unsigned long bits)
 {
@@ -44,24 +86,24 @@ void traceGating(MrProt* prot, SeqExpo* expo)
     const checkRetroUI& ui = m_checkRetroUI;
     if (ui.isRetroActive(prot)) {
         RunLoop.setbRetroDebugMode(ui.isDebugMode(prot));
-        SEQ_TRACE_INFO("Triggered retrogating is active\n");
-        SEQ_TRACE_INFO("%s", arrhythmiaText(ui.getArrhythmiaMode(prot)));
-        SEQ_TRACE_INFO("pMrProt->physiology().phases() %3ld\n", prot->phases());
-        SEQ_TRACE_INFO("No. of Heartbeats %3ld\n", static_cast<long>(retroPrepared.dNumberOfHeartBeats + 0.5));
-        SEQ_TRACE_INFO("Target RR %ld +/- %ld [ms]", ui.getTargetRR_ms(prot), ui.getRRAccepanceWindow_ms(prot) / 2);
-        SEQ_TRACE_INFO("MinRR_ms %ld", ui.getMinRR_ms(prot));
-        SEQ_TRACE_INFO("MaxRR_ms %ld", ui.getMaxRR_ms(prot));
-        SEQ_TRACE_INFO("isORBUTrace %d", ui.isORBUTrace(prot) ? 1 : 0);
-        SEQ_TRACE_INFO("isDebugMode %d", ui.isDebugMode(prot) ? 1 : 0);
+        SEQ_TRACE_ERROR("Triggered retrogating is active\n");
+        SEQ_TRACE_ERROR("%s", arrhythmiaText(ui.getArrhythmiaMode(prot)));
+        SEQ_TRACE_ERROR("pMrProt->physiology().phases() %3ld\n", prot->phases());
+        SEQ_TRACE_ERROR("No. of Heartbeats %3ld\n", static_cast<long>(retroPrepared.dNumberOfHeartBeats + 0.5));
+        SEQ_TRACE_ERROR("Target RR %ld +/- %ld [ms]", ui.getTargetRR_ms(prot), ui.getRRAccepanceWindow_ms(prot) / 2);
+        SEQ_TRACE_ERROR("MinRR_ms %ld", ui.getMinRR_ms(prot));
+        SEQ_TRACE_ERROR("MaxRR_ms %ld", ui.getMaxRR_ms(prot));
+        SEQ_TRACE_ERROR("isORBUTrace %d", ui.isORBUTrace(prot) ? 1 : 0);
+        SEQ_TRACE_ERROR("isDebugMode %d", ui.isDebugMode(prot) ? 1 : 0);
     } else {
-        SEQ_TRACE_INFO("Triggered retrogating is NOT active\n");
-        SEQ_TRACE_INFO("pMrProt->physiology().phases() %3ld\n", prot->phases());
+        SEQ_TRACE_ERROR("Triggered retrogating is NOT active\n");
+        SEQ_TRACE_ERROR("pMrProt->physiology().phases() %3ld\n", prot->phases());
     }
-    SEQ_TRACE_INFO("ORBU3 is%s installed", ui.isORBU3Installed(prot) ? "" : " NOT");
-    SEQ_TRACE_INFO("PMU poll interval %ld", ui.getPMUPollInterval(prot));
-    SEQ_TRACE_INFO("MeasTimePerBreathhold       = %9.3f ms", expo->getMeasTimePerBreathholdUSec() / 1000.0);
-    SEQ_TRACE_INFO("NoOfBreathholdsPerMeas      = %ld", expo->getNoOfBreathholdsPerMeas());
-    SEQ_TRACE_INFO("RelevantReadoutsForMeasTime = %ld", expo->getRelevantReadoutsForMeasTime());
+    SEQ_TRACE_ERROR("ORBU3 is%s installed", ui.isORBU3Installed(prot) ? "" : " NOT");
+    SEQ_TRACE_ERROR("PMU poll interval %ld", ui.getPMUPollInterval(prot));
+    SEQ_TRACE_ERROR("MeasTimePerBreathhold       = %9.3f ms", expo->getMeasTimePerBreathholdUSec() / 1000.0);
+    SEQ_TRACE_ERROR("NoOfBreathholdsPerMeas      = %ld", expo->getNoOfBreathholdsPerMeas());
+    SEQ_TRACE_ERROR("RelevantReadoutsForMeasTime = %ld", expo->getRelevantReadoutsForMeasTime());
 }
 
 } // namespace
@@ -75,15 +117,10 @@ extern "C" SEQ_EXPORT Status fSEQPrep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 
 extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo, SEQCheckMode*)
 {
-    if (prot->kSpace().dimension != SEQ::DIM_2) {
+    if (!nameLinesToCheck(*prot)) {
         SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSEQCheck",
                         static_cast<int>(prot->kSpace().dimension));
         return status::general;
-    }
-    const long last = retroPrepared.lLinesInKSpace - 1;
-    for (int t = 0; t < twoDimensionalRepeats; ++t) {
-        RunLoop.setPairsOfLinesPartitionToCheck(0, 0);
-        RunLoop.setPairsOfLinesPartitionToCheck(last, 0);
     }
     if (!RunLoop.check(fSEQRunKernel, prot, lim, expo, asSLC, ZEBKernel.ADC()))
         return RunLoop.getNLSStatus();

@@ -220,3 +220,8 @@ bool checkRetroUI::fixedWindow(MrProt* prot) const
 {
     return entry(prot, card::fixedWindow) == card::windowFixed;
 }
+
+bool checkRetroUI::dynamicWindow(MrProt* prot) const
+{
+    return entry(prot, card::fixedWindow) == card::windowDynamic;
+}

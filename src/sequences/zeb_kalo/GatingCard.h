@@ -74,6 +74,7 @@ public:
     bool isORBU3Installed(MrProt* prot) const;
     long getPMUPollInterval(MrProt* prot) const;
     bool fixedWindow(MrProt* prot) const;
+    bool dynamicWindow(MrProt* prot) const;
 
     void setAutoTRLimits(long value) { m_lAutoTRLimits = value; }
 

@@ -11,7 +11,6 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "src/common/Trace.h"
-#include "src/dialog/HandlerChain.h"
 #include "src/dialog/QuorraHandlers.h"
 
 RetroUI m_RetroUI;
@@ -82,7 +81,7 @@ void bindRetroDialog(SeqLim& lim, bool lowField)
     (void)fStdImagingInitPost(&lim, nullptr, nullptr, nullptr);
     registerGradientEchoDialog(lim, lowField);
     auto* tr = _search<DoubleLink>(&lim, "tr.0");
-    if (tr != nullptr && !alreadyRegistered(tr, &DoubleLink::registerGetLimitsHandler, &trRetroGetLimitsHandler))
+    if (tr != nullptr)
         previousTRLimits = tr->registerGetLimitsHandler(trRetroGetLimitsHandler);
     lim.setDefaultEVAProt(evaluationProtocol);
 }

@@ -146,13 +146,17 @@ Status setUp(Call& c)
     return status::ok;
 }
 
+bool hasTagging(const MrProt& prot)
+{
+    return prot.preparations().tagging != SEQ::TAGGING_NONE;
+}
+
 Status runTagging(Call& c)
 {
     if (!RunLoop.isTaggingDue())
         return status::ok;
-    const bool tagging = c.prot->preparations().tagging != SEQ::TAGGING_NONE;
     if constexpr (build::isHost) {
-        if (tagging)
+        if (hasTagging(*c.prot))
             cSeqUT::EnableTestCase(taggingTestCase, taggingTestKind);
     }
     if (!LineTag.run(c.prot, c.lim, c.expo, c.position()))
@@ -160,7 +164,7 @@ Status runTagging(Call& c)
     if (!GridTag.run(c.prot, c.lim, c.expo, c.position()))
         return GridTag.getNLSStatus();
     if constexpr (build::isHost) {
-        if (tagging)
+        if (hasTagging(*c.prot))
             cSeqUT::DisableTestCase(taggingTestCase, taggingTestKind, "No common Tr with sequences with grid tag");
     }
     return status::ok;
@@ -198,14 +202,18 @@ Status runPreScanDelay(Call& c)
     return status::ok;
 }
 
-bool wakeUp(const Call& c)
+// Retro gating wakes the sequence after every poll interval's kernel (after every kernel with the third-generation
+// unit); respiratory triggering on the first segment of a call that asks for it.
+bool wakeUp(const Call& c, long i)
 {
     if (c.retro) {
         if (ZEBKernel.isORBU3())
             return true;
         return c.has(dummyBit) ? c.has(wakeUpBit) : ZEBKernel.toggleWakeupBit();
     }
-    return false;
+    const bool respiratory =
+        retroPrepared.physioSignal1 == SEQ::SIGNAL_RESPIRATION && retroPrepared.physioMethod1 == SEQ::METHOD_TRIGGERING;
+    return respiratory && c.has(wakeUpBit) && i == 0;
 }
 
 Status spoilRF(Call& c)
@@ -272,6 +280,24 @@ void writeReorderFlags(const Call& c, long index, long i)
     ZEBKernel.setbLastScanInConcat(c.lastScanInConcat && closing && phaseStab);
 }
 
+// The reordering entry of segment i: the segments of a line side by side in 2D; in 3D the partitions of a line, or
+// the elliptical table's own index.
+bool reorderIndex(const Call& c, long i, long& index)
+{
+    switch (c.prot->kSpace().dimension) {
+    case SEQ::DIM_2:
+        index = c.line * c.segments + i;
+        return true;
+    case SEQ::DIM_3:
+        index = c.prot->kSpace().ellipticalScanning
+                    ? c.line
+                    : c.line * retroPrepared.lPartitionsToMeasure + c.partition * c.segments + i;
+        return true;
+    default:
+        return false;
+    }
+}
+
 Status encode(Call& c, long i)
 {
     for (long k = 0; k < c.prot->contrasts; ++k)
@@ -287,12 +313,12 @@ Status encode(Call& c, long i)
         ZEBKernel.setlPartNumber(c.partition);
         return status::ok;
     }
-    if (c.prot->kSpace().dimension != SEQ::DIM_2) {
+    long index = 0;
+    if (!reorderIndex(c, i, index)) {
         SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName,
                         static_cast<int>(c.prot->kSpace().dimension));
         return status::general;
     }
-    long index = c.line * c.segments + i;
     if (c.has(dummyBit))
         index = state.lLastReorderIndex;
     else
@@ -411,7 +437,7 @@ void handleArrhythmia(Call& c, long i)
     if (s.bRepeatPending) {
         m = card::arrhythmiaRepeat;
         s.bRepeatPending = false;
-    } else if (!m_checkRetroUI.fixedWindow(c.prot) && ZEBKernel.isLateHB()) {
+    } else if (m_checkRetroUI.dynamicWindow(c.prot) && ZEBKernel.isLateHB()) {
         m = card::arrhythmiaRepeat;
     }
     if (m == card::arrhythmiaIgnore) {
@@ -480,9 +506,10 @@ void heartbeatEvent(Call& c, long i)
     }
     bool accepted = false;
     if (!s.bRepeatPending) {
-        const bool fixed = m_checkRetroUI.fixedWindow(c.prot);
-        accepted = (fixed && (ZEBKernel.isRegularHB() || ZEBKernel.isLateHB())) ||
-                   (!fixed && ZEBKernel.isRegularHB()) || !m_checkRetroUI.isArrhythmiaModeActive(c.prot);
+        // The card's window is fixed (1) or dynamic (2); any other value leaves the decision to the detection.
+        const checkRetroUI& ui = m_checkRetroUI;
+        accepted = (ui.fixedWindow(c.prot) && (ZEBKernel.isRegularHB() || ZEBKernel.isLateHB())) ||
+                   (ui.dynamicWindow(c.prot) && ZEBKernel.isRegularHB()) || !ui.isArrhythmiaModeActive(c.prot);
     }
     if (!accepted && !c.lastHB) {
         handleArrhythmia(c, i);
@@ -515,8 +542,8 @@ void noHeartbeat(Call& c)
         s.bRepeatPending = s.bRepeatThisHeartBeat = true;
     c.abort = c.retro && RunLoop.getlPhaseCounter() >= c.prot->phases() - 2;
     if (c.abort)
-        SEQ_TRACE_INFO("Aborting scan at [%9.3f] ms because cPhs %ld >= %ld MaxPhs", clockMs(),
-                       RunLoop.getlPhaseCounter(), c.prot->phases() - 2);
+        SEQ_TRACE_ERROR("Aborting scan at [%9.3f] ms because cPhs %ld >= %ld MaxPhs", clockMs(),
+                        RunLoop.getlPhaseCounter(), c.prot->phases() - 2);
 }
 
 void bookkeeping(Call& c, long i)
@@ -548,11 +575,11 @@ Status playKernel(Call& c, long i)
         s.bClearRRPeriodAfterKernel = s.bRepeatThisHeartBeat = s.bRepeatPrevHeartBeat = false;
     }
     if (c.debug && !c.has(kernelmode::preparing | checkBit))
-        SEQ_TRACE_INFO("%3ld Seg %3ld Lin %3ld Phs %3ld RR %4ld Time %4ld (Prev %4ld)", s.lKernelsInHeartBeat, i,
-                       ZEBKernel.getlLineNumber(), RunLoop.getlPhaseCounter(),
-                       static_cast<long>(static_cast<double>(s.lLastCorrection) * msPerTick),
-                       static_cast<long>(static_cast<double>(ZEBKernel.getlCurrentTimeStamp()) * msPerTick),
-                       static_cast<long>(static_cast<double>(ZEBKernel.getlPreviousTimeStamp()) * msPerTick));
+        SEQ_TRACE_ERROR("%3ld Seg %3ld Lin %3ld Phs %3ld RR %4ld Time %4ld (Prev %4ld)", s.lKernelsInHeartBeat, i,
+                        ZEBKernel.getlLineNumber(), RunLoop.getlPhaseCounter(),
+                        static_cast<long>(static_cast<double>(s.lLastCorrection) * msPerTick),
+                        static_cast<long>(static_cast<double>(ZEBKernel.getlCurrentTimeStamp()) * msPerTick),
+                        static_cast<long>(static_cast<double>(ZEBKernel.getlPreviousTimeStamp()) * msPerTick));
     if (!c.has(wakeUpBit) && retroPrepared.physioMethod1 == SEQ::METHOD_RETROGATING && c.wake)
         (void)fRTWaitForWakeup();
     return status::ok;
@@ -560,7 +587,7 @@ Status playKernel(Call& c, long i)
 
 Status segment(Call& c, long i)
 {
-    c.wake = wakeUp(c);
+    c.wake = wakeUp(c, i);
     ZEBKernel.setbSendWakeUpBit(c.wake);
     Status s = spoilRF(c);
     if (s == status::ok)
@@ -608,16 +635,16 @@ Status fSEQRunKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lKernelMode,
         if (c.lastHB) {
             RunLoop.setbTriggerFound(true);
             RunLoop.setbLastHeartBeat(true);
-            state.bTriggerFound = false;
-            state.lKernelsInHeartBeat = 0;
-            break;
+        } else {
+            ++i;
         }
-        ++i;
         if (state.bTriggerFound) {
             state.bTriggerFound = false;
             state.lKernelsInHeartBeat = 0;
             break;
         }
+        if (c.lastHB)
+            break;
     }
     if (c.lastHB)
         RunLoop.setbLastHeartBeat(false);

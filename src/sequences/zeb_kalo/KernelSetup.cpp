@@ -6,6 +6,9 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/HardwareProxies.h"
+#include "src/acquisition/ExcitationPulse.h"
+#include "src/acquisition/KSpaceCounts.h"
+#include "src/acquisition/WaterExcitation.h"
 #include "src/acquisition/ZEBTiming.h"
 #include "src/common/BuildTarget.h"
 #include "src/common/Trace.h"
@@ -17,19 +20,6 @@ namespace {
 
 constexpr long minimumReferenceLines = 24;
 
-// Sinc excitation by RF pulse type: duration and bandwidth-time product.
-struct SincShape
-{
-    long type;
-    long duration_us;
-    double bandwidthTimeProduct;
-};
-constexpr SincShape sincShapes[] = {
-    {SEQ::RF_FAST, 1000, 2.0},
-    {SEQ::RF_NORMAL, 2000, 2.7},
-};
-constexpr long sincSamples = 500;
-
 constexpr double lowFieldLimit_T = 0.5;
 constexpr double fieldTolerance_T = 0.1;
 constexpr double field15_T = 1.5;
@@ -37,13 +27,6 @@ constexpr double systemAMaxAmplitude = 20.0;
 constexpr double systemAMinRiseTime = 40.0;
 constexpr double systemAFovSteps[] = {60, 120, 180, 280, 350, 0, 0, 0, 0, 0};
 constexpr double lowFieldWEAmplitude = 4.0;
-
-using WEMode = SeqBuildBlockZEBKernel::WEMode;
-constexpr WEMode weModeLow2D = SeqBuildBlockZEBKernel::WE_121_90;
-constexpr WEMode weModeWaterExcitation = SeqBuildBlockZEBKernel::WE_121_180;
-constexpr WEMode weModeWaterExcitationFast = SeqBuildBlockZEBKernel::WE_11_180;
-constexpr double weBandwidthTimeProduct = 2.0;
-constexpr double weBandwidthTimeProductLowField = 2.9;
 
 constexpr long wakeUpStart_us = 300;
 constexpr long preScanDelay_us = 30000;
@@ -76,12 +59,6 @@ bool isLowField()
     return magnet().getNominalB0() < lowFieldLimit_T;
 }
 
-Status unknownDimension(const char* function, const MrProt& prot)
-{
-    SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", function, static_cast<int>(prot.kSpace().dimension));
-    return status::general;
-}
-
 void setGradientPerformance(MrProt& prot, SeqLim& lim)
 {
     const GPAProxy& gpa = gradientAmplifier();
@@ -110,34 +87,56 @@ bool setCalculationLimits()
     return ZEBKernel.setPointerToCalculationLimits(&CalcLimits) != 0;
 }
 
-Status setWaterExcitation(const MrProt& prot)
+constexpr const char* reorderingName = "fCalculateReordering";
+
+bool hasBreastCoil(const MrProt& prot)
 {
-    if (isLowField()) {
-        if (prot.kSpace().dimension != SEQ::DIM_2)
-            return unknownDimension("fSetKernelParameter", prot);
-        ZEBKernel.seteWEMode(weModeLow2D);
-        ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProductLowField);
-        ZEBKernel.useWEOffsetFrequency(true, prot.preparations().waterExcitationOffset_Hz);
-        return status::ok;
+    const SelectedCoilElements coils(prot, MeasCoilContext{});
+    return coils.isOneApplProp(breastProperty);
+}
+
+// Retrospective gating orders the lines of a segment next to each other; without it the lines lie in segment bands.
+Status reorder2D(MrProt& prot, SeqLim& lim)
+{
+    if (retroPrepared.bRetroGated2D) {
+        Reorder.setReorderMode(reorder::linesInner, reorder::linesAscending, reorder::partitionsAscending);
+        const int done = prot.segments() != 1 ? Reorder.reorderCineBelva(&prot, &lim) : Reorder.reorderZEB(&prot, &lim);
+        return done != 0 ? status::ok : Reorder.getNLSStatus();
     }
-    // The mode follows the fat suppression in every preparation (the 1-2-1 train unless the fast one is asked for),
-    // so that no trial leaves its mode behind for a fat excitation.
-    ZEBKernel.seteWEMode(prot.preparations().fatSuppression == SEQ::WATER_EXCITATION_FAST ? weModeWaterExcitationFast
-                                                                                          : weModeWaterExcitation);
-    ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProduct);
-    ZEBKernel.useWEOffsetFrequency(false, 0.0);
+    Reorder.setReorderMode(reorder::linesInner, reorder::linesInBands, reorder::partitionsCentric);
+    Reorder.setOmitLowerPartOfKSpaceIfPF(true, true);
+    if (Reorder.reorderZEB(&prot, &lim) == 0)
+        return Reorder.getNLSStatus();
+    Reorder.clearPartitionFFTFlags();
+    if (prot.kSpace().multiSliceMode == SEQ::MSM_INTERLEAVED)
+        Reorder.clearPhaseFFTFlags();
+    return status::ok;
+}
+
+// A slab is measured in one shot: lines innermost for a breast coil, else partitions; elliptical scanning takes its
+// own table.
+Status reorder3D(MrProt& prot, SeqLim& lim)
+{
+    if (prot.segments() > 1) {
+        if (!lim.isContextPrepForBinarySearch())
+            SEQ_TRACE_ERROR("%s: No segmentation in cas of 3D imaging.", reorderingName);
+        return status::general;
+    }
+    const LoopOrder order = hasBreastCoil(prot) ? linesInnermost : partitionsInnermost;
+    Reorder.setReorderMode(order, reorder::linesAscending, reorder::partitionsAscending);
+    Reorder.setOmitLowerPartOfKSpaceIfPF(true, true);
+    const int done =
+        prot.kSpace().ellipticalScanning ? Reorder.reorder3dE(&prot, &lim) : Reorder.reorderZEB(&prot, &lim);
+    if (done == 0)
+        return Reorder.getNLSStatus();
+    if (order == linesInnermost)
+        Reorder.clearPartitionFFTFlags();
+    else
+        Reorder.clearPhaseFFTFlags();
     return status::ok;
 }
 
 } // namespace
-
-long linesToMeasure(long centre, long highest, long refLines, long accel)
-{
-    const auto divide = [accel](long v) { return accel != 0 ? v / accel : v; };
-    const long below = divide(refLines / 2);
-    const long above = divide(refLines - refLines / 2 - 1);
-    return refLines + divide(centre) + divide(highest - centre) - above - below;
-}
 
 Status fCalculateReordering(MrProt* prot, SeqLim* lim, long* plLines, long* plLinesToMeasure, long* plCenterLine,
                             long* plPartitions, long* plPartitionsToMeasure, long* plCenterPartition)
@@ -148,61 +147,47 @@ Status fCalculateReordering(MrProt* prot, SeqLim* lim, long* plLines, long* plLi
             !fPATAdaptNoOfReferenceLines(prot, lim, &Reorder, minimumReferenceLines))
             return status::general;
     }
-    if (prot->kSpace().dimension != SEQ::DIM_2)
-        return unknownDimension("fCalculateReordering", *prot);
-    int done = 0;
-    if (retroPrepared.bRetroGated2D) {
-        Reorder.setReorderMode(1, 1, 1);
-        done = prot->segments() != 1 ? Reorder.reorderCineBelva(prot, lim) : Reorder.reorderZEB(prot, lim);
-    } else {
-        Reorder.setReorderMode(1, 5, 2);
-        Reorder.setOmitLowerPartOfKSpaceIfPF(true, true);
-        done = Reorder.reorderZEB(prot, lim);
+    Status s = status::general;
+    switch (prot->kSpace().dimension) {
+    case SEQ::DIM_2:
+        s = reorder2D(*prot, *lim);
+        break;
+    case SEQ::DIM_3:
+        s = reorder3D(*prot, *lim);
+        break;
+    default:
+        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", reorderingName,
+                        static_cast<int>(prot->kSpace().dimension));
+        return status::general;
     }
-    if (done == 0)
-        return Reorder.getNLSStatus();
-    if (!retroPrepared.bRetroGated2D)
-        for (long i = 0; i < Reorder.getNoOfReorderIndices(); ++i)
-            Reorder.entry(i).partitionFFT = false;
+    if (s != status::ok)
+        return s;
 
+    const bool slab = prot->is3D();
     const long centre = Reorder.getKSCenterLin();
     const long highest = Reorder.getHighestLinNo();
+    const long centrePartition = slab ? Reorder.getKSCenterPar() : 0;
+    const long highestPartition = slab ? Reorder.getHighestParNo() : 0;
     *plCenterLine = centre;
-    *plCenterPartition = 0;
+    *plCenterPartition = centrePartition;
     *plLines = highest + 1;
-    *plPartitions = 1;
+    *plPartitions = highestPartition + 1;
     if (prot->pat().mode == SEQ::PAT_MODE_NONE) {
-        *plLinesToMeasure = highest + 1;
-        *plPartitionsToMeasure = 1;
+        *plLinesToMeasure = *plLines;
+        *plPartitionsToMeasure = *plPartitions;
     } else {
-        *plLinesToMeasure = linesToMeasure(centre, highest, Reorder.getPATRefLinesPE(), Reorder.getPATAccelFactorPE());
-        *plPartitionsToMeasure = 1;
+        *plLinesToMeasure =
+            measuredEncodingCount(centre, highest, Reorder.getPATAccelFactorPE(), Reorder.getPATRefLinesPE());
+        *plPartitionsToMeasure = slab ? measuredEncodingCount(centrePartition, highestPartition,
+                                                              Reorder.getPATAccelFactor3D(), Reorder.getPATRefLines3D())
+                                      : 1;
     }
     return status::ok;
 }
 
 Status fSelectAndPrepRFPulse(MrProt* prot, SeqExpo* expo, sRF_PULSE** ppExcitation)
 {
-    if (prot->kSpace().dimension != SEQ::DIM_2)
-        return unknownDimension("fSelectAndPrepRFPulse", *prot);
-    const SincShape* shape = nullptr;
-    for (const SincShape& s : sincShapes)
-        if (s.type == prot->txSpec().rfPulseType)
-            shape = &s;
-    if (shape == nullptr) {
-        SEQ_TRACE_ERROR("%s: Unknown rf-pulse type = %d  ", "fSelectAndPrepRFPulse",
-                        static_cast<int>(prot->txSpec().rfPulseType));
-        return status::general;
-    }
-    sSRF01.setTypeExcitation();
-    sSRF01.setSamples(sincSamples);
-    sSRF01.setFlipAngle(prot->txSpec().flipAngle);
-    sSRF01.setInitialPhase(0.0);
-    sSRF01.setThickness(prot->sliceGroup().thickness);
-    sSRF01.setDuration(shape->duration_us);
-    sSRF01.setBandwidthTimeProduct(shape->bandwidthTimeProduct);
-    *ppExcitation = &sSRF01;
-    return sSRF01.prepSinc(prot, expo) ? status::ok : sSRF01.getNLSStatus();
+    return selectAndPrepareExcitation(*prot, *expo, sSRF01, sSRF02, ppExcitation);
 }
 
 Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterLine, long lPartitions,
@@ -217,7 +202,7 @@ Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterL
     ZEBKernel.setbRampsOutsideOfEventBlock(false);
     ZEBKernel.setlStartTimeWakeUp(wakeUpStart_us);
     ZEBKernel.setlPreScanDelayTime(preScanDelay_us);
-    const Status we = setWaterExcitation(*prot);
+    const Status we = setWaterExcitation(ZEBKernel, *prot, magnet().getNominalB0(), "fSetKernelParameter");
     if (we != status::ok)
         return we;
 
@@ -230,8 +215,7 @@ Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterL
 
     const bool nonSelective = prot->txSpec().excitation == SEQ::EXCITATION_VOLUME_SELECTIVE;
     ZEBKernel.setdRelRODephasingMoment(nonSelective ? readDephasingNonSelective : readDephasingSelective);
-    const SelectedCoilElements coils(*prot, MeasCoilContext{});
-    ZEBKernel.setdRelSSDephasingMoment(coils.isOneApplProp(breastProperty) ? sliceDephasingBreast : 0.0);
+    ZEBKernel.setdRelSSDephasingMoment(hasBreastCoil(*prot) ? sliceDephasingBreast : 0.0);
     return status::ok;
 }
 

@@ -8,13 +8,11 @@ class SeqLim;
 class SeqExpo;
 class sRF_PULSE;
 
-// The k-space order: a segmented cine order with retrospective gating; the counts go to the six outputs.
+// The k-space order: a segmented cine order with retrospective gating, one shot per slab in 3D; the counts go to the
+// six outputs.
 Status fCalculateReordering(MrProt* prot, SeqLim* lim, long* plLines, long* plLinesToMeasure, long* plCenterLine,
                             long* plPartitions, long* plPartitionsToMeasure, long* plCenterPartition);
 Status fSelectAndPrepRFPulse(MrProt* prot, SeqExpo* expo, sRF_PULSE** ppExcitation);
 Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterLine, long lPartitions,
                            long lCenterPartition);
 Status fCalculateZEBTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo);
-
-// Lines to measure of an accelerated axis: the reference block plus the imaging raster on both sides of it.
-long linesToMeasure(long centre, long highest, long refLines, long accel);

@@ -10,6 +10,7 @@
 
 #include "platform/loops/RxGain.h"
 #include "platform/loops/SequenceUtilities.h"
+#include "platform/protocol/CoilContext.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
@@ -55,6 +56,9 @@ constexpr long pcAlgorithmPartialFourier = 3;
 constexpr long rxGainThreshold = 10;
 constexpr long applicationCard = 8;
 constexpr long schemeLinesInner = 1;
+constexpr long schemePartitionsInner = 2;
+constexpr double scaleFactor3D = 3.0;
+constexpr const char* breastProperty = "BREAST";
 constexpr const char* retroProgram = "%ValdrinRavaProgs%\\RavaProgram2D_Retro";
 constexpr long onlineFFTRetro = 2;
 constexpr long retroParam30 = 30;
@@ -64,6 +68,7 @@ constexpr long retroParam24Value = 8;
 constexpr long fallbackRRMean_ms = 1000;
 constexpr long fallbackRRStdDev_ms = 20;
 constexpr double usPerMs = 1000.0;
+constexpr double msPerUs = 0.001;
 
 // The RR statistics of the previous retro preparation (host).
 std::int16_t sLastRRMean_ms = 0;
@@ -173,11 +178,7 @@ Status retroSettings(Prep& p)
 
 Status checkRules(Prep& p)
 {
-    const RetroRule* rule = violatedRetroRule(p.prot);
-    if (rule == nullptr && p.respiratory() && p.Gfound > 1) {
-        p.ruleMessage("Respiratory triggering is only allowed with a single phase.");
-        return p.failWithFill(status::general);
-    }
+    const RetroRule* rule = violatedRetroRule(p.prot, p.Gfound);
     if (rule == nullptr)
         return status::ok;
     if (rule->tracedWithoutFill) {
@@ -222,9 +223,41 @@ void setTriggering(Prep& p)
     ZEBKernel.setPMUPollInterval(poll);
 }
 
-Status setUpLoop(Prep& p)
+// Lines per segment (with the closing line of the retro loop) in 2D; in 3D the whole slab in one shot, or the
+// elliptical table as one index.
+bool setLoopLengths(Prep& p)
 {
     const RetroPrepared& r = retroPrepared;
+    switch (p.prot.kSpace().dimension) {
+    case SEQ::DIM_2: {
+        long lines = r.lLinesToMeasure / p.H;
+        if (p.respiratory())
+            lines = r.lLinesToMeasure;
+        else if (r.bRetroGated2D)
+            lines = r.lLinesToMeasure / p.H + 1;
+        RunLoop.setLinesToMeasure(std::max(1L, lines));
+        RunLoop.setPartitionsToMeasure(1);
+        RunLoop.setLoopLength3dE(0);
+        return true;
+    }
+    case SEQ::DIM_3:
+        if (p.prot.kSpace().ellipticalScanning) {
+            RunLoop.setLoopLength3dE(Reorder.getNoOfReorderIndices());
+            return true;
+        }
+        RunLoop.setLinesToMeasure(std::max(1L, r.lLinesToMeasure));
+        RunLoop.setPartitionsToMeasure(std::max(1L, r.lPartitionsToMeasure / p.H));
+        RunLoop.setLoopLength3dE(0);
+        return true;
+    default:
+        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName,
+                        static_cast<int>(p.prot.kSpace().dimension));
+        return false;
+    }
+}
+
+Status setUpLoop(Prep& p)
+{
     RunLoop.setdIRThicknessFactor(p.preps().inversion == SEQ::SLICE_SELECTIVE ? inversionThicknessFactor : 0.0);
     RunLoop.setdDBThicknessFactor(0.0);
     RunLoop.setlFurtherLoopLength(1);
@@ -236,20 +269,9 @@ Status setUpLoop(Prep& p)
     }
     setTriggering(p);
     RunLoop.setPhasesToMeasure(p.G);
-    if (p.prot.kSpace().dimension != SEQ::DIM_2) {
-        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName,
-                        static_cast<int>(p.prot.kSpace().dimension));
+    if (!setLoopLengths(p))
         return status::general;
-    }
-    long lines = r.lLinesToMeasure / p.H;
-    if (p.respiratory())
-        lines = r.lLinesToMeasure;
-    else if (r.bRetroGated2D)
-        lines = r.lLinesToMeasure / p.H + 1;
-    RunLoop.setLinesToMeasure(std::max(1L, lines));
-    RunLoop.setPartitionsToMeasure(1);
-    RunLoop.setLoopLength3dE(0);
-    if (p.H > 1)
+    if (p.prot.is3D() || p.H > 1)
         RunLoop.setTReffective(false);
     RunLoop.setPerformOscBit(false);
     RunLoop.setPerformTokTokTok(true);
@@ -362,9 +384,9 @@ void setUpOthers(Prep& p)
 {
     setUpBlock(p, MSat, p.K1, "zebMS");
     MSat.setFrequencyOffset(magnetisationTransferOffset_Hz);
-    const double tr_ms = static_cast<double>(p.tr()) * 0.001;
-    MSat.setEffTrTime(
-        p.m == 1 ? tr_ms / static_cast<double>(p.prot.slices()) * static_cast<double>(p.prot.concatenations()) : tr_ms);
+    // Interleaved, the pulse repeats once per slice of a concatenation (whole microseconds).
+    const long repetition_us = p.m == 1 ? p.tr() / std::max(1L, p.prot.slices()) * p.prot.concatenations() : p.tr();
+    MSat.setEffTrTime(static_cast<double>(repetition_us) * msPerUs);
     setUpBlock(p, TSat, p.K, "zebTS");
 
     RetroPrepared& r = retroPrepared;
@@ -481,20 +503,77 @@ Status fillTimes(Prep& p)
     return status::ok;
 }
 
+// Respiratory triggering plays one round of dummy kernels per trigger, with the saturations of every call: the lines
+// of one trigger over the concatenations and averages, and one round more with phase stabilisation.
+double respiratoryTime(const Prep& p)
+{
+    const double rounds = static_cast<double>(retroPrepared.lLinesToMeasure / p.H) *
+                          static_cast<double>(p.prot.concatenations()) * static_cast<double>(p.prot.averages);
+    const double tr = static_cast<double>(p.tr());
+    const double runs = static_cast<double>(p.R1);
+    return runs * (rounds * tr + (p.prot.phaseStabilisation ? tr : 0.0));
+}
+
+double blockEnergy(SeqBuildBlock& block)
+{
+    return block.isPrepared() ? block.getEnergyPerRequest() : 0.0;
+}
+
+// The energy of one set of dummy rounds: `perSlice` calls of each slice, `perConcatenation` of each concatenation
+// for the quick saturations.
+double respiratoryRoundEnergy(const Prep& p, double kernelEnergy, double perSlice, double perConcatenation)
+{
+    const QuickPlans& q = p.quick;
+    double e = perSlice * (kernelEnergy + blockEnergy(TSat));
+    const double bandCalls =
+        q.quickBands > 0 ? perConcatenation * static_cast<double>(q.bands.perConcatenation) : perSlice;
+    for (SeqBuildBlockRSat& band : RSat)
+        e += bandCalls * blockEnergy(band);
+    const auto chemical = [&](SeqBuildBlockCSat& block, long suppression, long normal, long quick,
+                              const QuickSaturationPlan& plan) {
+        if (suppression == quick)
+            return perConcatenation * static_cast<double>(plan.perConcatenation) * blockEnergy(block);
+        return suppression == normal ? perSlice * blockEnergy(block) : 0.0;
+    };
+    e += chemical(CSatFat, p.preps().fatSuppression, SEQ::FAT_SATURATION, SEQ::FAT_SATURATION_QUICK, q.fat);
+    e += chemical(CSatWater, p.preps().waterSuppression, SEQ::WATER_SATURATION, SEQ::WATER_SATURATION_QUICK, q.water);
+    return e;
+}
+
+double respiratoryEnergy(const Prep& p, double kernelEnergy)
+{
+    const double lines = static_cast<double>(p.prot.averages * (retroPrepared.lLinesToMeasure / p.H));
+    const double slices = static_cast<double>(p.prot.slices());
+    const double concatenations = static_cast<double>(p.prot.concatenations());
+    double e = respiratoryRoundEnergy(p, kernelEnergy, lines * slices, lines * concatenations);
+    if (p.prot.phaseStabilisation)
+        e += respiratoryRoundEnergy(p, kernelEnergy, slices, concatenations);
+    return static_cast<double>(p.R1) * e;
+}
+
 void timeAndEnergy(Prep& p)
 {
     p.U = RunLoop.getMeasurementTimeUsec(&p.prot, &p.lim, 0);
+    if (p.respiratory())
+        p.U += respiratoryTime(p);
     p.U += static_cast<double>(p.T) * static_cast<double>(duration(LineTag) + duration(GridTag));
     RunLoop.setdMeasureTimeUsec(p.U, 0);
     p.totalU = RunLoop.getTotalMeasTimeUsec(&p.prot, &p.lim);
     const double kernelEnergy = ZEBKernel.isPrepared() ? ZEBKernel.getEnergyPerRequest() : 0.0;
     const double preparation = RunLoop.getRfEnergyDB() + RunLoop.getRfEnergyRecovery();
+    const double runs = static_cast<double>(p.R1);
     const double calls = static_cast<double>(Reorder.getNoOfReorderIndices()) * static_cast<double>(p.prot.averages) *
-                         static_cast<double>(p.prot.slices()) * static_cast<double>(p.G) * static_cast<double>(p.R1) /
+                         static_cast<double>(p.prot.slices()) * static_cast<double>(p.G) * runs /
                          static_cast<double>(p.m);
-    p.energy = p.listEnergy + static_cast<double>(p.K) * static_cast<double>(p.R1) * kernelEnergy + preparation * calls;
+    // Each preparing scan runs every slice and phase.
+    const double preparingCalls = static_cast<double>(RunLoop.getlPreparingScans()) *
+                                  static_cast<double>(p.prot.slices()) * static_cast<double>(p.G);
+    p.energy =
+        p.listEnergy + static_cast<double>(p.K) * runs * kernelEnergy + preparation * (calls + preparingCalls * runs);
     if (p.prot.phaseStabilisation)
         p.energy += RunLoop.getRfEnergyDB() * static_cast<double>(p.prot.slices());
+    if (p.respiratory())
+        p.energy += respiratoryEnergy(p, kernelEnergy);
     p.energy += RunLoop.getScoutEnergy_Ws();
 }
 
@@ -533,8 +612,8 @@ void updateRRInCard(Prep& p)
     const long sd_us = sd * static_cast<long>(usPerMs);
     const bool cardDiffers = longs[card::rrMean] != mean_us || longs[card::rrStdDev] != sd_us;
     if (!measured && statisticsChanged)
-        SEQ_TRACE_INFO("%s: PMU server is not present, using RR %d +/- %d ms\n", functionName, static_cast<int>(mean),
-                       static_cast<int>(sd));
+        SEQ_TRACE_ERROR("%s: PMU server is not present, using RR %d +/- %d ms\n", functionName, static_cast<int>(mean),
+                        static_cast<int>(sd));
     if (statisticsChanged || cardDiffers) {
         m_checkRetroUI.saveRRInProt_us(&p.prot, mean_us, sd_us);
         m_checkRetroUI.setRRWindow(&p.prot);
@@ -562,19 +641,49 @@ Status exportRetroTime(Prep& p)
     if (!m_checkRetroUI.checkNPhsPerHB(&p.prot))
         return status::general;
     if constexpr (build::isController) {
-        SEQ_TRACE_INFO("%s: +++ RR %d +/- %d [ms]", functionName, 0, 0);
-        SEQ_TRACE_INFO("%s: +++ %ld heartbeats; RRMean %ld [ms]; Meas Time %f [ms]", functionName,
-                       static_cast<long>(r.dNumberOfHeartBeats + 0.5), static_cast<long>(rr / usPerMs),
-                       tRetro / usPerMs);
-        SEQ_TRACE_INFO("%s: +++ RR Window [%ld,%ld]", functionName, m_checkRetroUI.getMinRR_ms(&p.prot),
-                       m_checkRetroUI.getMaxRR_ms(&p.prot));
-        SEQ_TRACE_INFO("%s: +++ pMrProt->physiology().phases() %3ld;", functionName, p.prot.phases());
+        SEQ_TRACE_ERROR("%s: +++ RR %d +/- %d [ms]", functionName, 0, 0);
+        SEQ_TRACE_ERROR("%s: +++ %ld heartbeats; RRMean %ld [ms]; Meas Time %f [ms]", functionName,
+                        static_cast<long>(r.dNumberOfHeartBeats + 0.5), static_cast<long>(rr / usPerMs),
+                        tRetro / usPerMs);
+        SEQ_TRACE_ERROR("%s: +++ RR Window [%ld,%ld]", functionName, m_checkRetroUI.getMinRR_ms(&p.prot),
+                        m_checkRetroUI.getMaxRR_ms(&p.prot));
+        SEQ_TRACE_ERROR("%s: +++ pMrProt->physiology().phases() %3ld;", functionName, p.prot.phases());
     }
     p.expo.setMeasureTimeUsec(tRetro);
     p.expo.setTotalMeasureTimeUsec(tRetro);
     p.expo.setRFEnergyInSequence_Ws(eRetro);
     p.expo.setMeasTimePerBreathholdUSec(r.breathHoldTime_us);
     return status::ok;
+}
+
+// The data rate counts the readouts of one kernel call: all segments of a 2D call, one kernel per respiratory trigger;
+// a 3D slab is transformed partitions inner, and a breast coil also takes the lines-inner program.
+Status setReconstructionProgram(Prep& p)
+{
+    const long contrasts = p.prot.contrasts;
+    const long segments = p.prot.segments();
+    switch (p.prot.kSpace().dimension) {
+    case SEQ::DIM_2: {
+        const long readouts = p.respiratory() ? contrasts : contrasts * segments;
+        const double rate = RunLoop.getDataRateMBytePerSec(&p.prot, &p.lim, readouts);
+        return RunLoop.setRavaProgram(&p.prot, &p.lim, &p.expo, rate, schemeLinesInner) ? status::ok
+                                                                                        : RunLoop.getNLSStatus();
+    }
+    case SEQ::DIM_3: {
+        const double rate = RunLoop.getDataRateMBytePerSec(&p.prot, &p.lim, contrasts) * static_cast<double>(segments);
+        if (!RunLoop.setRavaProgram(&p.prot, &p.lim, &p.expo, rate, schemePartitionsInner))
+            return RunLoop.getNLSStatus();
+        const SelectedCoilElements coils(p.prot, MeasCoilContext{});
+        if (coils.isOneApplProp(breastProperty) &&
+            !RunLoop.setRavaProgram(&p.prot, &p.lim, &p.expo, rate, schemeLinesInner))
+            return RunLoop.getNLSStatus();
+        return status::ok;
+    }
+    default:
+        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", functionName,
+                        static_cast<int>(p.prot.kSpace().dimension));
+        return status::general;
+    }
 }
 
 Status exportsAndReconstruction(Prep& p)
@@ -588,7 +697,7 @@ Status exportsAndReconstruction(Prep& p)
     e.setNoOfDisplayedAsymmetricEchoes(p.prot.contrasts);
     for (long c = 0; c < p.prot.contrasts; ++c)
         e.setAsymmetricEcho(c, ZEBKernel.getadRelWinAsymCol(c));
-    e.setAdditionalScaleFactor(1.0);
+    e.setAdditionalScaleFactor(p.prot.is3D() ? scaleFactor3D : 1.0);
     const double fraction =
         static_cast<double>(Reorder.getHighestLinNo() + 1) / static_cast<double>(std::max(1L, Reorder.getNoOfLines()));
     if (fraction >= realPartThreshold) {
@@ -605,10 +714,9 @@ Status exportsAndReconstruction(Prep& p)
         e.setColSlopeLength(base / phaseCorrectionColumnsDivisor);
     }
     RunLoop.setbSegmentedLinesOrPartitions(p.prot.segments() > 1);
-    const long readouts = p.respiratory() ? p.prot.contrasts : p.prot.contrasts * p.prot.segments();
-    const double rate = RunLoop.getDataRateMBytePerSec(&p.prot, &p.lim, readouts);
-    if (!RunLoop.setRavaProgram(&p.prot, &p.lim, &p.expo, rate, schemeLinesInner))
-        return RunLoop.getNLSStatus();
+    const Status rava = setReconstructionProgram(p);
+    if (rava != status::ok)
+        return rava;
     if (!RTControl.prep(&p.prot, &p.lim, &p.expo, asSLC)) {
         if (!p.searching())
             SEQ_TRACE_ERROR("%s: RTControl.prep failed.", functionName);

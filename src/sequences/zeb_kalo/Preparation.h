@@ -10,12 +10,13 @@ class SeqExpo;
 
 Status prepareRetroSequence(MrProt& prot, SeqLim& lim, SeqExpo& expo);
 
-// The first rule of the protocol that the sequence refuses: its message ("" for a silent refusal), or null.
+// The first rule of the protocol that the sequence refuses: its message ("" for a silent refusal), or null. The
+// phases are those the protocol brought, before the preparation sets them.
 // The long-term-averaging rule is traced rather than shown and ends the preparation without a fill time.
 struct RetroRule
 {
-    bool (*applies)(const MrProt& prot);
+    bool (*applies)(const MrProt& prot, long phasesFound);
     const char* text;
     bool tracedWithoutFill = false;
 };
-const RetroRule* violatedRetroRule(const MrProt& prot);
+const RetroRule* violatedRetroRule(const MrProt& prot, long phasesFound);

@@ -31,47 +31,51 @@ bool satRecoveryOn(const MrProt& p)
 }
 
 constexpr RetroRule rules[] = {
-    {[](const MrProt& p) { return p.slices() > 1 && p.averages > 1 && p.kSpace().averagingMode == SEQ::OUTER_LOOP; },
+    {[](const MrProt& p, long) {
+         return p.slices() > 1 && p.averages > 1 && p.kSpace().averagingMode == SEQ::OUTER_LOOP;
+     },
      "Multislice and Long-Term averaging are not allowed at the same time", true},
-    {[](const MrProt& p) { return p.pat().mode == SEQ::PAT_MODE_VELDA && p.contrasts > 1; },
+    {[](const MrProt& p, long) { return p.pat().mode == SEQ::PAT_MODE_VELDA && p.contrasts > 1; },
      "No PATMode 'Velda' with more than one contrast allowed."},
-    {[](const MrProt& p) {
+    {[](const MrProt& p, long) {
          return p.segments() <= 1 &&
                 (preps(p).inversion != SEQ::INVERSION_OFF || preps(p).darkBlood || satRecoveryOn(p));
      },
      "No inversion or darkblood without segmentation."},
-    {[](const MrProt& p) { return preps(p).darkBlood && satRecoveryOn(p); },
+    {[](const MrProt& p, long) { return preps(p).darkBlood && satRecoveryOn(p); },
      "No saturation recovery pulse in combination with dark blood."},
-    {[](const MrProt& p) { return p.recon().hasRealPart() && preps(p).inversion == SEQ::INVERSION_OFF; },
+    {[](const MrProt& p, long) { return p.recon().hasRealPart() && preps(p).inversion == SEQ::INVERSION_OFF; },
      "No real part reconstruction without inversion pulse."},
-    {[](const MrProt& p) { return interleaved(p) && preps(p).hasTSat(); },
+    {[](const MrProt& p, long) { return interleaved(p) && preps(p).hasTSat(); },
      "TSat is only allowed with sequential multi slice."},
-    {[](const MrProt& p) { return respiratoryTriggering(p) && sequential(p); },
+    {[](const MrProt& p, long) { return respiratoryTriggering(p) && sequential(p); },
      "Segmentation is only allowed with interleaved multi slice."},
-    {[](const MrProt& p) { return !respiratoryTriggering(p) && interleaved(p) && p.segments() > 1; },
+    {[](const MrProt& p, long) { return !respiratoryTriggering(p) && interleaved(p) && p.segments() > 1; },
      "Segmentation is only allowed with sequential multi slice."},
-    {[](const MrProt& p) { return respiratoryTriggering(p) && p.is3D(); },
+    {[](const MrProt& p, long) { return respiratoryTriggering(p) && p.is3D(); },
      "Respiratory triggering is only allowed for 2D."},
-    {[](const MrProt& p) { return interleaved(p) && preps(p).hasGridTag(); },
+    {[](const MrProt& p, long phases) { return respiratoryTriggering(p) && phases > 1; },
+     "Respiratory triggering is only allowed with a single phase."},
+    {[](const MrProt& p, long) { return interleaved(p) && preps(p).hasGridTag(); },
      "No GridTag without sequential multislice."},
-    {[](const MrProt& p) { return interleaved(p) && preps(p).hasLineTag(); },
+    {[](const MrProt& p, long) { return interleaved(p) && preps(p).hasLineTag(); },
      "No LineTag without sequential multislice."},
-    {[](const MrProt& p) { return interleaved(p) && preps(p).inversion == SEQ::VOLUME_SELECTIVE; },
+    {[](const MrProt& p, long) { return interleaved(p) && preps(p).inversion == SEQ::VOLUME_SELECTIVE; },
      "No non-selective inversion without sequential multislice."},
-    {[](const MrProt& p) {
+    {[](const MrProt& p, long) {
          return p.kSpace().dimension == SEQ::DIM_2 && p.txSpec().excitation == SEQ::EXCITATION_VOLUME_SELECTIVE;
      },
      ""},
-    {[](const MrProt& p) { return p.slices() != 1 && p.txSpec().excitation == SEQ::EXCITATION_VOLUME_SELECTIVE; },
+    {[](const MrProt& p, long) { return p.slices() != 1 && p.txSpec().excitation == SEQ::EXCITATION_VOLUME_SELECTIVE; },
      "No non-selective excitation with multiple slices/slabs."},
 };
 
 } // namespace
 
-const RetroRule* violatedRetroRule(const MrProt& prot)
+const RetroRule* violatedRetroRule(const MrProt& prot, long phasesFound)
 {
     for (const RetroRule& rule : rules)
-        if (rule.applies(prot))
+        if (rule.applies(prot, phasesFound))
             return &rule;
     return nullptr;
 }

@@ -4,10 +4,14 @@
 #include "platform/events/EventStatus.h"
 #include "platform/events/MdhProxy.h"
 #include "platform/events/Readout.h"
+#include "platform/events/Sync.h"
+#include "platform/loops/FillTime.h"
 #include "platform/loops/KernelCallback.h"
 #include "platform/loops/LoopStatus.h"
+#include "platform/loops/LoopTrace.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/protocol/SlicePos.h"
 #include "src/common/Trace.h"
 
 namespace {
@@ -18,39 +22,7 @@ constexpr long recordMargin = 3;
 // A heartbeat that froze its phases counts as exceeding the maximum for this many heartbeats in a row.
 constexpr long maxFrozenHeartbeatsFlagged = 4;
 constexpr long imagingModeBit = kernelmode::imaging;
-
-// Debug bits of the limits object that make the levels of the loop tell what they do.
-constexpr unsigned long traceLevelEntry = 0x100001;
-constexpr unsigned long traceLevelExit = 0x100002;
-constexpr unsigned long traceOuterSliceCounts = 0x100004;
-constexpr unsigned long traceAcquisitionsInner = 0x100020;
-
-bool tracing(const SeqLim* pLim, unsigned long bits)
-{
-    return pLim != nullptr && (pLim->getSeqDebugMode() & bits) == bits && !pLim->isContextPrepForBinarySearch();
-}
-
-// Marks the start and the end of one level of the loop in the trace, however the level is left.
-class LevelTrace
-{
-public:
-    LevelTrace(const SeqLim* pLim, const char* name) : m_pLim(pLim), m_name(name)
-    {
-        if (tracing(m_pLim, traceLevelEntry))
-            SEQ_TRACE_INFO("%s: %-8s -----------------------------------------", m_name, "running");
-    }
-    ~LevelTrace()
-    {
-        if (tracing(m_pLim, traceLevelExit))
-            SEQ_TRACE_INFO("%s: %-8s -----------------------------------------", m_name, "finished");
-    }
-    LevelTrace(const LevelTrace&) = delete;
-    LevelTrace& operator=(const LevelTrace&) = delete;
-
-private:
-    const SeqLim* m_pLim;
-    const char* m_name;
-};
+constexpr const char* dashLine = "-----------------------------------------------------------------";
 
 } // namespace
 
@@ -79,32 +51,30 @@ bool SeqLoopRetro::failLevel(const char* text)
     return false;
 }
 
-// The dummy kernels that keep the steady state while the trigger is awaited cannot carry a magnetisation
-// preparation: its recovery would not be in steady state when the segment starts.
-bool SeqLoopRetro::refusesPreparationPulses(const MrProt& prot)
-{
-    const MrPreparations& preps = prot.preparations();
-    const bool prepared =
-        preps.inversion != SEQ::INVERSION_OFF || preps.saturationRecovery != SEQ::SATREC_NONE || preps.darkBlood;
-    if (prot.physiology().method1 != SEQ::METHOD_RETROGATING || !prepared)
-        return false;
-    SEQ_TRACE_INFO("%s Magnetization preparation pulse (IR, SR, DB) is not supported.\n",
-                   "SeqBuildBlockSteadyStateTriggerRetro::prep");
-    m_NLSStatus = status::loopFailed;
-    return true;
-}
+SeqLoopRetro::SeqLoopRetro() : m_SBBSteadyStateTriggerRetro(getSBBList()) {}
 
+SeqLoopRetro::~SeqLoopRetro() = default;
+
+// With retro gating the steady-state trigger is prepared with the loop's settings for it.
 bool SeqLoopRetro::prep(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo)
 {
     m_pRetroLim = pLim;
-    if (refusesPreparationPulses(*pProt))
-        return false;
     if (!SeqLoopBH::prep(pProt, pLim, pExpo)) {
         SEQ_TRACE_INFO("%s: SeqLoopBH::prep failed!\n", "SEQLoopRetro::prep");
         m_NLSStatus = status::loopFailed;
         return false;
     }
-    return true;
+    if (!isRetro())
+        return true;
+    SeqBuildBlockSteadyStateTriggerRetro& block = m_SBBSteadyStateTriggerRetro;
+    block.setlNoOfKernelsPerTriggerCheck(m_lKernelsPerTriggerCheck);
+    block.setbDebugModeActive(m_bSteadyStateDebugMode);
+    block.setbPerformTRFill(m_bSteadyStateTRFill);
+    block.setGSWDGradientPerformance(pProt, pLim);
+    if (block.prep(pProt, pLim, pExpo))
+        return true;
+    m_NLSStatus = block.getNLSStatus();
+    return false;
 }
 
 bool SeqLoopRetro::performStandardECG(MrProt* /*pProt*/, SeqLim* /*pLim*/)
@@ -174,9 +144,10 @@ bool SeqLoopRetro::runInnerAcquisitionLoop(KernelCallback pfKernel, MrProt* pPro
 {
     m_pRetroLim = pLim;
     static constexpr const char* name = "SeqLoopRetro::runInnerAcquisitionLoop";
-    const LevelTrace trace(pLim, name);
-    if (tracing(pLim, traceAcquisitionsInner))
-        SEQ_TRACE_INFO("%s:m_AcquisitionsInner     = %d\n", name, static_cast<int>(m_AcquisitionsInner));
+    const looptrace::LevelTrace trace(pLim, name);
+    if (looptrace::isOpen(pLim, looptrace::steps))
+        looptrace::write(traceDebug, "%s:m_AcquisitionsInner     = %d\n", name, static_cast<int>(m_AcquisitionsInner));
+    const DrawnLevel level(*this, name, "inner acquisitions", "inner acquisitions", m_AcquisitionsInner);
     for (m_lAcqInnerCounter = 0; m_lAcqInnerCounter < m_AcquisitionsInner; ++m_lAcqInnerCounter) {
         markSliceFlags(pADC);
         do {
@@ -199,25 +170,12 @@ bool SeqLoopRetro::runOuterSliceLoop(KernelCallback pfKernel, MrProt* pProt, Seq
 {
     m_pfKernel = pfKernel;
     static constexpr const char* name = "SeqLoopRetro::runOuterSliceLoop";
-    const LevelTrace trace(pLim, name);
+    const looptrace::LevelTrace trace(pLim, name);
     const SeqConcat& concat = m_SeqConcat[static_cast<std::size_t>(m_lConcatCounter)];
-    if (tracing(pLim, traceOuterSliceCounts) && m_lOuterSliceCounter == 0 && m_LineCounter == 0 &&
-        m_PartitionCounter == 0) {
-        SEQ_TRACE_INFO("%s:m_PhasesToMeasure       = %d\n", name, static_cast<int>(m_PhasesToMeasure));
-        SEQ_TRACE_INFO("%s:m_LoopsOuter            = %d\n", name, static_cast<int>(concat.m_LoopsOuter));
-    }
-    for (m_lOuterSliceCounter = 0; m_lOuterSliceCounter < concat.m_LoopsOuter; ++m_lOuterSliceCounter) {
-        m_lInnerSliceNumber = concat.m_alLoopsInner[m_lOuterSliceCounter >= concat.m_LoopOuterSwitch ? 1 : 0];
-        setFillTimes(pProt, pLim);
-        if (!runHadamardLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC))
-            return failLevel("%s: Error encountered in runHadamardLoop(...).");
-        m_lRunningSliceOffset += m_lInnerSliceNumber;
-        if (m_bTriggerFound) {
-            if (m_bRetroDebugMode)
-                SEQ_TRACE_INFO("%s: BREAK Outer Slice Loop\n", name);
-            break;
-        }
-    }
+    m_lOuterSliceCounter = 0;
+    traceLoopCounts(name);
+    if (!outerSlices(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC, concat))
+        return failLevel("%s: Error encountered in runHadamardLoop(...).");
     m_bTriggerFound = false;
     if (m_lFillTime3 != 0 && m_PhasesToMeasure == 1 && !insertTRFillEnd(m_lFillTime3 * m_lHadamardLength)) {
         if (!searching())
@@ -228,32 +186,46 @@ bool SeqLoopRetro::runOuterSliceLoop(KernelCallback pfKernel, MrProt* pProt, Seq
     return true;
 }
 
-// Retrospective gating triggers only outside the imaging calls, which is the preparing scan: the beat of the
-// steady-state trigger aligns line 0. There the framework's Hadamard level plays the trigger; the phase level then
-// tells the callback that it ran.
+// The outer slice steps, drawn as one level; false when a Hadamard level failed.
+bool SeqLoopRetro::outerSlices(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
+                               sSLICE_POS* pSlcPos, sREADOUT* pADC, const SeqConcat& concat)
+{
+    static constexpr const char* name = "SeqLoopRetro::runOuterSliceLoop";
+    const DrawnLevel level(*this, name, "outer slices", "loop outer", concat.m_LoopsOuter);
+    for (m_lOuterSliceCounter = 0; m_lOuterSliceCounter < concat.m_LoopsOuter; ++m_lOuterSliceCounter) {
+        m_lInnerSliceNumber = concat.m_alLoopsInner[m_lOuterSliceCounter >= concat.m_LoopOuterSwitch ? 1 : 0];
+        setFillTimes(pProt, pLim);
+        if (!runHadamardLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC))
+            return false;
+        m_lRunningSliceOffset += m_lInnerSliceNumber;
+        if (m_bTriggerFound) {
+            if (m_bRetroDebugMode)
+                SEQ_TRACE_INFO("%s: BREAK Outer Slice Loop\n", name);
+            break;
+        }
+    }
+    return true;
+}
+
+// Without retro gating the framework's level triggers before every step, respiratory triggering included. With it
+// the steady-state trigger plays where the loop-mode word lacks the imaging bit, which is the preparing scan: its
+// beat aligns line 0, and every later beat is found by the kernel callback.
 bool SeqLoopRetro::runHadamardLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                                    sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
     static constexpr const char* name = "SeqLoopRetro::runHadarmardLoop";
-    const LevelTrace trace(pLim, name);
+    const looptrace::LevelTrace trace(pLim, name);
     m_pfKernel = pfKernel;
-    const bool bImaging = (m_lLoopMode & imagingModeBit) != 0;
-    if (!isRetro() || !bImaging) {
-        m_bTriggerDue =
-            isRetro() && !m_bCheckRun && m_lLoopMode != kernelmode::check && performStandardECG(pProt, pLim);
-        if (m_bTriggerDue) {
-            SEQ_TRACE_INFO("-----------------------------------------------------------------");
-            SEQ_TRACE_INFO("**Now calling m_SBBSteadyStateTriggerRetro.run (A) %9.3f ms **", sRT.getTime());
-        }
-        if (!SeqLoopBH::runHadamardLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC)) {
-            if (!searching())
-                SEQ_TRACE_ERROR("%s: Error encountered in m_SBBSteadyStateTrigger.run(...).", name);
-            markLevelFailed();
-            return false;
-        }
-        return true;
+    if (!isRetro()) {
+        if (SeqLoopBH::runHadamardLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC))
+            return true;
+        markLevelFailed();
+        return false;
     }
+    const DrawnLevel level(*this, name, "Hadamard", "Hadamard", m_lHadamardLength);
     for (m_lHadamardCounter = 0; m_lHadamardCounter < m_lHadamardLength; ++m_lHadamardCounter) {
+        if (!triggerBeforePhases(pProt, pLim, pExpo, pSlcPos, pADC))
+            return false;
         if (!runPhaseLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC)) {
             if (!searching())
                 SEQ_TRACE_ERROR("%s: Error encountered in runPhaseLoop(...).", name);
@@ -268,6 +240,50 @@ bool SeqLoopRetro::runHadamardLoop(KernelCallback pfKernel, MrProt* pProt, SeqLi
     }
     m_lHadamardCounter = 0;
     m_NLSStatus = status::loopOk;
+    return true;
+}
+
+bool SeqLoopRetro::triggerBeforePhases(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC)
+{
+    const bool bImaging = (m_lLoopMode & imagingModeBit) != 0;
+    if (m_bCheckRun || m_lLoopMode == kernelmode::check || bImaging || m_bTriggerPerSlice ||
+        !performStandardECG(pProt, pLim))
+        return true;
+    if (m_lTriggerKind == seqloop::triggerECGFill)
+        return ecgFill(pADC);
+    return runSteadyStateTrigger(pProt, pLim, pExpo, pSlcPos);
+}
+
+bool SeqLoopRetro::ecgFill(sREADOUT* pADC)
+{
+    const Status s = fSBBECGFillTimeRun(m_pTrigHalt.get(), m_lECGFillBefore, m_lECGFillAfter);
+    if (status::isFailure(s)) {
+        if (!searching())
+            SEQ_TRACE_ERROR("%s: Error encountered in m_SBBSteadyStateTrigger.run(...).", "SeqLoopRetro");
+        m_NLSStatus = s;
+        return false;
+    }
+    if (!m_bADCCounting)
+        pADC->setRelevantForMeasTime(true);
+    return true;
+}
+
+bool SeqLoopRetro::runSteadyStateTrigger(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos)
+{
+    SeqBuildBlockSteadyStateTriggerRetro& block = m_SBBSteadyStateTriggerRetro;
+    block.setpKernel(m_pfKernel);
+    block.setlSliceOffset(m_lRunningSliceOffset);
+    block.setlInnerSliceLoop(m_lInnerSliceNumber);
+    block.setlLine(m_LineCounter);
+    block.setlPartition(m_PartitionCounter);
+    block.setRetroDebugMode(m_bRetroDebugMode);
+    SEQ_TRACE_INFO("%s", dashLine);
+    SEQ_TRACE_INFO("**Now calling m_SBBSteadyStateTriggerRetro.run (A) %9.3f ms **", sRT.getTime());
+    if (!block.run(pProt, pLim, pExpo, pSlcPos != nullptr ? &pSlcPos[m_lRunningSliceOffset] : nullptr))
+        return failLevel("%s: Error encountered in m_SBBSteadyStateTrigger.run(...).");
+    SEQ_TRACE_INFO("**Return from m_SBBSteadyStateTriggerRetro.run (A) %9.3f ms **", sRT.getTime());
+    SEQ_TRACE_INFO("%s", dashLine);
+    m_bSteadyStateRunWasExecuted = true;
     return true;
 }
 
@@ -290,17 +306,12 @@ bool SeqLoopRetro::runPhaseLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* 
                                 sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
     static constexpr const char* name = "SeqLoopRetro::runPhaseLoop";
-    const LevelTrace trace(pLim, name);
+    const looptrace::LevelTrace trace(pLim, name);
     m_pfKernel = pfKernel;
-    if (m_bTriggerDue) {
-        SEQ_TRACE_INFO("**Return from m_SBBSteadyStateTriggerRetro.run (A) %9.3f ms **", sRT.getTime());
-        SEQ_TRACE_INFO("-----------------------------------------------------------------");
-        m_bSteadyStateRunWasExecuted = true;
-        m_bTriggerDue = false;
-    }
     if (!isRetro())
         return SeqLoopBH::runPhaseLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC);
 
+    const DrawnLevel level(*this, name, "phases", "phases", m_PhasesToMeasure);
     const bool bReadoutsOnEntry = fRTIsReadoutEnabled();
     m_bMaxPhasesExceeded = false;
     long lFrozen = 0;

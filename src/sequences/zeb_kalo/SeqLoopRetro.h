@@ -5,13 +5,15 @@
 // level measures a segment again when the callback rejects its heartbeat. The steady-state trigger plays before the
 // preparing scan only, so that line 0 starts on a heartbeat.
 
+#include "src/sequences/zeb_kalo/SteadyStateTriggerRetro.h"
+
 #include "platform/loops/SeqLoopBH.h"
 
 class SeqLoopRetro : public SeqLoopBH
 {
 public:
-    SeqLoopRetro() = default;
-    ~SeqLoopRetro() override = default;
+    SeqLoopRetro();
+    ~SeqLoopRetro() override;
 
     bool prep(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo) override;
     // True when the line counter is a multiple of inner slices x lines per trigger.
@@ -45,14 +47,20 @@ protected:
 
 private:
     bool isRetro() const;
-    bool refusesPreparationPulses(const MrProt& prot);
     bool searching() const;
     void markLevelFailed();
     bool failLevel(const char* text);
     void markSliceFlags(sREADOUT* pADC);
+    // The trigger of a Hadamard step: the ECG fill or the steady-state trigger.
+    bool triggerBeforePhases(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC);
+    bool ecgFill(sREADOUT* pADC);
+    bool runSteadyStateTrigger(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos);
+    bool outerSlices(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos,
+                     sREADOUT* pADC, const SeqConcat& concat);
     // Readouts of one phase step, with the count of heartbeats in a row that had to freeze their phases.
     bool recordPhase(long lFrozen, bool bReadoutsOnEntry, bool& bFirstFreeze);
 
+    SeqBuildBlockSteadyStateTriggerRetro m_SBBSteadyStateTriggerRetro;
     long m_lLinesPerTrigger = 1;
     bool m_bRetroDebugMode = false;
     bool m_bTriggerFound = false;
@@ -61,6 +69,5 @@ private:
     bool m_bSteadyStateRunWasExecuted = false;
     bool m_bMaxPhasesExceeded = false;
     long m_lConsecutiveFrozen = 0;
-    bool m_bTriggerDue = false; // the Hadamard level has handed the steady-state trigger its turn
     SeqLim* m_pRetroLim = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "src/sequences/zeb_tolvik/Globals.h"
 
 #include "platform/events/EventBlock.h"
+#include "platform/events/EventStatus.h"
 #include "platform/events/RotationMatrix.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/system/EntryPoints.h"
@@ -84,7 +85,11 @@ Status playFill(MrProt* prot, SeqLim* lim, SeqExpo* expo, long fill_us, long lin
     fRTEBInit(&sROT_MATRIXUnity, 0);
     fRTEI(fill_us);
     reportToTestBench(prot, lim, expo, reportFillBlock, line, slice);
-    if ((fRTEBFinish() & severityBits) != 0) {
+    const Status finished = fRTEBFinish();
+    // The operator's stop ends the measurement as a stop, not as a failure of the sequence.
+    if (finished == status::operatorStop)
+        return finished;
+    if ((finished & severityBits) != 0) {
         SEQ_TRACE_INFO("%s fRTEBFinish() failed ", callbackName);
         return status::general;
     }
@@ -123,7 +128,7 @@ Status fSEQRunKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lKernelMode,
     Status result = status::ok;
     if (echo + 1 < prot->contrasts || fill > 0) {
         result = playFill(prot, lim, expo, fill, lLine, lSlice);
-        if (result == status::general)
+        if (status::isFailure(result))
             return result;
     }
     traceExit(*lim, callbackName);

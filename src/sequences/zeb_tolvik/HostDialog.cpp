@@ -13,7 +13,6 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
 #include "src/dialog/CardiacHandlers.h"
-#include "src/dialog/HandlerChain.h"
 
 #include <cmath>
 #include <cstdio>
@@ -177,8 +176,8 @@ void registerEchoTimeHandlers(SeqLim& lim)
     if (echoTimes == nullptr)
         return;
     echoTimes->registerGetToolTipIdHandler(fFMGetTEToolTip);
-    keepReplaced(echoTimes->registerGetLimitsHandler(fFMGetTELimits), &fFMGetTELimits, replacedTELimits);
-    keepReplaced(echoTimes->registerSetValueHandler(fFMSetTE), &fFMSetTE, replacedSetTE);
+    replacedTELimits = echoTimes->registerGetLimitsHandler(fFMGetTELimits);
+    replacedSetTE = echoTimes->registerSetValueHandler(fFMSetTE);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The echo level of the field-mapping loop.
+// The echo level of the field-mapping loop and the names of its traces.
 
 #include "src/sequences/zeb_tolvik/SeqLoopFieldMapping.h"
 
@@ -9,4 +9,12 @@ bool SeqLoopFieldMapping::runEchoLevel(MrProt* pProt, SeqLim* pLim, SeqExpo* pEx
         if (!echoPass(pProt, pLim, pExpo, pSlcPos, pADC, bLevels))
             return false;
     return true;
+}
+
+const SeqLoopTraceNames& SeqLoopFieldMapping::traceNames() const
+{
+    // The measurement time's traces keep their lower-case "m".
+    static const SeqLoopTraceNames names{"SeqLoopFieldMapping::RunInnerLoops", "SeqLoopFieldMapping::TrTiFillTimes",
+                                         "SeqLoopFieldmapping::calcMeasurementTimeUsec", "echoes", "Echoes"};
+    return names;
 }

@@ -23,7 +23,8 @@ protected:
     long echoFactor() const override { return m_EchoesToMeasure; }
     bool isLastEcho() const override { return m_EchoCounter + 1 >= m_EchoesToMeasure; }
     long currentEcho() const override { return m_EchoCounter; }
-    const char* innerLoopsName() const override { return "SeqLoopFieldMapping::RunInnerLoops"; }
+    // The names its traces give: its own levels and calculations, and the echo level drawn in the nest.
+    const SeqLoopTraceNames& traceNames() const override;
 
 private:
     long m_EchoesToMeasure = 0;
