@@ -1,18 +1,12 @@
 #include "platform/loops/LoopTrace.h"
 
 #include "platform/blocks/BlockTrace.h"
-#include "platform/protocol/SeqLim.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 namespace looptrace {
-
-bool isOpen(const SeqLim* pLim, unsigned long gate)
-{
-    return pLim != nullptr && (pLim->getSeqDebugMode() & gate) == gate && !pLim->isContextPrepForBinarySearch();
-}
 
 void write(TraceSeverity severity, const char* format, ...)
 {
@@ -22,35 +16,9 @@ void write(TraceSeverity severity, const char* format, ...)
     va_end(args);
 }
 
-namespace {
 void traceLevelLine(const char* name, const char* what)
 {
     write(traceInfo, "%s: %-8s -----------------------------------------", name, what);
-}
-} // namespace
-
-void traceRunning(const SeqLim* pLim, const char* name)
-{
-    if (isOpen(pLim, levelEntry))
-        traceLevelLine(name, "running");
-}
-
-void traceFinished(const SeqLim* pLim, const char* name)
-{
-    if (isOpen(pLim, levelExit))
-        traceLevelLine(name, "finished");
-}
-
-LevelTrace::LevelTrace(const SeqLim* pLim, const char* name, bool bTraceExit)
-    : m_pLim(pLim), m_name(name), m_bTraceExit(bTraceExit)
-{
-    traceRunning(m_pLim, m_name);
-}
-
-LevelTrace::~LevelTrace()
-{
-    if (m_bTraceExit)
-        traceFinished(m_pLim, m_name);
 }
 
 // ---- the drawing of the nest --------------------------------------------------------------------------------------
@@ -89,10 +57,9 @@ int LoopDrawing::prefix(char (&line)[maxWidth + 1], int depth) const
     return length;
 }
 
-void LoopDrawing::start(const SeqLim* pLim, const char* function, const char* level, long length)
+void LoopDrawing::drawStart(const char* function, const char* level, long length, int depth)
 {
-    const int depth = m_depth++;
-    if (!isOpen(pLim, structure) || !firstPass(Kind::Start, level))
+    if (!firstPass(Kind::Start, level))
         return;
     char line[maxWidth + 1];
     const int used = prefix(line, depth);
@@ -101,11 +68,9 @@ void LoopDrawing::start(const SeqLim* pLim, const char* function, const char* le
 }
 
 // The closing bar runs to the full width, then the level's closing name.
-void LoopDrawing::end(const SeqLim* pLim, const char* function, const char* closing)
+void LoopDrawing::drawEnd(const char* function, const char* closing)
 {
-    if (m_depth > 0)
-        --m_depth;
-    if (!isOpen(pLim, structure) || !firstPass(Kind::End, closing))
+    if (!firstPass(Kind::End, closing))
         return;
     char line[maxWidth + 1];
     int used = prefix(line, m_depth);
@@ -118,9 +83,9 @@ void LoopDrawing::end(const SeqLim* pLim, const char* function, const char* clos
     write(traceInfo, "%s: %s \n", function, line);
 }
 
-void LoopDrawing::event(const SeqLim* pLim, const char* function, const char* name)
+void LoopDrawing::drawEvent(const char* function, const char* name)
 {
-    if (!isOpen(pLim, structure) || !firstPass(Kind::Event, name))
+    if (!firstPass(Kind::Event, name))
         return;
     char line[maxWidth + 1];
     const int used = prefix(line, m_depth);

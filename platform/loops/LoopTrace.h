@@ -5,9 +5,8 @@
 //     if (looptrace::isOpen(pLim, looptrace::values))
 //         looptrace::write(traceDebug, "%s:m_LoopsOuter            = %d\n", name, loops);
 
+#include "platform/protocol/SeqLim.h"
 #include "platform/system/TraceSink.h"
-
-class SeqLim;
 
 namespace looptrace {
 
@@ -18,7 +17,11 @@ constexpr unsigned long structure = 0x100010;  // the drawing of the nest
 constexpr unsigned long steps = 0x100020;      // fills, loop sizes, conflicts and the calls it makes
 constexpr unsigned long errors = 0;            // written whatever the debug word holds, but not in a binary search
 
-bool isOpen(const SeqLim* pLim, unsigned long gate);
+// Inline: the loop asks at every level and kernel call, and almost always the answer is no.
+inline bool isOpen(const SeqLim* pLim, unsigned long gate)
+{
+    return pLim != nullptr && (pLim->getSeqDebugMode() & gate) == gate && !pLim->isContextPrepForBinarySearch();
+}
 
 void write(TraceSeverity severity, const char* format, ...)
 #if defined(__GNUC__)
@@ -27,15 +30,32 @@ void write(TraceSeverity severity, const char* format, ...)
     ;
 
 // "<name>: running  -----------..." (gate levelEntry) and "<name>: finished -----------..." (gate levelExit).
-void traceRunning(const SeqLim* pLim, const char* name);
-void traceFinished(const SeqLim* pLim, const char* name);
+void traceLevelLine(const char* name, const char* what);
+inline void traceRunning(const SeqLim* pLim, const char* name)
+{
+    if (isOpen(pLim, levelEntry))
+        traceLevelLine(name, "running");
+}
+inline void traceFinished(const SeqLim* pLim, const char* name)
+{
+    if (isOpen(pLim, levelExit))
+        traceLevelLine(name, "finished");
+}
 
 // The running line when the object is made and the finished line when it goes, however the level is left.
 class LevelTrace
 {
 public:
-    LevelTrace(const SeqLim* pLim, const char* name, bool bTraceExit = true);
-    ~LevelTrace();
+    LevelTrace(const SeqLim* pLim, const char* name, bool bTraceExit = true)
+        : m_pLim(pLim), m_name(name), m_bTraceExit(bTraceExit)
+    {
+        traceRunning(m_pLim, m_name);
+    }
+    ~LevelTrace()
+    {
+        if (m_bTraceExit)
+            traceFinished(m_pLim, m_name);
+    }
     LevelTrace(const LevelTrace&) = delete;
     LevelTrace& operator=(const LevelTrace&) = delete;
 
@@ -60,9 +80,25 @@ public:
     static constexpr int maxItems = 40; // names drawn in one run
 
     void reset();
-    void start(const SeqLim* pLim, const char* function, const char* level, long length);
-    void end(const SeqLim* pLim, const char* function, const char* closing);
-    void event(const SeqLim* pLim, const char* function, const char* name);
+    // The depth is kept on every pass; only an open gate draws.
+    void start(const SeqLim* pLim, const char* function, const char* level, long length)
+    {
+        const int depth = m_depth++;
+        if (isOpen(pLim, structure))
+            drawStart(function, level, length, depth);
+    }
+    void end(const SeqLim* pLim, const char* function, const char* closing)
+    {
+        if (m_depth > 0)
+            --m_depth;
+        if (isOpen(pLim, structure))
+            drawEnd(function, closing);
+    }
+    void event(const SeqLim* pLim, const char* function, const char* name)
+    {
+        if (isOpen(pLim, structure))
+            drawEvent(function, name);
+    }
 
 private:
     enum class Kind
@@ -71,6 +107,9 @@ private:
         End,
         Event,
     };
+    void drawStart(const char* function, const char* level, long length, int depth);
+    void drawEnd(const char* function, const char* closing);
+    void drawEvent(const char* function, const char* name);
     bool firstPass(Kind kind, const char* name);
     int prefix(char (&line)[maxWidth + 1], int depth) const;
 

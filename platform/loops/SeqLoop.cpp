@@ -93,7 +93,8 @@ bool SeqLoop::prep(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo)
     m_pLim = pLim;
     if (!pProt || !pLim || !pExpo)
         return failWith(status::loopFailed, "SeqLoop::prep");
-    if (!copyProtocol(*pProt, *pLim) || !checkTriggerDelay() || !checkAcquisitionWindow(*pProt))
+    if (!copyProtocol(*pProt, *pLim) || !checkTriggerDelay() || !checkConcatenationDelay() ||
+        !checkAcquisitionWindow(*pProt))
         return false;
     return prepareBlocks(pProt, pLim, pExpo);
 }
@@ -169,6 +170,18 @@ bool SeqLoop::checkTriggerDelay()
     if (looptrace::isOpen(m_pLim, looptrace::errors))
         looptrace::write(traceError, "%s: No negative trigger delay (%ld us).", "SeqLoop::prep", m_lTriggerDelay);
     m_NLSStatus = status::loopNegativeTriggerDelay;
+    return false;
+}
+
+// The delay between concatenations is a wait: a negative one cannot be played, and the time would count it.
+bool SeqLoop::checkConcatenationDelay()
+{
+    if (m_lConcatenations < 2 || m_TDFillTime >= 0)
+        return true;
+    if (looptrace::isOpen(m_pLim, looptrace::errors))
+        looptrace::write(traceError, "%s: No negative delay between concatenations (%ld us).", "SeqLoop::prep",
+                         m_TDFillTime);
+    m_NLSStatus = status::loopNegativeConcatenationDelay;
     return false;
 }
 

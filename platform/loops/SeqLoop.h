@@ -449,6 +449,7 @@ private:
     bool prepareBlocks(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo);
     bool checkAcquisitionWindow(const MrProt& prot);
     bool checkTriggerDelay();
+    bool checkConcatenationDelay();
 
     // Steps of TrTiFillTimes.
     bool decideInterleaving(long lActualTI, long lScanTimeIR, long lDummyScanTime, long lDummySBBTime,

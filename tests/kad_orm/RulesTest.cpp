@@ -78,6 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {set("sig_mode1", "ecg-trigger"), force("trig_delay1", "-3")},
                 status::loopNegativeTriggerDelay,
                 "No negative trigger delay"},
+        // The kernel gates on the breath only; a retrospective or cardiac gate would play far longer than exported.
+        Refusal{"gating_on_the_heart",
+                {set("dim", "2D"), force("sig_mode1", "ecg-gate")},
+                status::general,
+                "Physiological signal 2 with method 4 is not offered."},
+        Refusal{"retrospective_gating",
+                {set("dim", "2D"), force("sig_mode1", "ecg-retro")},
+                status::general,
+                "Physiological signal 2 with method 8 is not offered."},
         Refusal{"te_shorter_than_the_prephaser", {force("te", "1")}, status::negativeTEFill, "SEQU__NEGATIV_TEFILL"},
         // 2 slabs x 64 partitions x 33 measurements exceed the site's 4096 reconstruction blocks.
         Refusal{"too_many_reconstruction_blocks",

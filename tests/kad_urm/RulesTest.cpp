@@ -57,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"fat_saturation_2D",
                 {force("dim", "2D"), force("fat_sat", "saturation")},
                 "No fat saturation for 2D imaging."},
+        // Only the fat saturation is timed and exported as the quick saturation: these would play uncounted.
+        Refusal{
+            "quick_fat_saturation", {force("dim", "2D"), force("fat_sat", "quick")}, "Saturation mode not offered."},
+        Refusal{"water_saturation", {force("h2o_sat", "saturation")}, "Saturation mode not offered."},
+        Refusal{"quick_water_saturation", {force("h2o_sat", "quick")}, "Saturation mode not offered."},
         Refusal{
             "inversion_unsegmented", {force("inv", "inversion-nonselective")}, "No inversion without segmentation."},
         Refusal{"elliptical_fat_saturation", {force("es", "on"), force("fat_sat", "saturation")}, ""},

@@ -544,6 +544,21 @@ TEST_F(Loop, ANegativeTriggerDelayIsRefusedWhereATriggerWaitsForIt)
     EXPECT_TRUE(prepare(2)) << std::hex << loop.getNLSStatus();
 }
 
+// The delay between concatenations is waited; a negative one would be counted in the time and not played.
+TEST_F(Loop, ANegativeDelayBetweenConcatenationsIsRefused)
+{
+    prot.sliceSeries().slices = 2;
+    prot.sliceSeries().concatenations = 2;
+    loop.setTDFillTime(-3000);
+    EXPECT_FALSE(prepare(2));
+    EXPECT_EQ(loop.getNLSStatus(), status::loopNegativeConcatenationDelay);
+    loop.setTDFillTime(3000);
+    ASSERT_TRUE(prepare(2)) << std::hex << loop.getNLSStatus();
+    ASSERT_TRUE(run());
+    EXPECT_DOUBLE_EQ(static_cast<double>(played.total), loop.getTotalMeasTimeUsec(&prot, &lim))
+        << "the delay is played";
+}
+
 TEST_F(Loop, ModestRate2DNamesTheOnlineProgram)
 {
     prot.sliceSeries().slices = 3;

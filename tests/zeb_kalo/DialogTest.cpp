@@ -1,6 +1,6 @@
 // The gradient-echo dialog parameters that the retro sequence installs: a second contrast that starts from the shortest
 // echo the kernel can play; at low field the hand-tuned offset of the water excitation, kept within fifty hertz; above
-// 0.5 T that parameter does not exist.
+// 0.5 T that parameter does not exist. The cardiac scan window is offered off only.
 
 #include "tests/fixture/Playback.h"
 
@@ -61,6 +61,12 @@ TEST(RetroDialog, LowFieldWaterExcitationOffsetStaysWithinFiftyHertz)
     EXPECT_DOUBLE_EQ(inside.protocol().preparations().waterExcitationOffset_Hz, -50.0);
     EXPECT_FALSE(prepared({set("seq_res5", "51")}, "0.35t").ok());
     EXPECT_THROW(prepared({set("seq_res5", "10")}, "3t"), std::runtime_error);
+}
+
+TEST(RetroDialog, CardiacScanWindowIsOfferedOffOnly)
+{
+    EXPECT_TRUE(prepared({set("cardiac_scan_window", "off")}, "3t").ok());
+    EXPECT_FALSE(prepared({set("cardiac_scan_window", "on")}, "3t").ok());
 }
 
 } // namespace

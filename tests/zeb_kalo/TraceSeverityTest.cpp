@@ -1,5 +1,5 @@
-// The retro traces that report the gating set-up of a run, the fallback RR and the abort are errors (severity 1);
-// those of the pre-scan delay are information (severity 2).
+// The retro traces that report the gating set-up of a run, the fallback RR, the abort and the failing levels (under
+// their own names) are errors; the pre-scan delay's are information, the preparing scan's failure a debug line.
 
 #include "scansim/EditorRoad.h"
 #include "scansim/HostSequence.h"
@@ -63,6 +63,9 @@ TEST(RetroTraces, SetUpFallbackAndAbortAreErrors)
         {"ORBU3 is NOT installed", traceError},
         {"RelevantReadoutsForMeasTime = ", traceError},
         {"Aborting scan at [", traceError},
+        {"SeqLoopRetro::runHadarmardLoop: Error encountered in runPhaseLoop(...).", traceError},
+        {"SeqLoopRetro::runOuterSliceLoop: Error encountered in runHadamardLoop(...).", traceError},
+        {"SeqLoopRetro::runPreparingScans: SeqLoopBH::runPreparingScans failed!", traceDebug},
         {"Start of ZEBKernel.runPreScanDelayTime", traceInfo},
     };
     const std::vector<TracedLine> lines = tracedRetroRun();

@@ -14,6 +14,7 @@
 #include "platform/system/HardwareProxies.h"
 #include "src/common/Trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -136,13 +137,26 @@ void setPreparations(SeqLim& lim, bool lowField)
                             SEQ::FLOW_COMPENSATION_READ, SEQ::FLOW_COMPENSATION_SLICE);
 }
 
+// The physiological modes the kernel can play: no signal, triggering on any signal, and gating on the breath, which
+// the host offers only while its debug key asks for it.
+struct OfferedPhysioMode
+{
+    long signalMask;
+    long method;
+    bool needsGatingKey;
+};
+constexpr OfferedPhysioMode physioModes[] = {
+    {SEQ::SIGNAL_NONE, SEQ::METHOD_NONE, false},
+    {SEQ::SIGNAL_CARDIAC, SEQ::METHOD_TRIGGERING, false},
+    {SEQ::SIGNAL_RESPIRATION, SEQ::METHOD_TRIGGERING, false},
+    {SEQ::SIGNAL_RESPIRATION, SEQ::METHOD_GATING, true},
+};
+
 void setPhysiologyAndPulses(SeqLim& lim, bool lowField)
 {
-    lim.addPhysioMode(SEQ::SIGNAL_NONE, SEQ::METHOD_NONE, 1, 1);
-    lim.addPhysioMode(SEQ::SIGNAL_CARDIAC, SEQ::METHOD_TRIGGERING, 1, 1);
-    lim.addPhysioMode(SEQ::SIGNAL_RESPIRATION, SEQ::METHOD_TRIGGERING, 1, 1);
-    if (bRespGatingAllowed)
-        lim.addPhysioMode(SEQ::SIGNAL_RESPIRATION, SEQ::METHOD_GATING, 1, 1);
+    for (const OfferedPhysioMode& mode : physioModes)
+        if (!mode.needsGatingKey || bRespGatingAllowed)
+            lim.addPhysioMode(mode.signalMask, mode.method, 1, 1);
     lim.setPhases(1, 1, 1, 1);
     lim.setCardiacScanWindowDialog(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
     // The option picks the tone pulse: 1 and 2 the two ramps, 4 the flat slab profile.
@@ -187,6 +201,13 @@ constexpr double fovTable_mm[] = {60.0, 120.0, 180.0, 280.0};
 constexpr double thicknessTable_mm[] = {2.0, 3.0, 5.1, 10.1, 20.0, 70.0};
 
 } // namespace
+
+bool isPlayablePhysioMode(long signal, long method)
+{
+    return std::any_of(std::begin(physioModes), std::end(physioModes), [&](const OfferedPhysioMode& mode) {
+        return (mode.signalMask & signal) != 0 && mode.method == method;
+    });
+}
 
 // Every slice of the protocol has the geometry of its slice group, so the first slice in acquisition order has it too.
 double getNextSmallerReadoutFOV(MrProt* prot)

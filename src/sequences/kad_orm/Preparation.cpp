@@ -102,6 +102,17 @@ Status copyPhysiology(Preparation& p)
     return status::ok;
 }
 
+// A mode the kernel cannot play would be played as another one, and the loop would export a time it does not keep.
+Status refuseUnplayablePhysiology(Preparation& p)
+{
+    if (isPlayablePhysioMode(lPhysioSignal, lPhysioMethod))
+        return status::ok;
+    if (!p.binarySearch())
+        SEQ_TRACE_ERROR("%s: Physiological signal %ld with method %ld is not offered.", functionName, lPhysioSignal,
+                        lPhysioMethod);
+    return status::general;
+}
+
 // 3D: slabs overlap, no fat or water saturation (the saturation pulses would null the inflowing blood's neighbours).
 Status checkSlabRules(Preparation& p)
 {
@@ -418,6 +429,7 @@ Status checkReconstructionBlocks(Preparation& p)
 using Step = Status (*)(Preparation&);
 constexpr Step preparationSteps[] = {
     copyPhysiology,
+    refuseUnplayablePhysiology,
     checkSlabRules,
     requireRFSpoiling,
     reorder,

@@ -101,12 +101,22 @@ Status refuse(Preparation& p, const char* text)
     return p.failWithFill(status::general);
 }
 
+// Only the fat saturation is timed and exported as the quick saturation; the water saturations and the quick fat
+// saturation, which the sequence does not offer, would play without being counted.
+bool playsUncountedSaturation(const MrPreparations& prep)
+{
+    return prep.fatSuppression == SEQ::FAT_SATURATION_QUICK || prep.waterSuppression == SEQ::WATER_SATURATION ||
+           prep.waterSuppression == SEQ::WATER_SATURATION_QUICK;
+}
+
 Status checkRules(Preparation& p)
 {
     const MrPreparations& prep = p.prot.preparations();
     // A shot of no lines would divide the measurement's time and energy by zero.
     if (p.segments < 1)
         return refuse(p, nullptr);
+    if (playsUncountedSaturation(prep))
+        return refuse(p, "Saturation mode not offered.");
     if (prep.fatSuppression == SEQ::FAT_SATURATION && p.prot.kSpace().dimension == SEQ::DIM_2)
         return refuse(p, "No fat saturation for 2D imaging.");
     if (p.segments <= 1 && prep.inversion != SEQ::INVERSION_OFF)

@@ -1,24 +1,11 @@
-// Protocols of the older software version: the 'Velda' mode of parallel acquisition served only one contrast.
+// Protocols of the older software version: the loop's conversion, then the parallel-acquisition mode.
 
+#include "src/acquisition/ProtocolConversion.h"
 #include "src/sequences/ustrel/Globals.h"
 
-#include "platform/protocol/MrProt.h"
 #include "platform/system/EntryPoints.h"
-#include "src/common/Trace.h"
-
-namespace {
-constexpr long olderSoftwareVersion = 2010;
-} // namespace
 
 extern "C" SEQ_EXPORT Status fSEQConvProt(const MrProt* source, MrProt* target)
 {
-    if (!RunLoop.convProt(source, target)) {
-        SEQ_TRACE_INFO("%s SeqLoopBH::convProt(.,.) failed!_NLS_0x%lx", "fSEQConvProt",
-                       static_cast<unsigned long>(status::general));
-        return status::general;
-    }
-    if (source->softwareVersion == olderSoftwareVersion && source->pat().mode == SEQ::PAT_MODE_VELDA &&
-        source->contrasts > 1)
-        target->pat().mode = SEQ::PAT_MODE_LINES;
-    return status::okPrepared;
+    return protocol_conversion::convertWithLoop(RunLoop, *source, *target);
 }

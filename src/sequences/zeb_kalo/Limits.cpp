@@ -97,7 +97,7 @@ void setContrastAndPhysiology(SeqLim& lim, const System& sys)
     lim.setRepetitionsDelayTime(0, 2100000000, 100000, 0);
     lim.setPhases(1, 512, 1, 1);
     lim.setRetroGatedImages(3, 64, 1, 20);
-    lim.setCardiacScanWindowDialog(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
+    lim.setCardiacScanWindowDialog(SEQ::SWITCH_OFF, 0);
     lim.addPhysioMode(SEQ::SIGNAL_NONE, SEQ::METHOD_NONE, 1, 1);
     lim.addPhysioMode(SEQ::SIGNAL_CARDIAC, SEQ::METHOD_RETROGATING, 1, 1);
     lim.setArrhythmiaDetection(SEQ::AD_TIMEBASED, SEQ::AD_NONE, 0);

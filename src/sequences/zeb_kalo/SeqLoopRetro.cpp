@@ -22,6 +22,7 @@ constexpr long recordMargin = 3;
 // A heartbeat that froze its phases counts as exceeding the maximum for this many heartbeats in a row.
 constexpr long maxFrozenHeartbeatsFlagged = 4;
 constexpr long imagingModeBit = kernelmode::imaging;
+constexpr const char* hadamardName = "SeqLoopRetro::runHadarmardLoop";
 constexpr const char* dashLine = "-----------------------------------------------------------------";
 
 } // namespace
@@ -43,10 +44,10 @@ void SeqLoopRetro::markLevelFailed()
         m_NLSStatus = status::loopFailed;
 }
 
-bool SeqLoopRetro::failLevel(const char* text)
+bool SeqLoopRetro::failLevel(const char* name, const char* text)
 {
     if (!searching())
-        SEQ_TRACE_ERROR(text, "SeqLoopRetro");
+        SEQ_TRACE_ERROR(text, name);
     markLevelFailed();
     return false;
 }
@@ -60,7 +61,7 @@ bool SeqLoopRetro::prep(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo)
 {
     m_pRetroLim = pLim;
     if (!SeqLoopBH::prep(pProt, pLim, pExpo)) {
-        SEQ_TRACE_INFO("%s: SeqLoopBH::prep failed!\n", "SEQLoopRetro::prep");
+        looptrace::write(traceDebug, "%s: SeqLoopBH::prep failed!\n", "SEQLoopRetro::prep");
         m_NLSStatus = status::loopFailed;
         return false;
     }
@@ -108,7 +109,7 @@ bool SeqLoopRetro::runPreparingScans(KernelCallback pfKernel, MrProt* pProt, Seq
     const long slices = pProt->slices();
     SEQ_TRACE_INFO("%s: # Start of preparing scan; Slice %ld/%ld #\n", name, m_lConcatSliceOffset + 1, slices);
     if (!SeqLoopBH::runPreparingScans(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC)) {
-        SEQ_TRACE_INFO("%s: SeqLoopBH::runPreparingScans failed!\n", name);
+        looptrace::write(traceDebug, "%s: SeqLoopBH::runPreparingScans failed!\n", name);
         markLevelFailed();
         return false;
     }
@@ -156,7 +157,7 @@ bool SeqLoopRetro::runInnerAcquisitionLoop(KernelCallback pfKernel, MrProt* pPro
             m_bRunPreparation = true;
             m_lRunningSliceOffset = m_lConcatSliceOffset;
             if (!runOuterSliceLoop(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC))
-                return failLevel("%s: Error encountered in runOuterSliceLoop(...).");
+                return failLevel(name, "%s: Error encountered in runOuterSliceLoop(...).");
         } while (m_bRepeatEntireSegment);
         m_bRepeatEntireSegment = false;
     }
@@ -175,7 +176,7 @@ bool SeqLoopRetro::runOuterSliceLoop(KernelCallback pfKernel, MrProt* pProt, Seq
     m_lOuterSliceCounter = 0;
     traceLoopCounts(name);
     if (!outerSlices(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC, concat))
-        return failLevel("%s: Error encountered in runHadamardLoop(...).");
+        return failLevel(name, "%s: Error encountered in runHadamardLoop(...).");
     m_bTriggerFound = false;
     if (m_lFillTime3 != 0 && m_PhasesToMeasure == 1 && !insertTRFillEnd(m_lFillTime3 * m_lHadamardLength)) {
         if (!searching())
@@ -213,7 +214,7 @@ bool SeqLoopRetro::outerSlices(KernelCallback pfKernel, MrProt* pProt, SeqLim* p
 bool SeqLoopRetro::runHadamardLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                                    sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
-    static constexpr const char* name = "SeqLoopRetro::runHadarmardLoop";
+    static constexpr const char* name = hadamardName;
     const looptrace::LevelTrace trace(pLim, name);
     m_pfKernel = pfKernel;
     if (!isRetro()) {
@@ -259,7 +260,7 @@ bool SeqLoopRetro::ecgFill(sREADOUT* pADC)
     const Status s = fSBBECGFillTimeRun(m_pTrigHalt.get(), m_lECGFillBefore, m_lECGFillAfter);
     if (status::isFailure(s)) {
         if (!searching())
-            SEQ_TRACE_ERROR("%s: Error encountered in m_SBBSteadyStateTrigger.run(...).", "SeqLoopRetro");
+            SEQ_TRACE_ERROR("%s: Error encountered in m_SBBSteadyStateTrigger.run(...).", hadamardName);
         m_NLSStatus = s;
         return false;
     }
@@ -280,7 +281,7 @@ bool SeqLoopRetro::runSteadyStateTrigger(MrProt* pProt, SeqLim* pLim, SeqExpo* p
     SEQ_TRACE_INFO("%s", dashLine);
     SEQ_TRACE_INFO("**Now calling m_SBBSteadyStateTriggerRetro.run (A) %9.3f ms **", sRT.getTime());
     if (!block.run(pProt, pLim, pExpo, pSlcPos != nullptr ? &pSlcPos[m_lRunningSliceOffset] : nullptr))
-        return failLevel("%s: Error encountered in m_SBBSteadyStateTrigger.run(...).");
+        return failLevel(hadamardName, "%s: Error encountered in m_SBBSteadyStateTrigger.run(...).");
     SEQ_TRACE_INFO("**Return from m_SBBSteadyStateTriggerRetro.run (A) %9.3f ms **", sRT.getTime());
     SEQ_TRACE_INFO("%s", dashLine);
     m_bSteadyStateRunWasExecuted = true;
@@ -295,8 +296,8 @@ bool SeqLoopRetro::recordPhase(long lFrozen, bool bReadoutsOnEntry, bool& bFirst
     if (bReadoutsOnEntry && !bEnable && bFirstFreeze) {
         ++m_lConsecutiveFrozen;
         m_bMaxPhasesExceeded = m_lConsecutiveFrozen <= maxFrozenHeartbeatsFlagged;
-        SEQ_TRACE_INFO("runPhaseLoop: cPhs frozen; ConsecutiveCnt %d; Flag %s", static_cast<int>(m_lConsecutiveFrozen),
-                       m_bMaxPhasesExceeded ? "TRUE" : "FALSE");
+        SEQ_TRACE_ERROR("runPhaseLoop: cPhs frozen; ConsecutiveCnt %d; Flag %s", static_cast<int>(m_lConsecutiveFrozen),
+                        m_bMaxPhasesExceeded ? "TRUE" : "FALSE");
         bFirstFreeze = false;
     }
     return bRecord;

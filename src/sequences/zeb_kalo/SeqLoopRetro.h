@@ -49,7 +49,7 @@ private:
     bool isRetro() const;
     bool searching() const;
     void markLevelFailed();
-    bool failLevel(const char* text);
+    bool failLevel(const char* name, const char* text);
     void markSliceFlags(sREADOUT* pADC);
     // The trigger of a Hadamard step: the ECG fill or the steady-state trigger.
     bool triggerBeforePhases(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC);
