@@ -17,6 +17,7 @@
 
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 
 namespace scansim {
@@ -25,6 +26,7 @@ namespace {
 // Widths of the tag and value columns of `limits`; a longer entry pushes the next column on, one space apart.
 constexpr int tagColumn = 19;
 constexpr int valueColumn = 15;
+constexpr int toolTipIndent = 4;
 
 std::vector<std::string> catalogNames()
 {
@@ -61,6 +63,15 @@ void printChange(const Edit& edit, const ParameterChange& change)
         std::cout << " from " << change.before << " to " << change.after << '\n';
 }
 
+// The tool-tip under its parameter, each of its lines indented.
+void printToolTip(const std::string& toolTip)
+{
+    std::istringstream lines(toolTip);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            std::cout << std::string(toolTipIndent, ' ') << line << '\n';
+}
+
 OrderedJson limitsOf(HostSequence& host, const std::vector<std::string>& wanted)
 {
     const std::vector<std::string> tags = wanted.empty() ? host.editor().tags() : wanted;
@@ -73,6 +84,7 @@ OrderedJson limitsOf(HostSequence& host, const std::vector<std::string>& wanted)
         const bool found = host.editor().offered(tag, offered);
         std::cout << std::left << std::setw(tagColumn) << tag << ' ' << std::setw(valueColumn) << text << ' '
                   << (offered.editable ? offered.text() : "(read-only)") << '\n';
+        printToolTip(host.editor().toolTip(tag));
         limits[tag] = found ? offeredJson(offered) : OrderedJson::array(); // one limit search a tag
     }
     return limits;

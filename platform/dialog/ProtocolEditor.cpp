@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -417,6 +420,48 @@ bool ProtocolEditor::offered(const std::string& tag, OfferedValues& values)
     const bool found = searchOfferedValues(*target.link, target.index, values);
     values.unit = unitOf(*target.link, target.index);
     return found;
+}
+
+namespace {
+
+// A dialog text: the format of arg[0] with its inserts "%N!S!" (the text of arg[N]) and "%N!r!" (a numbered text of
+// the system's tables in arg[N], which the stand-in shows by its number).
+std::string formattedText(char* const arg[], std::size_t slots)
+{
+    static const std::regex insert("%([0-9])!([rS])!");
+    const std::string format = arg[0];
+    std::string text;
+    auto copied = format.cbegin();
+    for (std::sregex_iterator it(format.begin(), format.end(), insert), end; it != end; ++it) {
+        text.append(copied, format.cbegin() + it->position());
+        copied = format.cbegin() + it->position() + it->length();
+        const auto n = static_cast<std::size_t>(std::stoul((*it)[1].str()));
+        if (n >= slots || arg[n] == nullptr)
+            continue;
+        if ((*it)[2].str() == "S")
+            text += arg[n];
+        else
+            text += "text " + std::to_string(reinterpret_cast<std::intptr_t>(arg[n]));
+    }
+    return text.append(copied, format.cend());
+}
+
+} // namespace
+
+std::string ProtocolEditor::toolTip(const std::string& tag)
+{
+    const Target target = targetOf(*m_registry, tag);
+    if (!target.link || !target.link->isAvailable(target.index))
+        return {};
+    char* arg[solve_record::slotsPerEntry] = {};
+    const unsigned id = target.link->toolTipId(arg, target.index);
+    if (id == text_id::none)
+        return {};
+    if (id == text_id::plain)
+        return arg[0] != nullptr ? std::string(arg[0]) : std::string();
+    if (id == text_id::format)
+        return arg[0] != nullptr ? formattedText(arg, std::size(arg)) : std::string();
+    return "text " + std::to_string(id);
 }
 
 std::vector<std::string> ProtocolEditor::tags() const

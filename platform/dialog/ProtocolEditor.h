@@ -102,6 +102,9 @@ public:
     bool readValue(const std::string& tag, ParameterValue& value) const;
     // What the editor would offer for the tag, after the limit search the parameter asks for.
     bool offered(const std::string& tag, OfferedValues& values);
+    // The tool-tip the parameter's handler gives: its text, "text N" for a numbered text of the system's tables, or
+    // empty without one.
+    std::string toolTip(const std::string& tag);
     // Every tag the operator can edit now: arrays by their elements in use ("te.0", "te.1").
     std::vector<std::string> tags() const;
     // The tags closest to a misspelt one, best first.

@@ -239,6 +239,27 @@ TEST_F(CommandLine, AnUnknownTagNamesTheNearOnes)
     EXPECT_NE(outcome.output.find("matrix"), std::string::npos) << outcome.output;
 }
 
+TEST_F(CommandLine, LimitsShowTheToolTipsOfTheSequencesHandlers)
+{
+    if (!isBuilt("zeb_tolvik"))
+        GTEST_SKIP() << "zeb_tolvik is not built";
+    const Outcome outcome = scansim({"limits", "zeb_tolvik", "contrasts", "te.1", "tr"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    const std::size_t contrasts = outcome.output.find("contrasts ");
+    const std::size_t secondTE = outcome.output.find("te.1 ");
+    const std::size_t tr = outcome.output.find("tr ");
+    ASSERT_LT(contrasts, secondTE) << outcome.output;
+    ASSERT_LT(secondTE, tr) << outcome.output;
+    // Each tool-tip stands indented under its own parameter; TR has none.
+    const std::string underContrasts = outcome.output.substr(contrasts, secondTE - contrasts);
+    const std::string underSecondTE = outcome.output.substr(secondTE, tr - secondTE);
+    EXPECT_NE(underContrasts.find("\n    Separate excitation for each contrast.\n"), std::string::npos)
+        << outcome.output;
+    EXPECT_NE(underSecondTE.find("\n    Second TE is fixed relative to first TE.\n"), std::string::npos)
+        << outcome.output;
+    EXPECT_EQ(outcome.output.substr(tr).find("\n    "), std::string::npos) << outcome.output;
+}
+
 TEST_F(CommandLine, ARunReportsWhatWasPlayedOnEveryBuild)
 {
     if (!zebIsBuilt())
