@@ -423,15 +423,21 @@ void SeqLoop::traceConcatFills(long lConcat, const SeqConcat& concat, long lActu
                          m_lActualTR, m_lTRMin, concat.m_TRFill, concat.m_TRFillEnd);
 }
 
-// With interleaved preparation pulses the kernels that fill the TI must be as long as the pulse they replace.
+// With interleaved preparation pulses the kernels that fill the TI must be as long as the pulse they replace. Where
+// the dummy scan covers the pulse, a slice's slot lasts one kernel call, as the TI and TR fills count it: the wait
+// after the pulse makes up the call, also when the call holds several kernels (segments) and the dummy scan only one.
 bool SeqLoop::calcDummyTimes(long lScanTimeIR, long lDummyScanTime, long lDummySBBTime, long lSpoilAfterKernel)
 {
     m_DummyScanTime = 0;
     m_DummySatTime = 0;
     if (m_bInterleavedIR) {
         if (lScanTimeIR < lDummyScanTime + lSpoilAfterKernel) {
-            m_DummyScanTime = lDummyScanTime + lSpoilAfterKernel - lScanTimeIR;
+            m_DummyScanTime = m_lEffScanTime - lDummySBBTime - lScanTimeIR;
             m_DummySatTime = lDummySBBTime;
+            if (m_DummyScanTime < 0) {
+                m_lTRneeded = m_lTIneeded = 0;
+                return failWith(status::loopFailed, traceNames().fillTimes);
+            }
         } else if (lScanTimeIR - lDummyScanTime - lSpoilAfterKernel >= lDummySBBTime) {
             m_lTRneeded = m_lTIneeded = 0;
             return failWith(status::loopFailed, traceNames().fillTimes);

@@ -47,6 +47,11 @@ const std::vector<Case>& cases()
         {"new_protocol", {}},
         {"quick_fat_saturation", {set("fat_sat", "saturation")}},
         {"regional_bands", {set("rsats", "2")}},
+        // On the slow gradients an oblique slab's last encoding ramps and a band's slice lobe share a magnet axis.
+        {"regional_bands_oblique_slow_gradients",
+         {set("tr.0", "5.21"), set("rsats", "2"), set("normal", "-0.359270657691,0.841384487599,-0.403728545621")},
+         "1.5t-slow",
+         physics::Build::Controller},
         {"segments", {set("segments", "3")}},
         {"segments_centre_first", {set("segments", "5"), set("reorder", "centric")}},
         {"segments_inversion", {set("segments", "3"), set("inv", "inversion-nonselective")}},

@@ -406,13 +406,17 @@ TEST_F(Loop, AFailingKernelEndsTheRunWithItsStatus)
 namespace {
 
 // How the sequence budgets the kernels that fill the TI: none (slice by slice), or interleaved with slots that last
-// one kernel, with the inversion inside (the dummy scan covers it) or longer than it (the extra time).
+// one kernel, with the inversion inside (the dummy scan covers it) or longer than it (the extra time), or with a
+// segmented call whose dummy scan names one of its segments only.
 enum class TISlots
 {
     none,
     kernelCoversInversion,
     inversionLonger,
+    oneSegmentOfTheCall,
 };
+
+constexpr long segmentsPerCall = 4;
 
 struct InversionCase
 {
@@ -446,10 +450,12 @@ TEST_P(LoopInversion, PlaysTheExportedTimeWithTheInversionTIBeforeItsKernel)
     ASSERT_TRUE(loop.prep(&prot, &lim, &expo));
     const long ir = loop.getScanTimeRecovery();
     ASSERT_GT(ir, 0);
-    const long dummyScan = c.slots == TISlots::kernelCoversInversion ? ir : 0;
-    const long dummySBB = c.slots == TISlots::none                    ? 0
-                          : c.slots == TISlots::kernelCoversInversion ? c.kernel - ir
-                                                                      : c.kernel + ir;
+    const long dummyScan = c.slots == TISlots::kernelCoversInversion ? ir
+                           : c.slots == TISlots::oneSegmentOfTheCall ? c.kernel / segmentsPerCall
+                                                                     : 0;
+    const long dummySBB = c.slots == TISlots::kernelCoversInversion ? c.kernel - ir
+                          : c.slots == TISlots::inversionLonger     ? c.kernel + ir
+                                                                    : 0;
     ASSERT_TRUE(loop.TrTiFillTimes(&prot, &lim, &expo, c.kernel, 1, 0, 0, dummyScan, dummySBB, &negativeFill))
         << std::hex << loop.getNLSStatus() << std::dec << " fill " << negativeFill;
     ASSERT_TRUE(run()) << std::hex << loop.getNLSStatus();
@@ -459,7 +465,8 @@ TEST_P(LoopInversion, PlaysTheExportedTimeWithTheInversionTIBeforeItsKernel)
     for (std::size_t i = static_cast<std::size_t>(c.slices); i < calls.size(); ++i)
         EXPECT_EQ(calls[i].time - calls[i - static_cast<std::size_t>(c.slices)].time, c.tr) << i;
     ASSERT_EQ(played.inversions.size(), calls.size());
-    if (c.slots == TISlots::none) { // slice by slice every kernel follows its own inversion by TI
+    // Nothing is played before the pulses in their slots: every kernel follows its own inversion by TI.
+    if (c.slots == TISlots::none || c.slots == TISlots::oneSegmentOfTheCall) {
         for (std::size_t i = 0; i < calls.size(); ++i)
             EXPECT_EQ(calls[i].time - played.inversions[i], c.ti) << i;
     }
@@ -469,7 +476,9 @@ INSTANTIATE_TEST_SUITE_P(
     Loops, LoopInversion,
     ::testing::Values(InversionCase{"sliceBySlice", 2, 300000, 1000000, 5000, TISlots::none},
                       InversionCase{"interleaved", 4, 300000, 1500000, 20000, TISlots::kernelCoversInversion},
-                      InversionCase{"interleavedWithExtraTime", 3, 300000, 1500000, 20000, TISlots::inversionLonger}),
+                      InversionCase{"interleavedWithExtraTime", 3, 300000, 1500000, 20000, TISlots::inversionLonger},
+                      InversionCase{"interleavedSegmentedCall", 2, 300000, 1500000, segmentsPerCall * 20000,
+                                    TISlots::oneSegmentOfTheCall}),
     [](const ::testing::TestParamInfo<InversionCase>& p) { return std::string(p.param.name); });
 
 } // namespace

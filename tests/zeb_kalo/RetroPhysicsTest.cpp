@@ -272,19 +272,23 @@ TEST(RetroGating, HostRunOfTheExampleProtocolEndsInTheAbortTheControllerComplete
     EXPECT_EQ(static_cast<long>(lines.size()), controller.protocol().kSpace().phaseEncodingLines);
 }
 
-// The operator's stop in the middle of a retro run ends it as a stop on both builds, not as a failure of the loop.
+// The operator's stop in a retro run ends it as a stop on both builds, not as a failure of the loop: in the middle of
+// the run, and at 1 s, during the dummy rounds of the steady-state trigger before the first segment.
 TEST(RetroGating, OperatorsStopIsNoFailure)
 {
     constexpr Status operatorStop = 0xEE26000Cu;
-    for (const physics::Build build : {physics::Build::Host, physics::Build::Controller}) {
-        PlayOptions options;
-        options.protocolFile = std::string(PROTOCOL_DIR) + "/zeb_kalo.json";
-        options.build = build;
-        options.stopAfter = 2.0;
-        const Playback p = physics::play("zeb_kalo", options);
-        EXPECT_TRUE(p.report().stopped) << static_cast<int>(build);
-        EXPECT_EQ(p.status(), operatorStop) << std::hex << p.status();
-        EXPECT_NEAR(p.playedDuration(), 2.0e6, 50000.0) << static_cast<int>(build); // within a few TRs of the stop
+    for (const double stopAfter_s : {2.0, 1.0}) {
+        for (const physics::Build build : {physics::Build::Host, physics::Build::Controller}) {
+            PlayOptions options;
+            options.protocolFile = std::string(PROTOCOL_DIR) + "/zeb_kalo.json";
+            options.build = build;
+            options.stopAfter = stopAfter_s;
+            const Playback p = physics::play("zeb_kalo", options);
+            EXPECT_TRUE(p.report().stopped) << static_cast<int>(build) << " at " << stopAfter_s;
+            EXPECT_EQ(p.status(), operatorStop) << std::hex << p.status() << std::dec << " at " << stopAfter_s;
+            // Within a few TRs of the stop.
+            EXPECT_NEAR(p.playedDuration(), stopAfter_s * 1.0e6, 50000.0) << static_cast<int>(build);
+        }
     }
 }
 

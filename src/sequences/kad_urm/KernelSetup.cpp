@@ -364,7 +364,10 @@ Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCentreL
 
     lPhysioSignal = prot->physiology().signal1;
     lPhysioMethod = prot->physiology().method1;
-    ZEBKernel.setbRampsOutsideOfEventBlock(lPhysioMethod == SEQ::METHOD_NONE);
+    // The kernel's last ramps may run on into the next block only when that block is the kernel's own excitation: a
+    // regional saturation band starts with its slice lobe, and on an oblique slice the two ramps may add on one magnet
+    // axis beyond its slew rate.
+    ZEBKernel.setbRampsOutsideOfEventBlock(lPhysioMethod == SEQ::METHOD_NONE && prot->preparations().rsats == 0);
 
     if (prot->preparations().fatSuppression == SEQ::WATER_EXCITATION)
         ZEBKernel.seteWEMode(SeqBuildBlockZEBKernel::WE_121_180);

@@ -280,8 +280,10 @@ bool SeqLoopRetro::runSteadyStateTrigger(MrProt* pProt, SeqLim* pLim, SeqExpo* p
     block.setRetroDebugMode(m_bRetroDebugMode);
     SEQ_TRACE_INFO("%s", dashLine);
     SEQ_TRACE_INFO("**Now calling m_SBBSteadyStateTriggerRetro.run (A) %9.3f ms **", sRT.getTime());
-    if (!block.run(pProt, pLim, pExpo, pSlcPos != nullptr ? &pSlcPos[m_lRunningSliceOffset] : nullptr))
+    if (!block.run(pProt, pLim, pExpo, pSlcPos != nullptr ? &pSlcPos[m_lRunningSliceOffset] : nullptr)) {
+        m_NLSStatus = block.getNLSStatus(); // an operator's stop during the dummy rounds stays a stop
         return failLevel(hadamardName, "%s: Error encountered in m_SBBSteadyStateTrigger.run(...).");
+    }
     SEQ_TRACE_INFO("**Return from m_SBBSteadyStateTriggerRetro.run (A) %9.3f ms **", sRT.getTime());
     SEQ_TRACE_INFO("%s", dashLine);
     m_bSteadyStateRunWasExecuted = true;
