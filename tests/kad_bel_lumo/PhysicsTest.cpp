@@ -172,6 +172,8 @@ TEST(FlowPreparation, RefusesWhatItCannotMeasure)
         {"data amount", {physics::force("repetitions", "512")}, status::general},
         // A trigger delay before the trigger: the loop's preparation refuses it, nothing is played.
         {"negative trigger delay", {physics::force("trig_delay1", "-100")}, status::loopNegativeTriggerDelay},
+        // An even segment count played 640 readouts in 16.251 s / 196.557 Ws against 13.001 s / 157.246 Ws exported.
+        {"even segments", {physics::force("segments", "4")}, status::general},
     };
     for (const auto& c : cases) {
         const Playback playback = physics::play("kad_bel_lumo", c.edits);

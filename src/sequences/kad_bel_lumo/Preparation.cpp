@@ -124,6 +124,10 @@ Status checkRules(Preparation& p)
         return p.report("getPosition", positionStatus);
     if (p.prot.isInterleaved() && (p.prot.preparations().hasTSat() || p.prot.segments() > 1))
         return p.report("TSat or segmentation only allowed with sequential multi slice.", status::general, true);
+    // The segmented flow cycle is built for the odd counts the dialog offers: with an even one it plays more lines
+    // than its time and energy count.
+    if (p.prot.segments() > 0 && p.prot.segments() % 2 == 0)
+        return p.report("Segmented flow encoding needs an odd number of segments.", status::general, true);
     return status::ok;
 }
 
