@@ -2,6 +2,7 @@
 // energy and exports.
 
 #include "src/sequences/cardiac/Preparation.h"
+#include "src/common/Steps.h"
 
 #include "src/sequences/cardiac/Globals.h"
 #include "src/sequences/cardiac/PreparationRules.h"
@@ -618,25 +619,16 @@ Status chooseReconstruction(Preparation& p)
 
 Status prepare(Preparation& p)
 {
-    for (Status (*step)(Preparation&) : {checkRules, countKSpace}) {
-        const Status s = step(p);
-        if (s != status::ok)
-            return s;
-    }
-    for (Status (*step)(Preparation&) :
-         {setUpKernel, prepareLoop, countRequests, prepareBlocks, prepareKernelTiming, energyAndGain}) {
-        const Status s = step(p);
-        if (s != status::ok)
-            return s;
-    }
+    const Status s = steps::run(p, {checkRules, countKSpace, setUpKernel, prepareLoop, countRequests, prepareBlocks,
+                                    prepareKernelTiming, energyAndGain});
+    if (s != status::ok)
+        return s;
     const double t = measurementTime(p);
     debugSummary(p, t);
     exportTimes(p, t);
-    for (Status (*step)(Preparation&) : {exportResults, chooseReconstruction}) {
-        const Status s = step(p);
-        if (s != status::ok)
-            return s;
-    }
+    const Status exported = steps::run(p, {exportResults, chooseReconstruction});
+    if (exported != status::ok)
+        return exported;
     if (p.TRneeded != p.prot.tr()[0] || p.TIneeded != p.prot.ti()[0])
         return status::general;
     traceExit(p.lim, functionName);

@@ -3,6 +3,7 @@
 // coefficients of every encoding.
 
 #include "src/sequences/kad_bel_lumo/Preparation.h"
+#include "src/common/Steps.h"
 #include "src/sequences/kad_bel_lumo/FlowArithmetic.h"
 #include "src/sequences/kad_bel_lumo/Globals.h"
 #include "src/sequences/kad_bel_lumo/Traces.h"
@@ -574,17 +575,13 @@ Status prepare(Preparation& p)
     constexpr SEQ::Gradients modes[3] = {SEQ::GRAD_FAST, SEQ::GRAD_NORMAL, SEQ::GRAD_WHISPER};
     for (int i = 0; i < 3; ++i)
         p.minRiseTimes[i] = std::max(Kernel.getMinRiseTime(modes[i], 0), minimumRiseTime);
-    for (Status (*step)(Preparation&) : {checkRules, countKSpace, setUpKernel, prepareLoop}) {
-        const Status s = step(p);
-        if (s != status::ok)
-            return s;
-    }
+    const Status set = steps::run(p, {checkRules, countKSpace, setUpKernel, prepareLoop});
+    if (set != status::ok)
+        return set;
     countRequests(p);
-    for (Status (*step)(Preparation&) : {prepareBlocks, prepareKernelTiming, energyAndGain}) {
-        const Status s = step(p);
-        if (s != status::ok)
-            return s;
-    }
+    const Status timed = steps::run(p, {prepareBlocks, prepareKernelTiming, energyAndGain});
+    if (timed != status::ok)
+        return timed;
     const double t = measurementTime(p);
     if constexpr (build::isHost) {
         const Status site = checkSiteLimits(p);
@@ -596,11 +593,9 @@ Status prepare(Preparation& p)
     const Status exported = exportResults(p);
     if (exported != status::ok)
         return exported;
-    for (Status (*step)(const Preparation&) : {chooseReconstruction, exportMaxwellTerms}) {
-        const Status s = step(p);
-        if (s != status::ok)
-            return s;
-    }
+    const Status handedOver = steps::run<const Preparation>(p, {chooseReconstruction, exportMaxwellTerms});
+    if (handedOver != status::ok)
+        return handedOver;
     traceExit(p.lim, functionName);
     return status::okPrepared;
 }

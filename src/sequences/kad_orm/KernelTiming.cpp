@@ -1,4 +1,5 @@
 #include "src/sequences/kad_orm/KernelTiming.h"
+#include "src/common/Steps.h"
 
 #include "src/sequences/kad_orm/Globals.h"
 
@@ -470,7 +471,7 @@ Status fitFillTimes(Context& c)
 }
 
 using Step = Status (*)(Context&);
-constexpr Step steps[] = {
+constexpr Step timingSteps[] = {
     prepareExcitationPulse, configureExcitation,     prepareExcitation, placeReadout,
     prepareReadoutGradient, prepareReadoutPrephaser, prepareSpoiler,    preparePhaseTables,
     preparePartitionTables, prepareSliceRefocusing,  fitFillTimes,
@@ -499,10 +500,5 @@ Status fSEQCalculateKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lSBBTi
     if (prot->kSpace().dimension == SEQ::DIM_1)
         return status::general;
     Context c{prot, lim, expo, lSBBTime, lRampTime, MaxAmpl, dMinRiseTime};
-    for (Step step : steps) {
-        const Status s = step(c);
-        if (s != status::ok)
-            return s;
-    }
-    return status::ok;
+    return steps::run(c, timingSteps);
 }

@@ -1,4 +1,5 @@
 #include "src/sequences/kad_urm/Preparation.h"
+#include "src/common/Steps.h"
 
 #include "src/sequences/kad_urm/Globals.h"
 #include "src/sequences/kad_urm/KernelSetup.h"
@@ -471,10 +472,8 @@ constexpr Step preparationSteps[] = {
 Status prepareSequence(MrProt& prot, SeqLim& lim, SeqExpo& expo)
 {
     Preparation preparation{prot, lim, expo};
-    for (Step step : preparationSteps) {
-        const Status s = step(preparation);
-        if (s != status::ok)
-            return s;
-    }
+    const Status s = steps::run(preparation, preparationSteps);
+    if (s != status::ok)
+        return s;
     return preparation.result;
 }

@@ -3,6 +3,7 @@
 // site's limit of reconstruction blocks.
 
 #include "src/sequences/ustrel/Preparation.h"
+#include "src/common/Steps.h"
 
 #include "src/acquisition/GradientEchoPreparation.h"
 #include "src/sequences/ustrel/Globals.h"
@@ -242,10 +243,8 @@ constexpr Step preparationSteps[] = {
 Status prepareSequence(MrProt& prot, SeqLim& lim, SeqExpo& expo)
 {
     Preparation preparation{prot, lim, expo};
-    for (Step step : preparationSteps) {
-        const Status s = step(preparation);
-        if (s != status::ok)
-            return s;
-    }
+    const Status s = steps::run(preparation, preparationSteps);
+    if (s != status::ok)
+        return s;
     return preparation.result;
 }

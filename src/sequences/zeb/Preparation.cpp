@@ -2,6 +2,7 @@
 // sequences, between the rules, reordering, kernel timing, exports, reconstruction and real-time checks of its own.
 
 #include "src/sequences/zeb/Preparation.h"
+#include "src/common/Steps.h"
 
 #include "src/acquisition/GradientEchoPreparation.h"
 #include "src/common/Trace.h"
@@ -302,10 +303,8 @@ constexpr Step preparationSteps[] = {
 Status prepareSequence(MrProt& prot, SeqLim& lim, SeqExpo& expo)
 {
     Preparation preparation{prot, lim, expo};
-    for (Step step : preparationSteps) {
-        const Status s = step(preparation);
-        if (s != status::ok)
-            return s;
-    }
+    const Status s = steps::run(preparation, preparationSteps);
+    if (s != status::ok)
+        return s;
     return preparation.result;
 }

@@ -3,6 +3,7 @@
 // interval, and the RR acceptance window of the special card is brought up to date.
 
 #include "src/sequences/zeb_kalo/Preparation.h"
+#include "src/common/Steps.h"
 
 #include "src/sequences/zeb_kalo/Globals.h"
 #include "src/sequences/zeb_kalo/KernelSetup.h"
@@ -754,23 +755,18 @@ void exportReadoutsPerBeat(Prep& p)
 Status prepareRetroSequence(MrProt& prot, SeqLim& lim, SeqExpo& expo)
 {
     Prep p(prot, lim, expo);
-    using Step = Status (*)(Prep&);
-    for (Step step :
-         {countsAndRules, retroSettings, checkRules, slicesAndReordering, setUpLoop, prepareKernel, prepareBlockList}) {
-        const Status s = step(p);
-        if (s != status::ok)
-            return s;
-    }
+    Status s = steps::run(p, {countsAndRules, retroSettings, checkRules, slicesAndReordering, setUpLoop, prepareKernel,
+                              prepareBlockList});
+    if (s != status::ok)
+        return s;
     timesOutsideKernel(p);
-    Status s = fillTimes(p);
+    s = fillTimes(p);
     if (s != status::ok)
         return s;
     timeAndEnergy(p);
-    for (Step step : {receiverAndString, exportRetroTime, exportsAndReconstruction}) {
-        s = step(p);
-        if (s != status::ok)
-            return s;
-    }
+    s = steps::run(p, {receiverAndString, exportRetroTime, exportsAndReconstruction});
+    if (s != status::ok)
+        return s;
     const Status pat = fPATPrepPost(&prot, &lim, &expo, &Reorder);
     if (status::isFailure(pat)) {
         if (!p.searching())

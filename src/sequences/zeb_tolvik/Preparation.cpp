@@ -3,6 +3,7 @@
 // long as the longest; energy, measurement time and the exports.
 
 #include "src/sequences/zeb_tolvik/Preparation.h"
+#include "src/common/Steps.h"
 
 #include "src/sequences/zeb_tolvik/Globals.h"
 
@@ -459,12 +460,10 @@ Status exportResults(Preparation& p)
 Status prepare(Preparation& p)
 {
     traceEntry(p.lim, functionName);
-    for (Status (*step)(Preparation&) :
-         {checkRules, countKSpace, setUpKernels, prepareLoop, prepareBlocks, timeKernels, energyAndGain}) {
-        const Status s = step(p);
-        if (s != status::ok)
-            return s;
-    }
+    const Status s =
+        steps::run(p, {checkRules, countKSpace, setUpKernels, prepareLoop, prepareBlocks, timeKernels, energyAndGain});
+    if (s != status::ok)
+        return s;
     debugSummary(p);
     const Status exported = exportResults(p);
     if (exported != status::ok)
