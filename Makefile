@@ -42,6 +42,7 @@ demo: native
 	tools/demo.sh $(NATIVE)/scansim
 
 test: native dist format-check sanitize-walk
+	tools/check-includes.sh .
 	tools/check-exports.sh $(NATIVE)/dist/host
 	SEQ_REQUIRE_CROSS=1 ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 

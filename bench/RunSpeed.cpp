@@ -76,7 +76,7 @@ void play(benchmark::State& state, scansim::HostSequence& host)
     request.build = scansim::Build::Host;
     request.stopAfter = endlessMeasurementSeconds;
     long long blocks = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         scansim::Report report;
         scansim::runMeasurement(host, request, paths, report);
         if ((status::isFailure(report.status) && !report.stopped) || !report.played) {
@@ -101,7 +101,7 @@ void playedExample(benchmark::State& state, const std::string& sequence)
 void preparation(benchmark::State& state, const std::string& sequence, const Edits& edits)
 {
     auto host = prepared(sequence, edits);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         benchmark::DoNotOptimize(host->prepare());
 }
 
@@ -110,7 +110,7 @@ void limitsOfAllParameters(benchmark::State& state, const std::string& sequence)
 {
     auto host = prepared(sequence, {});
     const std::vector<std::string> tags = host->editor().tags();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const std::string& tag : tags) {
             OfferedValues offered;
             host->editor().offered(tag, offered);
@@ -149,7 +149,7 @@ void editWithConflictSolved(benchmark::State& state, const std::string& sequence
         return;
     }
     state.SetLabel(edit.first + "=" + edit.second + (solved ? "" : " (settled by the handlers)"));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         host->prot() = fresh;
         state.ResumeTiming();
@@ -166,7 +166,7 @@ void preparationGrowth(benchmark::State& state, const Edits& edits)
     host->editor().readNumber("lines", lines);
     if (edits.front().first == "dim")
         host->editor().readNumber("partitions", partitions);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         benchmark::DoNotOptimize(host->prepare());
     state.SetComplexityN(static_cast<std::int64_t>(lines * partitions));
     state.counters["k-space lines"] = lines * partitions;

@@ -1,5 +1,6 @@
 #include "scansim/Commands.h"
 
+#include "scansim/Console.h"
 #include "scansim/EditorRoad.h"
 #include "scansim/ExitCode.h"
 #include "scansim/HostSequence.h"
@@ -40,7 +41,7 @@ int listSequences(const BuildPaths& paths)
 {
     for (const SequenceEntry& entry : sequenceCatalog()) {
         const bool built = fileExists(paths.plugin(entry.name));
-        std::cout << std::left << std::setw(14) << entry.name << entry.purpose << (built ? "" : " (not built)") << '\n';
+        out() << std::left << std::setw(14) << entry.name << entry.purpose << (built ? "" : " (not built)") << '\n';
     }
     return exitDone;
 }
@@ -56,11 +57,11 @@ void checkSequence(const std::string& name, const BuildPaths& paths)
 
 void printChange(const Edit& edit, const ParameterChange& change)
 {
-    std::cout << "scansim: " << edit.tag << " = " << edit.value << " also changed " << change.tag;
+    out() << "scansim: " << edit.tag << " = " << edit.value << " also changed " << change.tag;
     if (change.before.empty())
-        std::cout << " to " << change.after << " (new)\n";
+        out() << " to " << change.after << " (new)\n";
     else
-        std::cout << " from " << change.before << " to " << change.after << '\n';
+        out() << " from " << change.before << " to " << change.after << '\n';
 }
 
 // The tool-tip under its parameter, each of its lines indented.
@@ -69,7 +70,7 @@ void printToolTip(const std::string& toolTip)
     std::istringstream lines(toolTip);
     for (std::string line; std::getline(lines, line);)
         if (line.find_first_not_of(" \t") != std::string::npos)
-            std::cout << std::string(toolTipIndent, ' ') << line << '\n';
+            out() << std::string(toolTipIndent, ' ') << line << '\n';
 }
 
 OrderedJson limitsOf(HostSequence& host, const std::vector<std::string>& wanted)
@@ -82,8 +83,8 @@ OrderedJson limitsOf(HostSequence& host, const std::vector<std::string>& wanted)
             throw UsageError("unknown tag '" + tag + "'." + suggestNames(host.editor().nearTags(tag)));
         OfferedValues offered;
         const bool found = host.editor().offered(tag, offered);
-        std::cout << std::left << std::setw(tagColumn) << tag << ' ' << std::setw(valueColumn) << text << ' '
-                  << (offered.editable ? offered.text() : "(read-only)") << '\n';
+        out() << std::left << std::setw(tagColumn) << tag << ' ' << std::setw(valueColumn) << text << ' '
+              << (offered.editable ? offered.text() : "(read-only)") << '\n';
         printToolTip(host.editor().toolTip(tag));
         limits[tag] = found ? offeredJson(offered) : OrderedJson::array(); // one limit search a tag
     }
@@ -129,9 +130,9 @@ int finish(const Options& options, Report& report, int exitCode, const std::stri
 {
     report.ok = exitCode == exitDone;
     if (options.command == Command::Prep && report.ok)
-        printParameters(std::cout, report.parameters);
+        printParameters(out(), report.parameters);
     if (options.command != Command::Limits || !report.ok)
-        printSummary(std::cout, report, scannerName);
+        printSummary(out(), report, scannerName);
     if (!options.report.empty()) {
         try {
             saveReport(options.report, report);

@@ -2,6 +2,7 @@
 
 #include "scansim/Parameters.h"
 #include "scansim/UsageError.h"
+#include "scansim/io/FileError.h"
 #include "scansim/io/Measurement.h"
 #include "scansim/io/ProtocolFile.h"
 #include "scansim/io/StatusText.h"
@@ -25,6 +26,13 @@ bool startProtocol(HostSequence& host, const ProtocolStart& start, Report& repor
     if (start.file.empty())
         return passed(host.newProtocol(), Stage::Edit, report, "the new protocol");
     const ProtocolFile saved = readProtocolFile(start.file);
+    // Each sequence reads the protocol fields in its own way: another sequence's protocol is not opened, nor converted,
+    // which adapts the protocols of an older version of the same sequence.
+    if (saved.sequence != host.sequence())
+        throw FileError(start.file, "/sequence",
+                        (saved.sequence.empty() ? std::string("names no sequence")
+                                                : "is \"" + saved.sequence + "\", a protocol of another sequence") +
+                            ", not one of " + host.sequence());
     if (!start.convert)
         return passed(host.openProtocol(saved.prot), Stage::Edit, report, start.file);
     const EntryPointTable& entries = host.entryPoints();

@@ -1,6 +1,7 @@
 // scansim: the protocol editor and the measurement controller of the stand-in scanner, on the command line.
 
 #include "scansim/Commands.h"
+#include "scansim/Console.h"
 #include "scansim/ExitCode.h"
 #include "scansim/Options.h"
 
@@ -132,7 +133,7 @@ int parseAndRun(int argc, char** argv)
         if (chosen != list)
             collectEdits(*chosen, edits.at(chosen), options);
     } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
+        return app.exit(help, scansim::out());
     } catch (const CLI::ParseError& error) {
         app.exit(error);
         return scansim::exitBadUsage;
@@ -144,6 +145,7 @@ int parseAndRun(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    scansim::keepStandardOutputForOwnText();
     try {
         return parseAndRun(argc, argv);
     } catch (const std::exception& error) {

@@ -142,10 +142,14 @@ void checkLine(const PlayedRun& run, const Readout& r, Faults& faults)
                    [&](std::ostream& o) { o << "k slice " << r.k(Axis::Slice) << ", partition " << h.partition; });
 }
 
-bool respiratoryTriggered(const MrProt& prot)
+// Under respiratory triggering the exports budget one round of dummy kernels per trigger, while a run keeps the
+// magnetisation steady for as long as the breath takes; under respiratory gating a closed gate plays its lines again.
+// Either way the breath, which no preparation knows, sets how long the run plays.
+bool breathSetsTheRun(const MrProt& prot)
 {
     const MrPhysiology& physio = prot.physiology();
-    return physio.signal1 == SEQ::SIGNAL_RESPIRATION && physio.method1 == SEQ::METHOD_TRIGGERING;
+    return physio.signal1 == SEQ::SIGNAL_RESPIRATION &&
+           (physio.method1 == SEQ::METHOD_TRIGGERING || physio.method1 == SEQ::METHOD_GATING);
 }
 
 bool near(double exported, double played, double absolute)
@@ -182,9 +186,7 @@ std::vector<PhysicsFault> checkTotals(const std::string& sequence, const MrProt&
 {
     const Claims& claims = claimsOf(sequence);
     Faults faults;
-    // Under respiratory triggering the exports budget one round of dummy kernels per trigger, while a run keeps the
-    // magnetisation steady for as long as the breath takes.
-    if (claims.exports == ExportClaim::None || respiratoryTriggered(prot) ||
+    if (claims.exports == ExportClaim::None || breathSetsTheRun(prot) ||
         (claims.exports == ExportClaim::UnlessRetroGated && prot.physiology().method1 == SEQ::METHOD_RETROGATING))
         return faults.take();
     const double duration = static_cast<double>(played.duration);

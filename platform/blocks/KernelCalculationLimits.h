@@ -43,8 +43,8 @@ public:
     // Slice selection: the thickness of the first slice.
     double getFactorForSliceThickness(MrProt* prot) const;
 
-    // How far an excitation's slice gradient could still rise within its ramps. It is kept for the dumps only and
-    // changes none of the factors above, so that it cannot leak into a later timing.
+    // How far an excitation's slice gradient could still rise within its ramps. It is only stored, for whoever reads
+    // it back, and changes none of the factors above, so that it cannot leak into a later timing.
     void setGSGradPerfLimitFactor(double factor, MrProt* prot);
     double getGSGradPerfLimitFactor() const { return m_dGSGradPerfLimitFactor; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/blocks/SeqBuildBlockExcitation.h"
 #include "platform/events/EventBlock.h"
+#include "platform/events/LobeShape.h"
 #include "platform/protocol/MrProt.h"
 
 #include <algorithm>
@@ -15,11 +16,8 @@ constexpr long samplingInterval_us = 5; // one RF sample every 5 us
 constexpr double degreesPerHzMicrosecond = 360e-6;
 constexpr std::array<SEQ::GradientAxis, 3> logicalAxes = {SEQ::AXIS_PHASE, SEQ::AXIS_READOUT, SEQ::AXIS_SLICE};
 
-long upToRaster(double t)
-{
-    const double steps = std::ceil(t / static_cast<double>(gradientRaster_us) - 1e-9);
-    return static_cast<long>(std::max(steps, 0.0)) * gradientRaster_us;
-}
+// Room for the block's identifier and the operation or pulse name that follows it in a message or pulse name.
+constexpr std::size_t nameSuffixSize = 16;
 
 long longestTotal(const std::array<sGRAD_PULSE_TRAP, 3>& lobes)
 {
@@ -62,7 +60,7 @@ PreparationPulseBlock::PreparationPulseBlock(SBBList* list) : SeqBuildBlock(list
 
 bool PreparationPulseBlock::fail(const char* text, Status s)
 {
-    char operation[identSize + 16];
+    char operation[identSize + nameSuffixSize];
     std::snprintf(operation, sizeof operation, "%s::prep", m_pIdent);
     setNLSStatus(status::isFailure(s) ? s : status::general, operation, text);
     return false;
@@ -97,7 +95,7 @@ bool PreparationPulseBlock::preparePulses(MrProt& prot, SeqExpo* expo)
         const PulseSpec& spec = m_Plan.pulse[i];
         sRF_PULSE& pulse =
             spec.selective ? static_cast<sRF_PULSE&>(m_aSelectivePulse[i]) : static_cast<sRF_PULSE&>(m_aHardPulse[i]);
-        char ident[sRF_PULSE::identSize + 16];
+        char ident[sRF_PULSE::identSize + nameSuffixSize];
         std::snprintf(ident, sizeof ident, "%.24sRF%d", m_pIdent, i);
         pulse.setIdent(ident);
         pulse.setDuration(spec.duration);
@@ -136,8 +134,8 @@ bool PreparationPulseBlock::prepareLobes()
         sGRAD_PULSE_TRAP& lobe = m_aSliceLobe[i];
         if (m_Plan.pulse[i].selective) {
             const double amplitude = m_apPulse[i]->getRequiredGSPolarity() * m_apPulse[i]->getGSAmplitude();
-            const long flatTop = upToRaster(static_cast<double>(m_Plan.pulse[i].duration));
-            const long ramp = upToRaster(std::fabs(amplitude) * lobe.getMinRiseTime());
+            const long flatTop = roundUpToRaster(static_cast<double>(m_Plan.pulse[i].duration));
+            const long ramp = roundUpToRaster(std::fabs(amplitude) * lobe.getMinRiseTime());
             if (!lobe.prepAmplitude(ramp, ramp + flatTop, ramp, amplitude) || !lobe.check())
                 return fail("slice-selection gradient", lobe.getNLSStatus());
         } else {
@@ -158,13 +156,13 @@ void PreparationPulseBlock::layOut()
         m_alLobeStart[i] = t;
         m_alPulseStart[i] = t + lobe.getRampUpTime();
         t = std::max(t + lobe.getTotalTime(),
-                     upToRaster(static_cast<double>(m_alPulseStart[i] + m_Plan.pulse[i].duration)));
+                     roundUpToRaster(static_cast<double>(m_alPulseStart[i] + m_Plan.pulse[i].duration)));
         m_alAfterStart[i] = t;
         t += longestTotal(m_aAfterLobes[i]);
     }
     m_lSpoilerStart = t;
     t += longestTotal(m_aSpoiler);
-    setDurationPerRequest(std::max(t, upToRaster(static_cast<double>(m_Plan.minimumDuration))));
+    setDurationPerRequest(std::max(t, roundUpToRaster(static_cast<double>(m_Plan.minimumDuration))));
     setRampTimeOutsideSBB(0);
 }
 
@@ -224,7 +222,7 @@ bool PreparationPulseBlock::run(MrProt* prot, SeqLim*, SeqExpo*, sSLICE_POS* sli
     if (!prot || !isActive(*prot))
         return true;
     const auto failRun = [this](Status s, const char* text) {
-        char operation[identSize + 16];
+        char operation[identSize + nameSuffixSize];
         std::snprintf(operation, sizeof operation, "%s::run", m_pIdent);
         setNLSStatus(s, operation, text);
         return false;

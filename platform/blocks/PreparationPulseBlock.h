@@ -29,7 +29,6 @@ public:
 
     // RF-spoil phase added to every pulse of the next runs (degrees).
     void setPhaseInc(double phase) { m_dPhaseInc = phase; }
-    double getPhaseInc() const { return m_dPhaseInc; }
 
     // Whether the protocol asks for this block.
     virtual bool isActive(const MrProt& prot) const = 0;

@@ -194,8 +194,8 @@ void SeqBuildBlock::setMinRiseTimes(const double values[3], long role)
 
 void SeqBuildBlock::setMinRiseTimes(double fast, double normal, double whisper, long role)
 {
-    const double values[] = {fast, normal, whisper};
-    for (std::size_t i = 0; i < plainGradientModes.size(); ++i)
+    const std::array<double, plainGradientModes.size()> values = {fast, normal, whisper};
+    for (std::size_t i = 0; i < values.size(); ++i)
         m_GradPerf.setMinRiseTime(plainGradientModes[i], role, values[i]);
     resetPrepared();
 }
@@ -207,8 +207,8 @@ void SeqBuildBlock::setMaxMagnitudes(const double values[3], long role)
 
 void SeqBuildBlock::setMaxMagnitudes(double fast, double normal, double whisper, long role)
 {
-    const double values[] = {fast, normal, whisper};
-    for (std::size_t i = 0; i < plainGradientModes.size(); ++i)
+    const std::array<double, plainGradientModes.size()> values = {fast, normal, whisper};
+    for (std::size_t i = 0; i < values.size(); ++i)
         m_GradPerf.setMaxMagnitude(plainGradientModes[i], role, values[i]);
     resetPrepared();
 }

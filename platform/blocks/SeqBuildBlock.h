@@ -105,7 +105,6 @@ public:
     void resetPrepared() { m_bPrepared = false; }
 
     double getFlipAngle() const { return m_dFlipAngle; }
-    bool isLastRampDownOutsideSBB() const { return m_bLastRampDownOutsideSBB; }
 
     // The gradient-performance table, per mode and role.
     double getMinRiseTime(SEQ::Gradients mode, long role) const;

@@ -20,7 +20,6 @@ public:
     explicit SeqBuildBlockCSat(SBBList* list = nullptr);
 
     void setCSatMode(long mode);
-    long getCSatMode() const { return m_lCSatMode; }
 
     bool isActive(const MrProt& prot) const override;
 

@@ -4,6 +4,7 @@
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/events/EventBlock.h"
 #include "platform/events/EventStatus.h"
+#include "platform/events/LobeShape.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SlicePos.h"
 #include "platform/system/MeasNucleus.h"
@@ -114,7 +115,6 @@ long shortestRamp(double area, long totalTime, const LobeLimits& limits)
     if (a == 0.0)
         return 0;
     const double t = static_cast<double>(totalTime);
-    const double raster = static_cast<double>(gradientRaster_us);
     const auto carries = [&](long r) {
         const double reachable = std::min(limits.maxAmplitude, static_cast<double>(r) / limits.minRiseTime);
         return 2 * r <= totalTime && reachable * (t - static_cast<double>(r)) >= a;
@@ -123,7 +123,7 @@ long shortestRamp(double area, long totalTime, const LobeLimits& limits)
     const double fullRamp = limits.maxAmplitude * limits.minRiseTime;
     double exact = discriminant >= 0.0 ? 0.5 * (t - std::sqrt(discriminant)) : fullRamp;
     exact = std::min(exact, fullRamp);
-    const long r = std::max(gradientRaster_us, static_cast<long>(std::ceil(exact / raster - 1e-9)) * gradientRaster_us);
+    const long r = std::max(gradientRaster_us, roundUpToRaster(exact));
     for (long candidate = r; candidate <= r + 2 * gradientRaster_us; candidate += gradientRaster_us)
         if (carries(candidate))
             return candidate;
@@ -274,8 +274,7 @@ bool SeqBuildBlockExcitationRFPulse::prepareSliceGradient()
     const double amplitude = m_pRF->getRequiredGSPolarity() * m_pRF->getGSAmplitude();
     const long flatTop = ((m_pRF->getDuration() + gradientRaster_us - 1) / gradientRaster_us) * gradientRaster_us;
     const double rampExact = std::fabs(amplitude) * m_GS.getMinRiseTime();
-    const long ramp =
-        static_cast<long>(std::ceil(rampExact / static_cast<double>(gradientRaster_us) - 1e-9)) * gradientRaster_us;
+    const long ramp = roundUpToRaster(rampExact);
     if (!m_GS.prepAmplitude(ramp, ramp + flatTop, ramp, amplitude) || !m_GS.check()) {
         setNLSStatus(m_GS.getNLSStatus(), "SeqBuildBlockExcitationRFPulse::prep", "slice-selection gradient");
         return false;

@@ -21,8 +21,6 @@ public:
     void reset() { *this = GradAxisDataForSBBExcitation{}; }
 
     bool isValid() const { return m_bValid; }
-    // The time from the block's start to the end of the last flat top.
-    long getlTimeToLastFlatTopEnd() const { return m_lTimeToLastFlatTopEnd; }
     // The end of the last ramp-down.
     long getlBusyTime() const { return m_lBusyTime; }
     // The last ramp-down time: busy time minus the end of the last flat top.
@@ -40,6 +38,7 @@ public:
     long getlHalfFlatTop() const { return m_lHalfFlatTop; }
 
     void setValid(bool valid) { m_bValid = valid; }
+    // The time from the block's start to the end of the last flat top.
     void setlTimeToLastFlatTopEnd(long t) { m_lTimeToLastFlatTopEnd = t; }
     void setlBusyTime(long t) { m_lBusyTime = t; }
     void setdHalfMomentOfFirstLobe(double m) { m_dHalfMomentOfFirstLobe = m; }
@@ -93,12 +92,10 @@ public:
     virtual double getEffectiveFactorForSliceThickness(MrProt* prot);
 
     void setUseOwnEventBlock(bool own) { m_bUseOwnEventBlock = own; }
-    bool getUseOwnEventBlock() const { return m_bUseOwnEventBlock; }
     void setStartTimeInEventBlock(long t) { m_lStartTimeInEventBlock = t; }
     long getlStartTimeInEventBlock() const { return m_lStartTimeInEventBlock; }
     // Added to the pulse's phase when played (RF spoiling, phase cycling), degrees.
     void setAdditionalPhase(double phase) { m_dAdditionalPhase = phase; }
-    double getAdditionalPhase() const { return m_dAdditionalPhase; }
     void setInitialPhase(double phase) { m_dInitialPhase = phase; }
     double getInitialPhase() const { return m_dInitialPhase; }
     // The gradient axis of the slice selection.
@@ -110,16 +107,12 @@ public:
     long getlRFStartTime() const { return m_lRFStartTime; }
     long getlRFCenterTime() const { return m_lRFCenterTime; }
     long getlRFLockTime() const { return m_lRFLockTime; }
-    long getlTotalRFTime() const { return m_lTotalRFTime; }
     long getlBusyTime() const { return m_GSData.getlBusyTime(); }
     GradAxisDataForSBBExcitation getGSData() const { return m_GSData; }
     // The pulse the block excites with (the centre sub-pulse of a train); null before a preparation.
     sRF_PULSE* getExcitationRFPulse() const { return m_pExcitingRF; }
     // Larmor constant of the nucleus, MHz/T.
     double getLarmorConst() const { return m_dLarmorConst; }
-    // The amplitude integral of the excitation pulse, and of the whole train.
-    double getRFValuePerPulse() const { return m_dRFValuePerPulse; }
-    double getRFValueOfTrain() const { return m_dRFValueOfTrain; }
 
 protected:
     virtual bool prep_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo* expo) = 0;
@@ -162,8 +155,6 @@ public:
 
     bool checkGradients(MrProt* prot, SeqLim* lim) override;
     void updateGradientPerformance(SEQ::Gradients mode) override;
-
-    const sGRAD_PULSE_TRAP& getSliceSelectionGradient() const { return m_GS; }
 
 protected:
     bool prep_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo* expo) override;

@@ -14,7 +14,6 @@ public:
     explicit SeqBuildBlockMSat(SBBList* list = nullptr);
 
     void setFrequencyOffset(double offset_Hz);
-    double getFrequencyOffset() const { return m_dFrequencyOffset_Hz; }
     // The repetition time the transfer saturation acts over (ms); the sequences report it, the pulse does not depend
     // on it.
     void setEffTrTime(double tr_ms) { m_dEffTrTime_ms = tr_ms; }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -119,6 +120,29 @@ std::string canonicalTag(const std::string& tag)
                : tag;
 }
 
+// The get-limits handlers may prepare the protocol as a trial. Once they have been asked, the last preparation is made
+// plain again, so that the sequence's state and exports are those of the protocol, as the handlers that follow expect.
+class PlainAfterTrials
+{
+public:
+    PlainAfterTrials(Sequence& sequence, MrProt& prot)
+        : m_sequence(sequence), m_prot(prot), m_preparations(sequence.preparations())
+    {
+    }
+    ~PlainAfterTrials()
+    {
+        if (m_sequence.preparations() != m_preparations)
+            m_sequence.prepare(&m_prot, prep_context::normal);
+    }
+    PlainAfterTrials(const PlainAfterTrials&) = delete;
+    PlainAfterTrials& operator=(const PlainAfterTrials&) = delete;
+
+private:
+    Sequence& m_sequence;
+    MrProt& m_prot;
+    long m_preparations;
+};
+
 } // namespace
 
 std::string OfferedValues::text() const
@@ -175,6 +199,18 @@ Status ProtocolEditor::prepareNew()
     return prepareAfterEdit();
 }
 
+struct ProtocolEditor::EditStart
+{
+    MrProt protocol;
+    std::map<std::string, std::string> values; // every tag's value as text
+    std::vector<std::string> withinLimits;
+};
+
+ProtocolEditor::EditStart ProtocolEditor::startEdit()
+{
+    return EditStart{protocol(), snapshot(), tagsWithinLimits()};
+}
+
 EditOutcome ProtocolEditor::apply(const std::string& tag, const std::string& valueText)
 {
     EditOutcome outcome;
@@ -187,10 +223,9 @@ EditOutcome ProtocolEditor::apply(const std::string& tag, const std::string& val
                               (tag == normalTag ? ", not all 0." : ".");
             return outcome;
         }
-        const MrProt before = protocol();
-        const std::map<std::string, std::string> valuesBefore = snapshot();
+        const EditStart start = startEdit();
         *vector = wanted;
-        return finishEdit(tag, valueText, before, valuesBefore, nullptr, 0);
+        return finishEdit(tag, valueText, start, nullptr, 0);
     }
     const Target target = targetOf(*m_registry, tag);
     if (!target.link) {
@@ -220,7 +255,7 @@ EditOutcome ProtocolEditor::apply(const std::string& tag, const std::string& val
         outcome.message = tag + " cannot be changed in this protocol.";
         return outcome;
     }
-    if (!isWithinLimits(link, target.index, value)) {
+    if (!isWithinLimits(link, target.index, value, true)) {
         OfferedValues allowed;
         offered(tag, allowed);
         outcome.result = EditResult::Refused;
@@ -228,34 +263,37 @@ EditOutcome ProtocolEditor::apply(const std::string& tag, const std::string& val
                           " is refused: outside its limits. Allowed now: " + allowed.text() + ".";
         return outcome;
     }
-    const MrProt before = protocol();
-    const std::map<std::string, std::string> valuesBefore = snapshot();
+    const EditStart start = startEdit();
     link.setNumericValue(value, target.index);
-    return finishEdit(tag, valueText, before, valuesBefore, &link, target.index);
+    return finishEdit(tag, valueText, start, &link, target.index);
 }
 
-// Prepares after an edit; when either preparation fails the parameter's solver is asked. What is not solved is
-// undone.
-EditOutcome ProtocolEditor::finishEdit(const std::string& tag, const std::string& valueText, const MrProt& before,
-                                       const std::map<std::string, std::string>& valuesBefore, MrUILinkBase* link,
-                                       long index)
+// Prepares after an edit; on a conflict (either preparation fails, or a parameter left its limits) the parameter's
+// solver is asked. What is not solved is undone.
+EditOutcome ProtocolEditor::finishEdit(const std::string& tag, const std::string& valueText, const EditStart& start,
+                                       MrUILinkBase* link, long index)
 {
     EditOutcome outcome;
     Status prepared = prepareAfterEdit();
+    std::string pushedOut = status::isSuccess(prepared) ? firstPushedOut(start.withinLimits, tag) : "";
     bool solved = false;
-    if (status::isFailure(prepared) && link) {
+    if ((status::isFailure(prepared) || !pushedOut.empty()) && link) {
         std::array<char*, solve_record::size> record{};
-        solved = link->solve(record.data(), &before, &before, index) != solve_answer::notSolved;
-        if (solved)
+        solved = link->solve(record.data(), &start.protocol, &start.protocol, index) != solve_answer::notSolved;
+        if (solved) {
             prepared = prepareAfterEdit();
+            pushedOut = status::isSuccess(prepared) ? firstPushedOut(start.withinLimits, tag) : "";
+        }
     }
     outcome.status = prepared;
-    if (status::isFailure(prepared)) {
-        protocol() = before;
+    if (status::isFailure(prepared) || !pushedOut.empty()) {
+        outcome.message = tag + " = " + withUnit(valueText, link ? unitOf(*link, index) : "") + " is refused: " +
+                          (pushedOut.empty() ? (m_statusText ? m_statusText(prepared) : statusText(prepared))
+                                             : pushedOutText(pushedOut));
+        protocol() = start.protocol;
         sequence().prepare(&protocol(), prep_context::normal);
         outcome.result = EditResult::Refused;
-        outcome.message = tag + " = " + withUnit(valueText, link ? unitOf(*link, index) : "") +
-                          " is refused: " + (m_statusText ? m_statusText(prepared) : statusText(prepared)) + ".";
+        outcome.message += ".";
         if (link) {
             OfferedValues allowed;
             if (offered(tag, allowed))
@@ -265,8 +303,8 @@ EditOutcome ProtocolEditor::finishEdit(const std::string& tag, const std::string
     }
     const std::map<std::string, std::string> valuesAfter = snapshot();
     for (const auto& [name, after] : valuesAfter) {
-        auto found = valuesBefore.find(name);
-        const std::string previous = found == valuesBefore.end() ? "" : found->second;
+        auto found = start.values.find(name);
+        const std::string previous = found == start.values.end() ? "" : found->second;
         if (name != tag && name != canonicalTag(tag) && previous != after)
             outcome.changes.push_back({name, previous, after});
     }
@@ -274,7 +312,90 @@ EditOutcome ProtocolEditor::finishEdit(const std::string& tag, const std::string
     return outcome;
 }
 
-bool ProtocolEditor::isWithinLimits(MrUILinkBase& link, long index, double value)
+std::vector<std::string> ProtocolEditor::tagsWithinLimits()
+{
+    const PlainAfterTrials plain(sequence(), protocol());
+    std::vector<std::string> within;
+    for (const std::string& name : tags())
+        if (liesWithinLimits(name).value_or(false))
+            within.push_back(name);
+    return within;
+}
+
+std::string ProtocolEditor::firstPushedOut(const std::vector<std::string>& withinBefore, const std::string& edited)
+{
+    const PlainAfterTrials plain(sequence(), protocol());
+    for (const std::string& name : withinBefore)
+        if (name != edited && name != canonicalTag(edited) && !liesWithinLimits(name).value_or(true))
+            return name;
+    return {};
+}
+
+// "it puts sg.size = 10 outside its limits, 4 to 128 in steps of 4"
+std::string ProtocolEditor::pushedOutText(const std::string& tag)
+{
+    std::string value;
+    read(tag, value);
+    OfferedValues allowed;
+    offered(tag, allowed);
+    return "it puts " + tag + " = " + withUnit(value, allowed.unit) + " outside its limits, " + allowed.text();
+}
+
+namespace {
+
+bool inSequentialMode(const MrProt& prot)
+{
+    return prot.isSequential();
+}
+bool in2D(const MrProt& prot)
+{
+    return !prot.is3D();
+}
+bool always(const MrProt&)
+{
+    return true;
+}
+
+// Values that the protocol's own rules set past the limits their links offer: each follows another parameter, whose
+// limits hold. In sequential mode the concatenations are the slices; the phase resolution follows the lines; in 2D the
+// partition thickness is the slice thickness shared among the images of a slab that is not measured.
+struct FollowingValue
+{
+    const char* tag;
+    bool (*follows)(const MrProt& prot);
+};
+constexpr FollowingValue followingValues[] = {
+    {"concatenations", inSequentialMode}, {"ph_res", always}, {"part_thickness", in2D}};
+
+// A selection whose protocol value is none of its options shows no value (option id 0): a setting of another record,
+// as the arrhythmia detection of a physiological signal that is not selected.
+constexpr unsigned noOption = 0;
+
+bool followsAnother(const std::string& tag, const MrProt& prot)
+{
+    return std::any_of(std::begin(followingValues), std::end(followingValues),
+                       [&](const FollowingValue& value) { return tag == value.tag && value.follows(prot); });
+}
+
+} // namespace
+
+// Whether an editable parameter's value lies within the limits or among the options its link offers now; a parameter
+// that cannot be edited now (hidden, read-only, nothing offered), follows another or shows no option has none. A count
+// must lie on its intervals' steps; a real value that follows from other parameters falls between the steps the
+// operator types, and only its range is asked.
+std::optional<bool> ProtocolEditor::liesWithinLimits(const std::string& tag)
+{
+    const Target target = targetOf(*m_registry, tag);
+    if (!target.link || target.link->kind() == LinkKind::Text || followsAnother(tag, protocol()) ||
+        !target.link->isEditable(target.index))
+        return std::nullopt;
+    const double value = target.link->numericValue(target.index);
+    if (target.link->kind() == LinkKind::Selection && value == noOption)
+        return std::nullopt;
+    return isWithinLimits(*target.link, target.index, value, target.link->kind() != LinkKind::Double);
+}
+
+bool ProtocolEditor::isWithinLimits(MrUILinkBase& link, long index, double value, bool onTheGrid)
 {
     OfferedValues declared;
     declared.isSelection = link.kind() == LinkKind::Selection || link.kind() == LinkKind::Switch;
@@ -289,10 +410,10 @@ bool ProtocolEditor::isWithinLimits(MrUILinkBase& link, long index, double value
         static_cast<MrUILinkSelection<unsigned>&>(link).getOptions(ids, searchMode, index);
         return std::find(ids.begin(), ids.end(), static_cast<unsigned>(value)) != ids.end();
     }
-    return numberWithinLimits(link, index, value);
+    return numberWithinLimits(link, index, value, onTheGrid);
 }
 
-bool ProtocolEditor::numberWithinLimits(MrUILinkBase& link, long index, double value)
+bool ProtocolEditor::numberWithinLimits(MrUILinkBase& link, long index, double value, bool onTheGrid)
 {
     // A value counts as on an interval's grid within a thousandth of a step, as a typed decimal lands there.
     constexpr double gridTolerance = 1e-3;
@@ -319,7 +440,7 @@ bool ProtocolEditor::numberWithinLimits(MrUILinkBase& link, long index, double v
             continue;
         const double steps = (value - limit.lower()) / step;
         if (limit.isSingle() ? std::fabs(value - limit.lower()) <= tolerance
-                             : std::fabs(steps - std::round(steps)) <= gridTolerance)
+                             : !onTheGrid || std::fabs(steps - std::round(steps)) <= gridTolerance)
             return true;
     }
     return false;

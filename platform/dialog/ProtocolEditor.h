@@ -1,6 +1,11 @@
 #pragma once
 // The protocol editor as the operator meets it: edits by tag and value text, each through the parameter's handlers
-// and, when the protocol then does not prepare, through its solver; the values a parameter offers; the list of tags.
+// and, on a conflict, through its solver; the values a parameter offers; the list of tags. An edit conflicts when the
+// protocol then does not prepare, or when it pushes another parameter whose value lay within the limits its link
+// offered out of them (the limits as the handlers state them, nothing tried). No conflict is a value that lay outside
+// its limits before, one that the protocol's rules make follow another (the concatenations in sequential mode, the
+// phase resolution, the partition thickness in 2D), a selection that shows none of its options, or a real value that
+// falls between the offered steps.
 //
 // Construct the editor for a sequence's limits BEFORE fSEQInit runs: it installs the parameters with their stock
 // handlers, onto which fSEQInit registers the sequence's own. Then hand it the protocol to edit.
@@ -14,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,10 +121,18 @@ public:
     void describeStatusWith(StatusText describe) { m_statusText = describe; }
 
 private:
-    EditOutcome finishEdit(const std::string& tag, const std::string& valueText, const MrProt& before,
-                           const std::map<std::string, std::string>& valuesBefore, MrUILinkBase* link, long index);
-    bool isWithinLimits(MrUILinkBase& link, long index, double value);
-    bool numberWithinLimits(MrUILinkBase& link, long index, double value);
+    struct EditStart; // the protocol as an edit found it
+    EditStart startEdit();
+    EditOutcome finishEdit(const std::string& tag, const std::string& valueText, const EditStart& start,
+                           MrUILinkBase* link, long index);
+    // A conflict that the preparation does not see: a parameter pushed out of the limits its link offers.
+    std::vector<std::string> tagsWithinLimits();
+    std::string firstPushedOut(const std::vector<std::string>& withinBefore, const std::string& edited);
+    std::optional<bool> liesWithinLimits(const std::string& tag);
+    std::string pushedOutText(const std::string& tag);
+    // onTheGrid: the value must also lie on an interval's steps.
+    bool isWithinLimits(MrUILinkBase& link, long index, double value, bool onTheGrid);
+    bool numberWithinLimits(MrUILinkBase& link, long index, double value, bool onTheGrid);
     void writePastHandlers(MrUILinkBase& link, long index, double value);
     // Every tag's value as text.
     std::map<std::string, std::string> snapshot() const;

@@ -6,6 +6,7 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/protocol/SeqLimTags.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,20 @@ const ParLim* declaredLimit(const MrUILinkBase& link, long index)
 {
     const ParameterBinding& binding = *link.binding();
     return binding.limitTag ? link.seqLimits().find(binding.limitTag, index < 0 ? 0 : index) : nullptr;
+}
+
+// The protocol holds one thickness, the slice's in 2D and the slab's in 3D, which both thickness parameters show; each
+// offers the declared limit of the meaning the thickness has now, and its own where the sequence declared no other.
+const ParLim* offeredLimit(const MrUILinkBase& link, long index)
+{
+    const char* own = link.binding()->limitTag;
+    const bool isThickness =
+        own != nullptr && (std::strcmp(own, tags::sliceThickness) == 0 || std::strcmp(own, tags::slabThickness) == 0);
+    if (isThickness)
+        if (const ParLim* limit =
+                link.seqLimits().find(link.prot().is3D() ? tags::slabThickness : tags::sliceThickness))
+            return limit;
+    return declaredLimit(link, index);
 }
 
 // Elements of an array in use: one per contrast for the echo arrays, those the protocol holds for its own settings,
@@ -128,13 +143,21 @@ template <class T> T stockSetNumber(MrUILinkLimited<T>* link, T value, long inde
     return stockGetNumber(link, index);
 }
 
+// A range declared without an increment admits every value between its ends; the editor offers it in the finest
+// step it types: whole numbers, or hundredths of the link's unit.
+constexpr double finestStep = 0.01;
+template <class T> T continuousStep()
+{
+    return std::is_integral<T>::value ? T(1) : static_cast<T>(finestStep);
+}
+
 template <class T>
 bool appendRange(mrstd::vector<MrLimit<T>>& limits, double first, double last, double step, double scale)
 {
     MrLimit<T> limit;
     const T typedFirst = toLinkValue<T>(first, scale);
-    if (step <= 0.0 || last <= first ||
-        !limit.setEqualSpaced(typedFirst, toLinkValue<T>(last, scale), toLinkValue<T>(step, scale)))
+    const T typedStep = step > 0.0 ? toLinkValue<T>(step, scale) : continuousStep<T>();
+    if (last <= first || !limit.setEqualSpaced(typedFirst, toLinkValue<T>(last, scale), typedStep))
         limit.setSingleValue(typedFirst);
     limits.push_back(limit);
     return true;
@@ -146,7 +169,7 @@ bool stockGetLimits(MrUILinkLimited<T>* link, mrstd::vector<MrLimit<T>>& limits,
     const ParameterBinding& binding = *link->binding();
     limits.clear();
     searchMode = search_mode::bisect;
-    if (const ParLim* limit = declaredLimit(*link, index)) {
+    if (const ParLim* limit = offeredLimit(*link, index)) {
         if (limit->kind != ParLim::Numeric)
             return false;
         searchMode = static_cast<unsigned long>(limit->searchMode);

@@ -129,9 +129,6 @@ public:
 class sGRAD_PULSE_TAB : public sGRAD_PULSE_BASE
 {
 public:
-    SEQ::Direction getDirection() const { return m_eDirection; }
-    double getOffsetMoment() const { return m_dOffsetMoment; }
-    double getDeltaMoment() const { return m_dDeltaMoment; }
     // The moment of table entry `index`.
     double momentOfIndex(long index) const;
 

@@ -38,7 +38,7 @@ public:
     // Non-zero while the signal lies inside its gate; only the breath has one.
     long getGateStatus(SEQ::PhysioSignal signal) const;
     // Classifies the last complete heartbeat against the regular RR interval; 0x28140002.
-    Status getADStatus(sAD_STATUS* status) const;
+    Status getADStatus(sAD_STATUS* record) const;
 };
 
 namespace physio {

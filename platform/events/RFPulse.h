@@ -178,11 +178,8 @@ public:
 
     explicit sRF_PULSE_EXT(const char* ident = nullptr);
     void setExternalName(const char* name);
-    const char* getExternalName() const { return m_acExternalName; }
     bool prepExternal(MrProt* prot, SeqExpo* expo);
     bool prep(MrProt* prot, SeqExpo* expo) override { return prepExternal(prot, expo); }
-    // The relative slope of the slab profile (0 flat).
-    double getRamp() const { return m_dRamp; }
 
 protected:
     double quadratureAt(double x) const override;

@@ -246,8 +246,8 @@ protected:
     virtual long currentEcho() const { return 0; }   // the header's echo counter
     // The names under which the loop traces; a derived loop hands its own.
     virtual const SeqLoopTraceNames& traceNames() const;
-    // The name under which the inner loops report a failing step.
-    const char* innerLoopsName() const { return traceNames().innerLoops; }
+    // The name under which the inner loops report a failing step and draw their levels, fetched once a run.
+    const char* innerLoopsName() const { return m_RunNames.innerLoops; }
     // The drawing of the nest (gate looptrace::structure), each level, closing and event once a run.
     void ShowLoopStart(const char* pszFunction, const char* pszLevel, long lLength);
     void ShowLoopEnd(const char* pszFunction, const char* pszClosing);
@@ -502,6 +502,7 @@ private:
     void traceMeasurementTime(double dTDFill) const;
     bool failFillTimes(Status s);
 
-    SeqLim* m_pLim = nullptr; // of the last preparation or run: tells a binary search
+    SeqLim* m_pLim = nullptr;     // of the last preparation or run: tells a binary search
+    SeqLoopTraceNames m_RunNames; // traceNames() at the start of the last run or check
     looptrace::LoopDrawing m_Drawing;
 };

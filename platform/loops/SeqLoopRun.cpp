@@ -122,6 +122,7 @@ bool SeqLoop::check(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExp
         return failWith(status::loopFailed, "SeqLoop::check");
     m_pfKernel = pfKernel;
     m_pLim = pLim;
+    m_RunNames = traceNames();
     m_NLSStatus = status::loopOk;
     m_Drawing.reset();
     m_bCheckRun = true;
@@ -162,6 +163,7 @@ bool SeqLoop::runMeasurement(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLi
         return failWith(status::loopFailed, "SeqLoop::run");
     m_pfKernel = pfKernel;
     m_pLim = pLim;
+    m_RunNames = traceNames();
     m_NLSStatus = status::loopOk;
     m_Drawing.reset();
     m_bCheckRun = false;
@@ -433,7 +435,7 @@ bool SeqLoop::runEchoLevel(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_P
 bool SeqLoop::playEchoLevel(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC,
                             bool bLevels)
 {
-    const SeqLoopTraceNames& names = traceNames();
+    const SeqLoopTraceNames& names = m_RunNames;
     if (names.echoLevel == nullptr)
         return runEchoLevel(pProt, pLim, pExpo, pSlcPos, pADC, bLevels);
     const DrawnLevel echoes(*this, names.innerLoops, names.echoLevel,
@@ -730,12 +732,9 @@ void SeqLoop::writeHeader(sREADOUT* pADC, long lSlice) const
     mdh.setCphs(m_lPhaseCounter);
     mdh.setCslc(lSlice);
     mdh.setCeco(currentEcho());
-    auto setFlag = [&mdh](MdhFlag flag, bool on) {
-        if (on)
-            mdh.addToEvalInfoMask(flag);
-        else
-            mdh.deleteFromEvalInfoMask(flag);
-    };
+    // The flags are set on a copy of the mask, written back once.
+    MdhFlag mask = mdh.getEvalInfoMask();
+    auto setFlag = [&mask](MdhFlag flag, bool on) { mask = on ? (mask | flag) : (mask & ~flag); };
     setFlag(MDH_LASTSCANINMEAS, m_bLastScanInMeas);
     setFlag(MDH_LASTSCANINCONCAT, m_bLastScanInConcat);
     setFlag(MDH_PHASCOR, m_lLoopMode == kernelmode::phaseCorrection);
@@ -744,9 +743,10 @@ void SeqLoop::writeHeader(sREADOUT* pADC, long lSlice) const
         setFlag(MDH_FIRSTSCANINSLICE, m_bFirstScanInSlice);
         setFlag(MDH_LASTSCANINSLICE, m_bLastScanInSlice && !m_bFirstScanInSlice);
     } else {
-        mdh.deleteFromEvalInfoMask(MDH_FIRSTSCANINSLICE | MDH_LASTSCANINSLICE | MDH_PHASEFFT | MDH_D3FFT |
-                                   MDH_PATREFSCAN | MDH_PATREFANDIMASCAN);
+        mask &= ~(MDH_FIRSTSCANINSLICE | MDH_LASTSCANINSLICE | MDH_PHASEFFT | MDH_D3FFT | MDH_PATREFSCAN |
+                  MDH_PATREFANDIMASCAN);
     }
+    mdh.setEvalInfoMask(mask);
 }
 
 bool SeqLoop::kernelCall(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sREADOUT* pADC, const sSLICE_POS* pSlice,

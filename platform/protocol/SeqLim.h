@@ -112,9 +112,7 @@ public:
     long declaredCount(const std::string& tag) const;
     // The declared indices of an array parameter.
     ParLimArray limitArray(const std::string& tag) const;
-    ParLimArray getTE() const { return limitArray(tags::te); }
     ParLimArray getTR() const { return limitArray(tags::tr); }
-    ParLimArray getTI() const { return limitArray(tags::ti); }
     ParLimArray getTD() const { return limitArray(tags::td); }
     // Every declared tag, in the order of first declaration.
     const std::vector<std::string>& declaredTags() const { return m_tagOrder; }
@@ -143,8 +141,8 @@ public:
     void setTR(long index, long minimum, long maximum, long increment, long defaultValue);
     void setTI(long index, long minimum, long maximum, long increment, long defaultValue);
     void setTD(long index, long minimum, long maximum, long increment, long defaultValue);
-    void setMaxPhaseResolution(double maximum) { m_dMaxPhaseResolution = maximum; }
-    double getMaxPhaseResolution() const { return m_dMaxPhaseResolution; }
+    // Read by a scanner's own editor only; the stand-in's editor works from the limits above.
+    void setMaxPhaseResolution(double /*maximum*/) {}
 
     // ---- Geometry ----------------------------------------------------------------------------------------------
     void setSlices(long minimum, long maximum, long increment, long defaultValue);
@@ -153,21 +151,18 @@ public:
     void setSlabThickness(double minimum, double maximum);
     void setSliceDistanceFactor(double minimum, double maximum, double increment, double defaultValue);
     void set3DPartThickness(double minimum, double maximum, double increment, double defaultValue);
-    void setMinSliceResolution(double minimum) { m_dMinSliceResolution = minimum; }
-    double getMinSliceResolution() const { return m_dMinSliceResolution; }
     void setReadoutFOV(double minimum, double maximum, double increment, double defaultValue);
     void setPhaseFOV(double minimum, double maximum, double increment, double defaultValue);
-    void setAllowedSliceOrientation(long orientation) { m_lAllowedSliceOrientation = orientation; }
-    long getAllowedSliceOrientation() const { return m_lAllowedSliceOrientation; }
-    void enableSliceShift() { m_bSliceShift = true; }
-    void disableSliceShift() { m_bSliceShift = false; }
-    bool isSliceShiftEnabled() const { return m_bSliceShift; }
-    void enableMSMA() { m_bMSMA = true; }
-    void disableMSMA() { m_bMSMA = false; }
-    bool isMSMAEnabled() const { return m_bMSMA; }
-    void enableOffcenter() { m_bOffcenter = true; }
-    void disableOffcenter() { m_bOffcenter = false; }
-    bool isOffcenterEnabled() const { return m_bOffcenter; }
+    // The geometry switches and bounds below are read by a scanner's own editor only; the stand-in's editor places
+    // slices from the protocol's own values.
+    void setMinSliceResolution(double /*minimum*/) {}
+    void setAllowedSliceOrientation(long /*orientation*/) {}
+    void enableSliceShift() {}
+    void disableSliceShift() {}
+    void enableMSMA() {}
+    void disableMSMA() {}
+    void enableOffcenter() {}
+    void disableOffcenter() {}
 
     // ---- Pulses, preparations, contrast: numeric ----------------------------------------------------------------
     void setFlipAngle(double minimum, double maximum, double increment, double defaultValue);
@@ -186,9 +181,7 @@ public:
     void setRepetitionsDelayTime(long minimum, long maximum, long increment, long defaultValue);
     void setPhases(long minimum, long maximum, long increment, long defaultValue);
     void setAccelFactorPE(long minimum, long maximum, long increment, long defaultValue);
-    void setAccelFactor3D(long minimum, long maximum, long increment, long defaultValue);
     void setRefLinesPE(long minimum, long maximum, long increment, long defaultValue);
-    void setRefLines3D(long minimum, long maximum, long increment, long defaultValue);
     void setVelocity(double minimum, double maximum, double increment, double defaultValue);
     void setNoOfVelocities(long minimum, long maximum, long increment, long defaultValue);
     void setRetroGatedImages(long minimum, long maximum, long increment, long defaultValue);
@@ -262,41 +255,29 @@ public:
     double getMinAllowedFrequency() const { return m_dMinFrequency; }
     double getMaxAllowedFrequency() const { return m_dMaxFrequency; }
     void setRequiredGradAmpl(double amplitude) { m_dRequiredGradAmpl = amplitude; }
-    double getRequiredGradAmpl() const { return m_dRequiredGradAmpl; }
     void setRequiredGradSlewRate(double slewRate) { m_dRequiredGradSlewRate = slewRate; }
-    double getRequiredGradSlewRate() const { return m_dRequiredGradSlewRate; }
     void setNotSupportedSystemTypes(const std::string& types) { m_notSupportedSystemTypes = types; }
-    const std::string& getNotSupportedSystemTypes() const { return m_notSupportedSystemTypes; }
     // True when the scanner's system type, nominal field and gradients meet the declared requirements.
     bool isSystemSupported() const;
 
     // ---- Texts and file names ------------------------------------------------------------------------------------
-    void setSequenceHintText(const std::string& text) { m_hintText = text; }
-    const std::string& getSequenceHintText() const { return m_hintText; }
     void setMyOrigFilename(const std::string& path) { m_origFilename = path; }
     const std::string& getMyOrigFilename() const { return m_origFilename; }
-    void setSequenceOwner(const std::string& owner) { m_owner = owner; }
-    const std::string& getSequenceOwner() const { return m_owner; }
-    void setDefaultEVAProt(const std::wstring& path) { m_evaProt = path; }
-    const std::wstring& getDefaultEVAProt() const { return m_evaProt; }
-    void setExtSrfFilename(const std::string& path) { m_extSrfFilename = path; }
-    const std::string& getExtSrfFilename() const { return m_extSrfFilename; }
     void setRAVAProgramFilename(const std::string& path) { m_ravaProgram = path; }
     const std::string& getRAVAProgramFilename() const { return m_ravaProgram; }
-    void setSequenceCard(long card) { m_lSequenceCard = card; }
-    long getSequenceCard() const { return m_lSequenceCard; }
+    // For a scanner's own user interface and installation; the stand-in shows and installs nothing of these.
+    void setSequenceHintText(const std::string& /*text*/) {}
+    void setSequenceOwner(const std::string& /*owner*/) {}
+    void setDefaultEVAProt(const std::wstring& /*path*/) {}
+    void setExtSrfFilename(const std::string& /*path*/) {}
+    void setSequenceCard(long /*card*/) {}
 
-    // ---- Switches of the editor ----------------------------------------------------------------------------------
-    void enableChangeStoreImages() { m_bChangeStoreImages = true; }
-    bool isChangeStoreImagesEnabled() const { return m_bChangeStoreImages; }
-    void disableStoreImages() { m_bStoreImages = false; }
-    bool isStoreImagesEnabled() const { return m_bStoreImages; }
-    void disableSAFEConsistencyCheck() { m_bSAFEConsistencyCheck = false; }
-    bool isSAFEConsistencyCheckEnabled() const { return m_bSAFEConsistencyCheck; }
-    void setUsesVariableFlipAngle(bool uses) { m_bVariableFlipAngle = uses; }
-    bool usesVariableFlipAngle() const { return m_bVariableFlipAngle; }
-    void setPhaseStabilizationBeforeROAllowed(bool allowed) { m_bPhaseStabBeforeRO = allowed; }
-    bool isPhaseStabilizationBeforeROAllowed() const { return m_bPhaseStabBeforeRO; }
+    // ---- Switches of a scanner's own editor: the stand-in's editor has none of them --------------------------------
+    void enableChangeStoreImages() {}
+    void disableStoreImages() {}
+    void disableSAFEConsistencyCheck() {}
+    void setUsesVariableFlipAngle(bool /*uses*/) {}
+    void setPhaseStabilizationBeforeROAllowed(bool /*allowed*/) {}
 
     // ---- Preparation -------------------------------------------------------------------------------------------
     SeqBuffContext& getSeqBuffContext() { return m_context; }
@@ -308,12 +289,13 @@ public:
     unsigned long getDebugMaskRegistry() const { return m_ulDebugMask; }
     unsigned long getSeqDebugMode() const { return m_ulDebugMask; }
     // Each column of the readout is sampled this many times.
-    double getReadoutOSFactor() const { return m_dReadoutOSFactor; }
-    void setReadoutOSFactor(double factor) { m_dReadoutOSFactor = factor; }
+    double getReadoutOSFactor() const { return readoutOversampling; }
     // The coils of the scanner.
     const MeasCoilContext& getCoilContext() const { return m_coilContext; }
 
 private:
+    static constexpr double readoutOversampling = 2.0;
+
     struct Entry
     {
         std::string tag;
@@ -328,30 +310,13 @@ private:
     std::vector<PhysioMode> m_physioModes;
     SeqBuffContext m_context;
     MeasCoilContext m_coilContext;
-    std::string m_hintText;
     std::string m_origFilename;
-    std::string m_owner;
-    std::wstring m_evaProt;
-    std::string m_extSrfFilename;
     std::string m_ravaProgram;
     std::string m_notSupportedSystemTypes;
     double m_dMinFrequency = 0.0;
     double m_dMaxFrequency = 0.0;
     double m_dRequiredGradAmpl = 0.0;
     double m_dRequiredGradSlewRate = 0.0;
-    double m_dMaxPhaseResolution = 1.0;
-    double m_dMinSliceResolution = 0.0;
-    double m_dReadoutOSFactor = 2.0;
     unsigned long m_ulDebugMask = 0;
-    long m_lAllowedSliceOrientation = 0;
-    long m_lSequenceCard = 0;
-    bool m_bSliceShift = false;
-    bool m_bMSMA = false;
-    bool m_bOffcenter = false;
     bool m_bCaptureCycle = false;
-    bool m_bChangeStoreImages = false;
-    bool m_bStoreImages = true;
-    bool m_bSAFEConsistencyCheck = true;
-    bool m_bVariableFlipAngle = false;
-    bool m_bPhaseStabBeforeRO = false;
 };

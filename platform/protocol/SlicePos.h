@@ -41,18 +41,13 @@ public:
     const sROT_MATRIX* getROT_MATRIX() const { return &m_sROT_MATRIX; }
     const Vector3& getPosition() const { return m_slice.position; }
     const Vector3& getNormal() const { return m_slice.normal; }
-    double getInPlaneRotation() const { return m_slice.inPlaneRotation; }
     double getThickness() const { return m_slice.thickness; }
-    double getReadoutFOV() const { return m_slice.readoutFOV; }
-    double getPhaseFOV() const { return m_slice.phaseFOV; }
     const Slice& getSlice() const { return m_slice; }
 
     // The centre's offsets along the slice's own axes (mm).
     double getSliceShift() const { return dotColumn(2); }
     double getPhaseOffCenter() const { return dotColumn(0); }
     double getReadOffCenter() const { return dotColumn(1); }
-    double getReadoutOffcentre() const { return getReadOffCenter(); }
-    double getPhaseOffcentre() const { return getPhaseOffCenter(); }
 
     // What the encodings span (mm): the phase FOV with its oversampling, and in 3D the slab with its oversampling
     // (in 2D the slice thickness).

@@ -1,18 +1,12 @@
 #include "platform/reordering/ReorderInfo.h"
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/protocol/KSpaceRules.h"
 #include "platform/protocol/MrProt.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-// Check mode: the four corners of the measured k-space, in this order.
-constexpr long checkCorners = 4;
 
 bool validFraction(double f)
 {
@@ -70,9 +64,9 @@ int ReorderInfo::reorder3dE(MrProt* pProt, SeqLim* /*pLim*/)
     return compute(pProt, 1, pProt && pProt->kSpace().ellipticalScanning);
 }
 
-int ReorderInfoZEB::reorderZEB(MrProt* pProt, SeqLim* /*pLim*/)
+int ReorderInfoZEB::reorderZEB(MrProt* pProt, SeqLim* pLim)
 {
-    return compute(pProt, pProt ? std::max(1L, pProt->segments()) : 1, false);
+    return ReorderInfo::reorder(pProt, pLim);
 }
 
 int ReorderInfoCineBelva::reorderCineBelva(MrProt* pProt, SeqLim* pLim)
@@ -152,6 +146,14 @@ bool ReorderInfo::prepareAxis(Axis& axis, long lCount, long lPartialFourier, dou
     return true;
 }
 
+// The band of the measured lines, cut into lSegments bands of equal size, that holds the centre line.
+long ReorderInfo::centreBand(long lSegments) const
+{
+    const long perBand = static_cast<long>(m_Lines.measured.size()) / lSegments;
+    const auto centreIt = std::lower_bound(m_Lines.measured.begin(), m_Lines.measured.end(), m_Lines.centre);
+    return std::min(lSegments - 1, static_cast<long>(centreIt - m_Lines.measured.begin()) / perBand);
+}
+
 // The order of the measured lines, as positions in the ascending list. In bands, the shot-th shot measures one line of
 // every band: band i contributes line i x N/S + shot.
 void ReorderInfo::lineSequence(long lSegments, std::vector<long>& order) const
@@ -166,16 +168,14 @@ void ReorderInfo::lineSequence(long lSegments, std::vector<long>& order) const
         return;
     }
     const long perBand = n / lSegments;
-    // The band that holds the centre line; with "centre first" every shot starts there and moves outward.
-    const auto centreIt = std::lower_bound(m_Lines.measured.begin(), m_Lines.measured.end(), m_Lines.centre);
-    const long centreBand = std::min(lSegments - 1, static_cast<long>(centreIt - m_Lines.measured.begin()) / perBand);
+    // With "centre first" every shot starts in the band that holds the centre line and moves outward.
+    const long centre = centreBand(lSegments);
     std::vector<long> bandOrder(static_cast<std::size_t>(lSegments));
     for (long i = 0; i < lSegments; ++i)
         bandOrder[static_cast<std::size_t>(i)] = i;
     if (m_lLineOrder == reorder::linesInBandsCentreFirst)
-        std::stable_sort(bandOrder.begin(), bandOrder.end(), [centreBand](long a, long b) {
-            return std::labs(a - centreBand) < std::labs(b - centreBand);
-        });
+        std::stable_sort(bandOrder.begin(), bandOrder.end(),
+                         [centre](long a, long b) { return std::labs(a - centre) < std::labs(b - centre); });
     for (long shot = 0; shot < perBand; ++shot)
         for (long i = 0; i < lSegments; ++i)
             order[static_cast<std::size_t>(lSegments * shot + i)] =
@@ -283,145 +283,6 @@ void ReorderInfo::markFourierTransforms()
     }
 }
 
-long ReorderInfo::clampedPosition(long lIndex) const
-{
-    const long n = getNoOfReorderIndices();
-    if (n == 0)
-        return 0;
-    return std::clamp(lIndex + m_lIndexOffset, 0L, n - 1);
-}
-
-long ReorderInfo::getPosition(long lIndex) const
-{
-    return clampedPosition(lIndex);
-}
-
-void ReorderInfo::setReorderIndexOffset(long lOffset)
-{
-    const long n = getNoOfReorderIndices();
-    m_lIndexOffset = n == 0 ? 0 : std::clamp(lOffset, 0L, n - 1);
-}
-
-const ReorderEntry& ReorderInfo::entry(long lPosition) const
-{
-    static const ReorderEntry none;
-    if (m_Entries.empty())
-        return none;
-    return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
-}
-
-ReorderEntry& ReorderInfo::entry(long lPosition)
-{
-    static ReorderEntry scratch;
-    if (m_Entries.empty()) {
-        scratch = ReorderEntry{};
-        return scratch;
-    }
-    return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
-}
-
-long ReorderInfo::getLinNo(long lIndex) const
-{
-    if (m_bCheckMode) {
-        const long corner = std::labs(lIndex) % checkCorners;
-        return corner < 2 ? 0 : m_Lines.highest;
-    }
-    return entry(clampedPosition(lIndex)).line;
-}
-
-long ReorderInfo::getParNo(long lIndex) const
-{
-    if (m_bCheckMode) {
-        const long corner = std::labs(lIndex) % checkCorners;
-        return corner % 2 == 0 ? 0 : m_Partitions.highest;
-    }
-    return entry(clampedPosition(lIndex)).partition;
-}
-
-void ReorderInfo::clearPhaseFFTFlags()
-{
-    for (ReorderEntry& e : m_Entries)
-        e.phaseFFT = false;
-}
-
-void ReorderInfo::clearPartitionFFTFlags()
-{
-    for (ReorderEntry& e : m_Entries)
-        e.partitionFFT = false;
-}
-
-bool ReorderInfo::isPhaseFT(long lIndex) const
-{
-    return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).phaseFFT;
-}
-
-bool ReorderInfo::isPartitionFT(long lIndex) const
-{
-    return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).partitionFFT;
-}
-
-long ReorderInfo::getRawLinesToKSpaceCenter(SeqLim* /*pLim*/) const
-{
-    for (long i = 0; i < getNoOfReorderIndices(); ++i) {
-        const ReorderEntry& e = m_Entries[static_cast<std::size_t>(i)];
-        if (e.line == m_Lines.centre && e.partition == m_Partitions.centre)
-            return i;
-    }
-    return 0;
-}
-
-long ReorderInfo::getFirstFourierLine() const
-{
-    return m_Lines.centre % m_Lines.accel;
-}
-
-long ReorderInfo::getFirstFourierPartition() const
-{
-    return m_Partitions.centre % m_Partitions.accel;
-}
-
-long ReorderInfo::getFirstRefLine() const
-{
-    return m_Lines.refLines > 0 ? m_Lines.centre - m_Lines.refLines / 2 : -1;
-}
-
-long ReorderInfo::getFirstRefPartition() const
-{
-    return m_Partitions.refLines > 0 ? m_Partitions.centre - m_Partitions.refLines / 2 : -1;
-}
-
-bool ReorderInfo::isPATRefScan(long lLine, long lPartition, long lKSCenterLin, long lKSCenterPar) const
-{
-    auto inBlock = [](long k, long centre, long refs) {
-        return refs > 0 && k >= centre - refs / 2 && k <= centre + refs - refs / 2 - 1;
-    };
-    if (!inBlock(lLine, lKSCenterLin, m_Lines.refLines))
-        return false;
-    // In 3D without reference partitions every partition of a reference line is a reference scan.
-    return m_Partitions.refLines == 0 || inBlock(lPartition, lKSCenterPar, m_Partitions.refLines);
-}
-
-bool ReorderInfo::isPATRefAndImaScan(long lIndex) const
-{
-    const ReorderEntry& e = entry(clampedPosition(lIndex));
-    if (!isPATRefScan(e.line, e.partition, m_Lines.centre, m_Partitions.centre))
-        return false;
-    const bool lineOnRaster = (e.line - m_Lines.centre) % m_Lines.accel == 0;
-    const bool partitionOnRaster = (e.partition - m_Partitions.centre) % m_Partitions.accel == 0;
-    return lineOnRaster && partitionOnRaster;
-}
-
-void ReorderInfo::printData(const char* pszTitle) const
-{
-    blockTrace(traceInfo, "%s: %ld indices, centre line %ld, centre partition %ld", pszTitle ? pszTitle : "",
-               getNoOfReorderIndices(), m_Lines.centre, m_Partitions.centre);
-    for (long i = 0; i < getNoOfReorderIndices(); ++i) {
-        const ReorderEntry& e = m_Entries[static_cast<std::size_t>(i)];
-        blockTrace(traceInfo, "%6ld: line %4ld partition %4ld%s%s", i, e.line, e.partition, e.phaseFFT ? " PFT" : "",
-                   e.partitionFFT ? " 3DFT" : "");
-    }
-}
-
 ReorderInfoSharedEcho::ReorderInfoSharedEcho(long lSegments, long lSlots, long lCapacity, long lReserved)
     : ReorderInfo(lCapacity, lReserved), m_lNumberSEG(lSegments), m_lNumberRF(lSlots)
 {
@@ -436,14 +297,12 @@ int ReorderInfoSharedEcho::reorderShEcho(MrProt* pProt, SeqLim* /*pLim*/)
     // The measured lines, rounded to the segments, as the band order lays them out.
     if (compute(pProt, S, false) == 0)
         return 0;
-    const long n = static_cast<long>(m_Lines.measured.size());
-    const long perBand = n / S;
-    const auto centreIt = std::lower_bound(m_Lines.measured.begin(), m_Lines.measured.end(), m_Lines.centre);
-    const long centreBand = std::min(S - 1, static_cast<long>(centreIt - m_Lines.measured.begin()) / perBand);
+    const long perBand = static_cast<long>(m_Lines.measured.size()) / S;
+    const long centre = centreBand(S);
     m_Entries.clear();
     for (long shot = 0; shot < perBand; ++shot) {
         for (long slot = 0; slot < N; ++slot) {
-            const long band = slot >= 1 && slot <= S ? slot - 1 : centreBand;
+            const long band = slot >= 1 && slot <= S ? slot - 1 : centre;
             if (!addEntry(m_Lines.measured[static_cast<std::size_t>(band * perBand + shot)], 0))
                 return 0;
         }

@@ -81,7 +81,6 @@ public:
     bool isPhaseFT(long lIndex) const;
     bool isPartitionFT(long lIndex) const;
     void setReorderIndexOffset(long lOffset);
-    long getReorderIndexOffset() const { return m_lIndexOffset; }
 
     // The measured k-space.
     long getKSCenterLin() const { return m_Lines.centre; }
@@ -135,6 +134,7 @@ protected:
     bool prepareAxis(Axis& axis, long lCount, long lPartialFourier, double dFactor, long lSegments, bool bOmitLower,
                      long lAccel, long lRefLines, Status tooFew);
     bool fillTable(long lSegments, bool bElliptical);
+    long centreBand(long lSegments) const;
     void lineSequence(long lSegments, std::vector<long>& order) const;
     void partitionSequence(std::vector<long>& order) const;
     bool addEntry(long lLine, long lPartition);

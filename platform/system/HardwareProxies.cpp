@@ -85,16 +85,6 @@ std::string MSUProxy::getSystemType() const
     return currentScanner().systemType;
 }
 
-double MSUProxy::getMinFrequency() const
-{
-    return currentScanner().minFrequency;
-}
-
-double MSUProxy::getMaxFrequency() const
-{
-    return currentScanner().maxFrequency;
-}
-
 double GCProxy::getGradientCoilFoVMax() const
 {
     return currentScanner().gradientCoilFoVMax;

@@ -32,9 +32,6 @@ public:
     float getNominalB0() const; // T
     // The system-type text.
     std::string getSystemType() const;
-    // The transmit frequency range of the system (Hz).
-    double getMinFrequency() const;
-    double getMaxFrequency() const;
 };
 
 // The gradient controller.

@@ -33,11 +33,6 @@ long indexOf(const char* name)
 
 MeasNucleus::MeasNucleus(const char* name) : m_lIndex(indexOf(name)) {}
 
-const char* MeasNucleus::getName() const
-{
-    return isValid() ? nuclei[m_lIndex].name : "";
-}
-
 double MeasNucleus::getLarmorConstHz() const
 {
     return isValid() ? nuclei[m_lIndex].larmorConstant_HzPerT : 0.0;

@@ -13,7 +13,6 @@ public:
 
     bool isValid() const { return m_lIndex >= 0; }
     long getIndex() const { return m_lIndex; }
-    const char* getName() const;
     double getLarmorConstHz() const; // Hz/T, signed
     double getLarmorConstMHz() const { return getLarmorConstHz() * 1e-6; }
 

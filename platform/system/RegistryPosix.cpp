@@ -78,26 +78,6 @@ StoredKey* node(void* handle)
 
 } // namespace
 
-Key::~Key()
-{
-    close();
-}
-
-Key::Key(Key&& other) noexcept : m_handle(other.m_handle)
-{
-    other.m_handle = nullptr;
-}
-
-Key& Key::operator=(Key&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = other.m_handle;
-        other.m_handle = nullptr;
-    }
-    return *this;
-}
-
 Result Key::open(const std::string& path)
 {
     close();

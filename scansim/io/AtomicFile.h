@@ -6,8 +6,9 @@
 
 namespace scansim {
 
-// Writes `text` to `path` atomically. Throws FileError naming the file and the reason when it cannot.
-void writeFileAtomically(const std::string& path, const std::string& text);
+// Writes `text` to the file `requested` names, atomically. Throws FileError naming the file and the reason when it
+// cannot.
+void writeFileAtomically(const std::string& requested, const std::string& text);
 
 // The file that a write to `path` replaces: a symbolic link is followed, so that the link stays and its target gets
 // the new text. Throws FileError when the path names something other than a regular file (a folder, a device).

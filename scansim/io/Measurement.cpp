@@ -203,6 +203,9 @@ void checkAndRun(const EntryPointTable& entries, MrProt& prot, SeqLim& lim, SeqE
         throw std::invalid_argument(plan.sequence + " takes no feedback: it has no fSEQReceive.");
     report.exports = exportsOf(expo, lim);
     report.stage = Stage::Check;
+    // The check plays on a quiet gradient system at time 0, as the run does: the ramps that the last measurement of
+    // this process left running past its last block belong to that protocol's rotation, not to this one.
+    events::resetRun();
     SEQCheckMode mode = SEQCheckMode::Normal;
     report.status = entries.check(&prot, &lim, &expo, &mode);
     if (status::isFailure(report.status))

@@ -15,17 +15,27 @@ constexpr long fatSatMode = 0;
 constexpr long waterSatMode = 1;
 constexpr std::size_t identLength = 16;
 
-void setUpChemical(SeqBuildBlockCSat& block, long mode, const char* ident, MrProt& prot, SeqLim& lim)
+void nameChemical(SeqBuildBlockCSat& block, long mode, const char* ident)
 {
     block.setFlipAngle(chemicalSatFlipAngle);
     block.setCSatMode(mode);
     block.setIdent(ident);
-    block.setGSWDGradientPerformance(&prot, &lim);
+}
+
+// Every block of the set, the water saturation where there is one.
+template <class F> void forEachBlock(const CineSaturationBlocks& blocks, F f)
+{
+    for (SeqBuildBlockRSat& band : blocks.regional)
+        f(band);
+    f(blocks.fat);
+    if (blocks.water != nullptr)
+        f(*blocks.water);
+    f(blocks.magnetisationTransfer);
 }
 
 } // namespace
 
-void setUpCineSaturations(const CineSaturationBlocks& blocks, MrProt& prot, SeqLim& lim)
+void nameCineSaturations(const CineSaturationBlocks& blocks)
 {
     char ident[identLength];
     for (int i = 0; i < CineSaturationBlocks::regionalCount; ++i) {
@@ -33,21 +43,29 @@ void setUpCineSaturations(const CineSaturationBlocks& blocks, MrProt& prot, SeqL
         band.setFlipAngle(regionalSatFlipAngle);
         std::snprintf(ident, sizeof ident, "ZebFC%1d", i + 1);
         band.setIdent(ident);
-        band.setGSWDGradientPerformance(&prot, &lim);
     }
-    setUpChemical(blocks.fat, fatSatMode, "ZebFCF", prot, lim);
-    setUpChemical(blocks.water, waterSatMode, "ZebFCW", prot, lim);
+    nameChemical(blocks.fat, fatSatMode, "ZebFCF");
+    if (blocks.water != nullptr)
+        nameChemical(*blocks.water, waterSatMode, "ZebFCW");
     SeqBuildBlockMSat& mt = blocks.magnetisationTransfer;
     mt.setFrequencyOffset(magnetisationTransferOffset_Hz);
     mt.setIdent("ZebFC");
-    mt.setGSWDGradientPerformance(&prot, &lim);
+}
+
+void setUpCineSaturations(const CineSaturationBlocks& blocks, MrProt& prot, SeqLim& lim)
+{
+    nameCineSaturations(blocks);
+    forEachBlock(blocks, [&](SeqBuildBlock& block) { block.setGSWDGradientPerformance(&prot, &lim); });
 }
 
 void setCineSaturationRequests(const CineSaturationBlocks& blocks, long requests)
 {
-    for (SeqBuildBlockRSat& band : blocks.regional)
-        band.setRequestsPerMeasurement(requests);
-    blocks.fat.setRequestsPerMeasurement(requests);
-    blocks.water.setRequestsPerMeasurement(requests);
-    blocks.magnetisationTransfer.setRequestsPerMeasurement(requests);
+    forEachBlock(blocks, [requests](SeqBuildBlock& block) { block.setRequestsPerMeasurement(requests); });
+}
+
+long cineSaturationDuration(const CineSaturationBlocks& blocks)
+{
+    long sum = 0;
+    forEachBlock(blocks, [&sum](SeqBuildBlock& block) { sum += block.getDurationPerRequest(); });
+    return sum;
 }

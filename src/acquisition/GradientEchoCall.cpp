@@ -13,6 +13,7 @@
 #include "platform/loops/KernelCallback.h"
 #include "platform/loops/SeqLoop.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/protocol/SlicePos.h"
 #include "platform/reordering/ReorderInfo.h"
 #include "platform/system/SeqUT.h"
 
@@ -30,6 +31,9 @@ constexpr double longestEventTime = 3.6e9;
 
 constexpr long taggingTestCase = 79;
 constexpr long taggingTestKind = 3;
+
+constexpr unsigned long testIdentCheck = 9;
+constexpr unsigned long testIdentImaging = 11;
 
 void setFlag(MdhProxy& mdh, MdhFlag flag, bool on)
 {
@@ -202,7 +206,7 @@ Status playTagging(const CallObjects& o, MrProt* prot, SeqLim* lim, SeqExpo* exp
     const bool due = o.loop.isTaggingDue();
     if (!due && !o.enablesTaggingTestEveryCall)
         return status::ok;
-    const bool tagging = prot->preparations().hasLineTag() || prot->preparations().hasGridTag();
+    [[maybe_unused]] const bool tagging = prot->preparations().hasLineTag() || prot->preparations().hasGridTag();
     if constexpr (build::isHost) {
         if (tagging)
             cSeqUT::EnableTestCase(taggingTestCase, taggingTestKind);
@@ -280,6 +284,55 @@ Status playSaturations(const CallObjects& o, MrProt* prot, SeqLim* lim, SeqExpo*
     if (spoilerDue(b, *prot, repetition, due) && (s = playSpoiler(b, prot, lim, expo, slice)) != status::ok)
         return s;
     return status::ok;
+}
+
+unsigned long testIdent(long mode)
+{
+    return has(mode, kernelmode::check) ? testIdentCheck : testIdentImaging;
+}
+
+bool startCall(const CallObjects& o, KernelCall& call)
+{
+    MdhProxy& first = o.kernel.header(0);
+    call.at.lastInMeas = first.isInEvalInfoMask(MDH_LASTSCANINMEAS);
+    call.at.lastInConcat = first.isInEvalInfoMask(MDH_LASTSCANINCONCAT);
+    return kernelRepetitions(*call.prot, call.at.mode, call.signal1, call.method1, call.at.repetitions);
+}
+
+bool setsWakeUpBit(const KernelCall& call)
+{
+    return build::isController && call.wakesUpOnRespiratoryTrigger && call.signal1 == SEQ::SIGNAL_RESPIRATION &&
+           call.method1 == SEQ::METHOD_TRIGGERING;
+}
+
+Status startRepetition(const CallObjects& o, KernelCall& call, long i)
+{
+    MrProt& prot = *call.prot;
+    if (prot.fastImaging().rfSpoiling) {
+        const Status s = advanceRFSpoiling(o, call.prot, call.lim, call.slice);
+        if (s != status::ok)
+            return s;
+    }
+    for (long c = 0; c < call.at.contrasts; ++c)
+        o.kernel.header(c).setCseg(i);
+    o.reorder.setIsLastAcquisition(o.kernel.header(0).getCacq() == prot.averages - 1);
+    call.at.repetition = i;
+    return setLineAndPartition(o, prot, call.at);
+}
+
+long kernelTRFill(const CallObjects& o, const KernelCall& call)
+{
+    return call.at.repetitions == 1 ? o.loop.getlTRFill() : 0;
+}
+
+sSLICE_POS* slicePosition(const KernelCall& call)
+{
+    return &call.slices[call.slice];
+}
+
+void traceKernelFailure(Status s)
+{
+    SEQ_TRACE_INFO("%s ZEBKernel.run(...) return NLS error!_NLS_0x%lx", functionName, static_cast<unsigned long>(s));
 }
 
 } // namespace gradient_echo

@@ -1,11 +1,13 @@
 #pragma once
 // The steps of a kernel call that the gradient-echo sequences take alike: the tagging that is due, the RF spoiling,
 // the line and partition with their header flags, and the saturations with their spoiler before the kernel. The
-// sequence keeps its kernel and the order of the steps; the steps reach the kernel through `KernelAccess`.
+// steps reach the kernel through `KernelAccess`; `runKernelCall` takes them in their order for a sequence that plays
+// one of the gradient-echo kernels and adds at most a step after each kernel.
 
 #include "src/acquisition/GradientEchoState.h"
 
 #include "platform/events/MdhProxy.h"
+#include "platform/loops/KernelCallback.h"
 #include "platform/system/Status.h"
 
 class MrProt;
@@ -34,6 +36,14 @@ struct KernelAccess
     void (*markLastInMeas)(bool last);
     void (*markLastInConcat)(bool last);
 };
+
+// The access to a sequence's kernel, a global object whose headers `header` names.
+template <auto& kernel> KernelAccess kernelAccess(MdhProxy& (*header)(long contrast))
+{
+    return {header, [](long line) { kernel.setlLineNumber(line); },
+            [](long partition) { kernel.setlPartNumber(partition); },
+            [](bool last) { kernel.setbLastScanInMeas(last); }, [](bool last) { kernel.setbLastScanInConcat(last); }};
+}
 
 // The sequence's objects that a kernel call reads and moves on.
 struct CallObjects
@@ -83,5 +93,82 @@ Status setLineAndPartition(const CallObjects& o, const MrProt& prot, const CallP
 // regional bands, every time the travelling band, once per call the chemical saturations, then the spoiler.
 Status playSaturations(const CallObjects& o, MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice,
                        long repetition, const DueSaturations& due);
+
+// The loop's call as the sequence hands it on, with what the sequence adds to the shared steps.
+struct KernelCall
+{
+    MrProt* prot;
+    SeqLim* lim;
+    SeqExpo* expo;
+    sSLICE_POS* slices; // the sequence's slice positions, by the loop's slice index
+    long slice;
+    long sliceInConcat; // the slice counted within the concatenation, which times the quick saturations
+    CallPosition at;
+    long signal1; // the physiological signal and method of the last preparation
+    long method1;
+    // Under respiratory triggering the controller sends the wake-up bit with the first kernel of a trigger.
+    bool wakesUpOnRespiratoryTrigger;
+    void (*afterKernel)(MrProt* prot, SeqLim* lim); // after each kernel, or null
+};
+
+// The unit-test identity of the kernel in a call of this mode.
+unsigned long testIdent(long mode);
+
+// Reads the loop's last-scan flags from the first header and counts the kernel repetitions; false for an unknown
+// multi-slice mode.
+bool startCall(const CallObjects& o, KernelCall& call);
+
+// Whether this build sets the kernel's wake-up bit before each repetition.
+bool setsWakeUpBit(const KernelCall& call);
+
+// The RF spoiling, the segment counter, the line and partition with their header flags of repetition `i`.
+Status startRepetition(const CallObjects& o, KernelCall& call, long i);
+
+// The loop's TR fill, played by the kernel when a call holds a single repetition.
+long kernelTRFill(const CallObjects& o, const KernelCall& call);
+
+sSLICE_POS* slicePosition(const KernelCall& call);
+
+void traceKernelFailure(Status s);
+
+template <class Kernel>
+Status playRepetition(const CallObjects& o, Kernel& kernel, KernelCall& call, long i, const DueSaturations& due)
+{
+    if (setsWakeUpBit(call))
+        kernel.setbSendWakeUpBit(i == 0 && has(call.at.mode, kernelmode::firstOfTriggerBit));
+    Status s = startRepetition(o, call, i);
+    if (s != status::ok)
+        return s;
+    kernel.setdRFSpoilPhase(o.saturations.run.rfSpoil.phase);
+    kernel.setlTRFill(kernelTRFill(o, call));
+    kernel.setlTRFillEnd(0);
+    sSLICE_POS* slice = slicePosition(call);
+    if ((s = playSaturations(o, call.prot, call.lim, call.expo, slice, i, due)) != status::ok)
+        return s;
+    if (!kernel.run(call.prot, call.lim, call.expo, slice)) {
+        traceKernelFailure(kernel.getNLSStatus());
+        return kernel.getNLSStatus();
+    }
+    if (call.afterKernel != nullptr)
+        call.afterKernel(call.prot, call.lim);
+    return status::ok;
+}
+
+// One kernel call: the tagging that is due, then per kernel repetition the RF spoiling, line, partition and the
+// header flags, the saturations that are due with their spoiler, and the kernel.
+template <class Kernel> Status runKernelCall(const CallObjects& o, Kernel& kernel, KernelCall call)
+{
+    if (!startCall(o, call))
+        return status::general;
+    kernel.setulUTIdent(testIdent(call.at.mode));
+    Status s = playTagging(o, call.prot, call.lim, call.expo, slicePosition(call));
+    if (s != status::ok)
+        return s;
+    const DueSaturations due = dueSaturations(o.saturations.plans, call.sliceInConcat);
+    for (long i = 0; i < call.at.repetitions; ++i)
+        if ((s = playRepetition(o, kernel, call, i, due)) != status::ok)
+            return s;
+    return status::ok;
+}
 
 } // namespace gradient_echo

@@ -81,7 +81,8 @@ Status setEncodingLoops(Preparation& p, const PreparationObjects& o)
         return status::ok;
     case SEQ::DIM_2:
         loop.setLinesToMeasure(
-            std::max(1L, p.respiratoryTriggering() ? r.linesMeasured : r.linesMeasured / p.segments));
+            std::max(1L, (p.respiratoryTriggering() ? r.linesMeasured : r.linesMeasured / p.segments) +
+                             p.closingLinesPerSegment));
         loop.setPartitionsToMeasure(1);
         loop.setLoopLength3dE(0);
         return status::ok;
@@ -157,10 +158,10 @@ bool at3T()
 Status countLoop(Preparation& p, const PreparationObjects& o)
 {
     // A shot of no lines plays no kernel, while the time and energy would count one.
-    if (p.prot.segments() < 1)
+    if (p.prot.segments() < 1 && !o.playsNoSegmentsAsOne)
         return p.refuse("");
     p.phases = std::max(1L, p.prot.phases());
-    p.segments = p.prot.segments();
+    p.segments = std::max(1L, p.prot.segments());
     switch (p.prot.kSpace().multiSliceMode) {
     case SEQ::MSM_SEQUENTIAL:
         p.kernelsPerCall = p.segments;
@@ -218,7 +219,7 @@ Status setUpLoop(Preparation& p, const PreparationObjects& o)
         loop.setbPhaseCorrectionScan(true);
         loop.setlPreparingTime(0);
     }
-    Status s = setTriggering(p, o);
+    Status s = o.setTriggering != nullptr ? o.setTriggering(p, o) : setTriggering(p, o);
     if (s != status::ok)
         return s;
     loop.setPhasesToMeasure(p.phases);

@@ -1,8 +1,8 @@
 #pragma once
 // The steps of fSEQPrep that the gradient-echo sequences take alike: the counts of the loop, the slices, the loop's
 // settings, the kernel's requests, the saturations with their spoiler, the fill times, the measurement time, the RF
-// energy, the receiver gain, the exports and the parallel-acquisition step. A sequence lists them in its own table of
-// steps, between the steps of its own, and hands them its objects as one `PreparationObjects`.
+// energy, the receiver gain, the exports, the phase correction and the parallel-acquisition step. A sequence lists them
+// in its own table of steps, between the steps of its own, and hands them its objects as one `PreparationObjects`.
 //
 // Names follow the counts of the loop: K kernels per call, S segments, P phases, C slices per concatenation,
 // Q kernel calls per measurement.
@@ -41,8 +41,9 @@ struct Preparation
     long linesPerTrigger = 1;
     long negativeFill = 0;
     long taggingRequests = 0;
-    long perCallTime = 0;   // saturation time per call (us)
-    long perKernelTime = 0; // saturation time per kernel (us)
+    long closingLinesPerSegment = 0; // 2D: lines a segment plays after its own (a gated loop's closing line)
+    long perCallTime = 0;            // saturation time per call (us)
+    long perKernelTime = 0;          // saturation time per kernel (us)
     double listEnergy = 0.0;
     double measureTime = 0.0;
     double totalTime = 0.0;
@@ -77,6 +78,10 @@ struct PreparationObjects
     RealTimeControl& realTime;
     bool (*encodes3DAsOneIndex)(const MrProt& prot);
     bool readsSteadyStateDebugMode; // the steady-state trigger follows the debug mode (else it never debugs)
+    // The sequence's own triggering of the loop, in place of the shared respiratory or plain trigger.
+    Status (*setTriggering)(Preparation& p, const PreparationObjects& o) = nullptr;
+    // A protocol of no segments plays one segment a shot (else it is refused).
+    bool playsNoSegmentsAsOne = false;
 };
 
 // What the sequences export differently.
@@ -115,6 +120,8 @@ Status setSequenceString(Preparation& p);
 // The time that the host estimates for a triggered measurement (0 when there is none to estimate).
 double estimatedMeasurementTime(Preparation& p, const PreparationObjects& o);
 Status exportResults(Preparation& p, const PreparationObjects& o, const ResultExports& r);
+// The phase correction that the measured share of k-space allows; a real-part reconstruction needs the full share.
+Status choosePhaseCorrection(Preparation& p, const PreparationObjects& o);
 Status prepareRealTimeControl(Preparation& p, const PreparationObjects& o);
 // A successful parallel-acquisition step becomes the preparation's result.
 Status prepareParallelAcquisition(Preparation& p, const PreparationObjects& o);

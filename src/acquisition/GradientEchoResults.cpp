@@ -1,5 +1,5 @@
-// The shared steps of the results: the receiver gain, the sequence string, the exports, the real-time control and
-// the parallel-acquisition step.
+// The shared steps of the results: the receiver gain, the sequence string, the exports, the phase correction, the
+// real-time control and the parallel-acquisition step.
 
 #include "src/acquisition/GradientEchoPreparation.h"
 
@@ -17,6 +17,8 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/reordering/ReorderInfo.h"
 
+#include <algorithm>
+
 namespace gradient_echo {
 
 namespace {
@@ -24,6 +26,12 @@ namespace {
 constexpr long rxGainThreshold = 10;
 constexpr long applicationCard = 8;
 constexpr double scaleFactorDefault = 1.0;
+
+// From this measured share of k-space on the phase correction takes the whole of it.
+constexpr double fullPhaseCorrectionShare = 0.75;
+constexpr long pcAlgorithmFull = 1;
+constexpr long phaseCorrectionLinesDivisor = 16;
+constexpr long phaseCorrectionColumnsDivisor = 2;
 
 } // namespace
 
@@ -66,6 +74,27 @@ Status exportResults(Preparation& p, const PreparationObjects& o, const ResultEx
     for (long c = 0; c < echoes; ++c)
         e.setAsymmetricEcho(c, r.echoAsymmetry(c));
     e.setAdditionalScaleFactor(p.prot.is3D() ? r.scaleFactor3D : scaleFactorDefault);
+    return status::ok;
+}
+
+Status choosePhaseCorrection(Preparation& p, const PreparationObjects& o)
+{
+    SeqExpo& e = p.expo;
+    const double share = static_cast<double>(o.reorder.getHighestLinNo() + 1) /
+                         static_cast<double>(std::max(1L, o.reorder.getNoOfLines()));
+    if (share >= fullPhaseCorrectionShare) {
+        e.setPCAlgorithm(pcAlgorithmFull);
+    } else if (p.prot.recon().hasRealPart()) {
+        return p.refuse("No realpart reconstruction with partial fourier 5/8 and 4/8.");
+    } else {
+        const long base = p.prot.kSpace().baseResolution;
+        e.setPCAlgorithm(SEQ::PC_ALGORITHM_MARGOSIAN);
+        e.setNoOfPhaseCorrLines(base / phaseCorrectionLinesDivisor);
+        e.setLinSlopeLength(base / phaseCorrectionLinesDivisor);
+        e.setNoOfPhaseCorrColumns(base / phaseCorrectionColumnsDivisor);
+        e.setColSlopeLength(base / phaseCorrectionColumnsDivisor);
+    }
+    o.loop.setbSegmentedLinesOrPartitions(p.prot.segments() > 1);
     return status::ok;
 }
 

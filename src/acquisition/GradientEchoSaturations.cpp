@@ -34,6 +34,7 @@ constexpr long quickWaterInterval = 160000;
 constexpr long quickRegionalInterval = 150000;
 
 constexpr double magnetisationTransferOffset_Hz = 1500.0;
+constexpr double ms_per_us = 0.001;
 constexpr double inversionThicknessFactor = 0.2;
 
 // Spoiler moments (mT/m*us). At 2.9 T a stronger spoiler keeps the saturations' rest from refocusing.
@@ -152,9 +153,17 @@ Status setUpMagnetisationTransfer(Preparation& p, const SaturationBlocks& b)
     const double tr = static_cast<double>(p.tr());
     switch (p.prot.kSpace().multiSliceMode) {
     case SEQ::MSM_SEQUENTIAL:
-        mt.setEffTrTime(tr / ms_per_s);
+        if (b.wholeMicrosecondMTRepetition)
+            mt.setEffTrTime(tr * ms_per_us);
+        else
+            mt.setEffTrTime(tr / ms_per_s);
         break;
     case SEQ::MSM_INTERLEAVED:
+        if (b.wholeMicrosecondMTRepetition) {
+            // The pulse repeats once per slice of a concatenation, in whole microseconds.
+            mt.setEffTrTime(static_cast<double>(p.tr() / p.prot.slices() * p.prot.concatenations()) * ms_per_us);
+            break;
+        }
         mt.setEffTrTime(tr / static_cast<double>(p.prot.slices()) * static_cast<double>(p.prot.concatenations()) /
                         ms_per_s);
         break;

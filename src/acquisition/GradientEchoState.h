@@ -69,4 +69,6 @@ struct SaturationBlocks
     SpoilerSweep& sweep;
     RunState& run;
     SpoilerChoice spoilerChoice;
+    // The magnetisation transfer's effective TR counts whole microseconds (else it is the exact quotient).
+    bool wholeMicrosecondMTRepetition = false;
 };

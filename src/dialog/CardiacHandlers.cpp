@@ -1,5 +1,7 @@
 #include "src/dialog/CardiacHandlers.h"
+#include "src/dialog/CardiacLinks.h"
 
+#include "src/acquisition/CinePreparation.h"
 #include "src/acquisition/CineTiming.h"
 #include "src/dialog/CardiacSolvers.h"
 #include "src/dialog/CardiacTimingLimits.h"
@@ -9,16 +11,17 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
+#include "src/common/Units.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-using LongLink = MrUILinkLimited<long>;
-using DoubleLink = MrUILinkLimited<double>;
-using SelectionLink = MrUILinkSelection<unsigned>;
-using SwitchLink = MrUILinkSelection<bool>;
+using cardiac_dialog::DoubleLink;
+using cardiac_dialog::LongLink;
+using cardiac_dialog::SelectionLink;
+using cardiac_dialog::SwitchLink;
 
 unsigned fBSolveContrastsConflict(LongLink* link, char** message, const void*, const MrProt* orig, long)
 {
@@ -41,7 +44,6 @@ constexpr long averagesLabel = 9;
 constexpr long triggerDelayLabel = 224;
 constexpr long averagesUnit = 1;
 constexpr long millisecondsUnit = 28;
-constexpr long itemMarker = 10;
 
 // What the handlers keep for the life of the deliverable.
 struct Kept
@@ -57,18 +59,6 @@ Kept kept;
 bool triggerable(long signal)
 {
     return MrPhysiology::indexOf(signal) >= 0;
-}
-
-long rrOf(const MrProt& prot)
-{
-    const long signal = prot.physiology().signal1;
-    return triggerable(signal) ? prot.physiology().signal(signal).rrInterval_ms : 0;
-}
-
-long triggerDelayOf(const MrProt& prot)
-{
-    const long signal = prot.physiology().signal1;
-    return triggerable(signal) ? prot.physiology().signal(signal).triggerDelay_us : 0;
 }
 
 PhaseShare shareOf(const MrProt& prot)
@@ -119,7 +109,7 @@ void writeChange(char** message, long entry, long label, long before, long after
     setSolveNumber(message, entry, solve_record::newKind, solve_record::numberKind);
     setSolveNumber(message, entry, solve_record::newValue, after);
     setSolveNumber(message, entry, solve_record::unit, unit);
-    setSolveNumber(message, entry, solve_record::marker, itemMarker);
+    setSolveNumber(message, entry, solve_record::marker, solve_record::openProposal);
 }
 
 // ---- limits ------------------------------------------------------------------------------------------------------
@@ -128,7 +118,8 @@ bool fBGetAcqWindowLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, 
 {
     const MrProt& prot = link->prot();
     mode = outValueTrusted;
-    return acquisitionWindowLimits(triggerDelayOf(prot), prot.tr()[0], shareOf(prot), limits, kept.set.ceilings);
+    return acquisitionWindowLimits(cine::triggerDelayOfFirstSignal(prot), prot.tr()[0], shareOf(prot), limits,
+                                   kept.set.ceilings);
 }
 
 bool fBGetTrigDelayLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& mode, long)
@@ -136,17 +127,18 @@ bool fBGetTrigDelayLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, 
     const MrProt& prot = link->prot();
     mode = outValueBisect;
     const ParLim& td = link->seqLimits().getTD()[0];
-    return triggerDelayLimits(rrOf(prot), prot.tr()[0], std::lround(td.minimum()), std::lround(td.maximum()),
-                              std::lround(td.increment()), shareOf(prot), limits);
+    return triggerDelayLimits(cine::rrOfFirstSignal(prot), prot.tr()[0], std::lround(td.minimum()),
+                              std::lround(td.maximum()), std::lround(td.increment()), shareOf(prot), limits);
 }
 
 bool fBGetTRIntervalLimits(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& mode, long index)
 {
     const MrProt& prot = link->prot();
     mode = outValueBisect;
-    const double low = link->seqLimits().getTR()[index].minimum() * 0.001;
+    const double low = link->seqLimits().getTR()[index].minimum() * units::ms_per_us;
     const bool physiology = prot.physiology().method1 != SEQ::METHOD_NONE;
-    trIntervalLimits(low, physiology, rrOf(prot), triggerDelayOf(prot), shareOf(prot), limits, kept.set.ceilings);
+    trIntervalLimits(low, physiology, cine::rrOfFirstSignal(prot), cine::triggerDelayOfFirstSignal(prot), shareOf(prot),
+                     limits, kept.set.ceilings);
     return true;
 }
 
@@ -192,8 +184,8 @@ void fitPhases(MrUILinkBase* link)
 {
     MrProt& prot = link->prot();
     const long signal = prot.physiology().signal1;
-    const long rr = rrOf(prot);
-    const long td = triggerDelayOf(prot);
+    const long rr = cine::rrOfFirstSignal(prot);
+    const long td = cine::triggerDelayOfFirstSignal(prot);
     const PhaseShare share = shareOf(prot);
     if (share.sharedPhases && triggerable(signal))
         prot.physiology().signal(signal).rrInterval_ms = raisedRRInterval(rr, td, prot.tr()[0], share);
@@ -229,94 +221,10 @@ template <class Link, int Slot> struct PhaseFit
     }
 };
 
-template <class Link> Link* find(SeqLim* lim, const char* tag)
-{
-    return _search<Link>(lim, tag);
-}
-
 template <class Link, class Handler> void solveOn(Link* link, Handler handler)
 {
     if (link != nullptr)
         link->registerSolveHandler(handler);
-}
-
-struct Links
-{
-    LongLink* segments;
-    SelectionLink* selections[6];
-    LongLink* contrasts;
-    DoubleLink* bandwidth;
-    LongLink* matrix;
-    SelectionLink* inversion;
-    DoubleLink* readoutFov;
-    DoubleLink* phaseFov;
-    DoubleLink* sliceThickness;
-    DoubleLink* phaseResolution;
-    DoubleLink* sliceResolution;
-    LongLink* acqWindow;
-    LongLink* acqWindowCapture;
-    LongLink* triggerDelay;
-    DoubleLink* slabGroupThickness;
-    DoubleLink* sliceOversampling;
-    DoubleLink* phaseOversampling;
-    LongLink* imagesPerSlab;
-    SelectionLink* dimension;
-    SelectionLink* excitation;
-    SelectionLink* sigMode;
-    LongLink* phases;
-    SwitchLink* captureRR;
-    LongLink* txAmplitude;
-    DoubleLink* te;
-    DoubleLink* tr;
-    DoubleLink* ti;
-    SwitchLink* coilElements;
-    LongLink* sliceGroupSize;
-    SelectionLink* flowMode;
-    LongLink* velocity;
-    SelectionLink* flowDirection;
-};
-
-Links findLinks(SeqLim* lim)
-{
-    Links l{};
-    l.segments = find<LongLink>(lim, tags::segments);
-    const char* selectionTags[6] = {tags::fatSuppression, tags::waterSuppression, tags::gradientMode,
-                                    tags::rfPulseType,    tags::flowComp,         tags::asymmetricEcho};
-    for (int i = 0; i < 6; ++i)
-        l.selections[i] =
-            i == 4 ? _searchElm<SelectionLink>(lim, selectionTags[i]) : find<SelectionLink>(lim, selectionTags[i]);
-    l.contrasts = find<LongLink>(lim, tags::contrasts);
-    l.bandwidth = find<DoubleLink>(lim, "bw.0");
-    l.matrix = find<LongLink>(lim, tags::baseResolution);
-    l.inversion = find<SelectionLink>(lim, tags::inversion);
-    l.readoutFov = find<DoubleLink>(lim, tags::readoutFOV);
-    l.phaseFov = find<DoubleLink>(lim, tags::phaseFOV);
-    l.sliceThickness = find<DoubleLink>(lim, "sl_thick");
-    l.phaseResolution = find<DoubleLink>(lim, "ph_res");
-    l.sliceResolution = find<DoubleLink>(lim, "sl_res");
-    l.acqWindow = find<LongLink>(lim, "acq_win1");
-    l.acqWindowCapture = find<LongLink>(lim, "acq_win1_for_Capture_RR");
-    l.triggerDelay = find<LongLink>(lim, "trig_delay1");
-    l.slabGroupThickness = find<DoubleLink>(lim, "sg_thick");
-    l.sliceOversampling = find<DoubleLink>(lim, "sl_os");
-    l.phaseOversampling = find<DoubleLink>(lim, "ph_os");
-    l.imagesPerSlab = find<LongLink>(lim, tags::imagesPerSlab);
-    l.dimension = find<SelectionLink>(lim, tags::dimension);
-    l.excitation = find<SelectionLink>(lim, tags::excitationPulse);
-    l.sigMode = find<SelectionLink>(lim, "sig_mode1");
-    l.phases = find<LongLink>(lim, tags::phases);
-    l.captureRR = find<SwitchLink>(lim, "capture_rr");
-    l.txAmplitude = _searchElm<LongLink>(lim, "tx_ampl");
-    l.te = find<DoubleLink>(lim, "te.0");
-    l.tr = find<DoubleLink>(lim, "tr.0");
-    l.ti = find<DoubleLink>(lim, "ti.0");
-    l.coilElements = _searchElm<SwitchLink>(lim, "coil_elements");
-    l.sliceGroupSize = find<LongLink>(lim, "sg.size");
-    // The flow encoding holds one velocity and one direction: plain parameters.
-    l.flowMode = find<SelectionLink>(lim, "pcangio_mode");
-    l.velocity = find<LongLink>(lim, "pcangio_vel");
-    l.flowDirection = find<SelectionLink>(lim, "pcangio_dir");
-    return l;
 }
 
 // A flow-encoding cine has its own selection solver on all but fat and water saturation, none for the contrasts and
@@ -324,10 +232,9 @@ Links findLinks(SeqLim* lim)
 void registerSolvers(const Links& l)
 {
     const FlowEncodingSolvers* flow = kept.set.flowEncoding;
-    constexpr int firstFlowSelection = 2; // "grad_mode"
     solveOn(l.segments, fBSolveSegmentsConflict);
     if (flow != nullptr) {
-        for (int i = firstFlowSelection; i < 6; ++i)
+        for (int i = gradientModeSelection; i < selectionCount; ++i)
             solveOn(l.selections[i], flow->selection);
     } else {
         for (SelectionLink* link : l.selections)
@@ -361,12 +268,12 @@ void registerPhaseFits(const Links& l)
     PhaseFit<DoubleLink, 6>::registerOn(l.slabGroupThickness);
     PhaseFit<LongLink, 7>::registerOn(l.imagesPerSlab);
     PhaseFit<DoubleLink, 8>::registerOn(l.bandwidth);
-    PhaseFit<SelectionLink, 9>::registerOn(l.selections[0]);
+    PhaseFit<SelectionLink, 9>::registerOn(l.selections[fatSuppressionSelection]);
     PhaseFit<SelectionLink, 10>::registerOn(l.dimension);
-    PhaseFit<SelectionLink, 11>::registerOn(l.selections[2]);
-    PhaseFit<SelectionLink, 12>::registerOn(l.selections[3]);
+    PhaseFit<SelectionLink, 11>::registerOn(l.selections[gradientModeSelection]);
+    PhaseFit<SelectionLink, 12>::registerOn(l.selections[rfPulseSelection]);
     PhaseFit<SelectionLink, 13>::registerOn(l.excitation);
-    PhaseFit<SelectionLink, 14>::registerOn(l.selections[4]);
+    PhaseFit<SelectionLink, 14>::registerOn(l.selections[flowCompSelection]);
     PhaseFit<DoubleLink, 15>::registerOn(l.sliceOversampling);
     PhaseFit<DoubleLink, 16>::registerOn(l.phaseOversampling);
     PhaseFit<SelectionLink, 17>::registerOn(l.sigMode);
@@ -436,7 +343,7 @@ unsigned fBSolveSigModeConflict(SelectionLink* link, char** message, const void*
     const long origDelay =
         orig != nullptr && triggerable(signal) ? orig->physiology().signal(signal).triggerDelay_us : 0;
     if (origDelay > 0)
-        writeChange(message, entry, triggerDelayLabel, origDelay / 1000, 0, millisecondsUnit);
+        writeChange(message, entry, triggerDelayLabel, origDelay / units::us_per_ms, 0, millisecondsUnit);
     return solve_answer::solved;
 }
 

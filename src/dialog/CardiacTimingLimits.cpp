@@ -1,5 +1,7 @@
 #include "src/dialog/CardiacTimingLimits.h"
 
+#include "src/common/Units.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,6 @@ constexpr double coarseTRStart_ms = 1000.0;
 constexpr double fineTRStep_ms = 0.1;
 constexpr double normalTRStep_ms = 1.0;
 constexpr double coarseTRStep_ms = 10.0;
-constexpr double us_per_ms = 1000.0;
 constexpr double rrReserve_ms = 10.0;
 
 // From a to b in steps of d: the single value a when b - a < d, else trunc((b - a) / d) + 1 values.
@@ -50,7 +51,8 @@ bool acquisitionWindowLimits(long triggerDelay_us, long tr_us, const PhaseShare&
     limits.resize(1);
     const double phase_us =
         share.sharedPhases ? std::trunc(share.trsPerPhase() * static_cast<double>(tr_us)) : static_cast<double>(tr_us);
-    const long lo = static_cast<long>(std::trunc((phase_us + static_cast<double>(triggerDelay_us)) * 0.001 + 1.0));
+    const long lo =
+        static_cast<long>(std::trunc((phase_us + static_cast<double>(triggerDelay_us)) * units::ms_per_us + 1.0));
     if (lo > ceilings.acquisitionWindow_ms)
         return false;
     limits[0] = interval(lo, ceilings.acquisitionWindow_ms, 1L);
@@ -61,13 +63,13 @@ bool triggerDelayLimits(long rr_ms, long tr_us, long tdMinimum_us, long tdMaximu
                         const PhaseShare& share, mrstd::vector<MrLimit<long>>& limits)
 {
     limits.resize(1);
-    const long tr_ms = tr_us / 1000;
+    const long tr_ms = tr_us / units::us_per_ms;
     const long phase_ms =
         share.sharedPhases ? static_cast<long>(std::trunc(share.trsPerPhase() * static_cast<double>(tr_ms))) : tr_ms;
     const long hiA = rr_ms - phase_ms - 1;
-    const long hi = std::min(tdMaximum_us / 1000, hiA);
-    const long lo = tdMinimum_us / 1000;
-    const long inc = std::max(1L, tdIncrement_us / 1000);
+    const long hi = std::min(tdMaximum_us / units::us_per_ms, hiA);
+    const long lo = tdMinimum_us / units::us_per_ms;
+    const long inc = std::max(1L, tdIncrement_us / units::us_per_ms);
     if (hi < lo)
         return false;
     limits[0] = interval(lo, hi, inc);
@@ -78,7 +80,7 @@ void trIntervalLimits(double trMinimum_ms, bool physiology, long rr_ms, long tri
                       mrstd::vector<MrLimit<double>>& limits, const TimingCeilings& ceilings)
 {
     const double low = trMinimum_ms;
-    double up = physiology ? static_cast<double>(rr_ms) - static_cast<double>(triggerDelay_us) * 0.001
+    double up = physiology ? static_cast<double>(rr_ms) - static_cast<double>(triggerDelay_us) * units::ms_per_us
                            : ceilings.untriggeredTR_ms;
     std::size_t entries = !physiology ? 3 : (up < fineTREnd_ms ? 1 : (up < coarseTRStart_ms ? 2 : 3));
     if (share.sharedPhases) {
@@ -110,8 +112,8 @@ void trIntervalLimits(double trMinimum_ms, bool physiology, long rr_ms, long tri
 
 long fittingPhases(long rr_ms, long triggerDelay_us, long tr_us, const PhaseShare& share)
 {
-    const double available = static_cast<double>(rr_ms) - static_cast<double>(triggerDelay_us) * 0.001;
-    const double tr = static_cast<double>(tr_us) * 0.001;
+    const double available = static_cast<double>(rr_ms) - static_cast<double>(triggerDelay_us) * units::ms_per_us;
+    const double tr = static_cast<double>(tr_us) * units::ms_per_us;
     if (tr <= 0.0)
         return 0;
     if (!share.sharedPhases)
@@ -122,8 +124,8 @@ long fittingPhases(long rr_ms, long triggerDelay_us, long tr_us, const PhaseShar
 
 long raisedRRInterval(long rr_ms, long triggerDelay_us, long tr_us, const PhaseShare& share)
 {
-    const double minimum =
-        static_cast<double>(triggerDelay_us) * 0.001 + share.trsPerPhase() * static_cast<double>(tr_us) / us_per_ms;
+    const double minimum = static_cast<double>(triggerDelay_us) * units::ms_per_us +
+                           share.trsPerPhase() * static_cast<double>(tr_us) / units::us_per_ms;
     return static_cast<double>(rr_ms) < minimum ? static_cast<long>(std::trunc(minimum + rrReserve_ms)) : rr_ms;
 }
 

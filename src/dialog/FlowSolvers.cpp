@@ -4,6 +4,7 @@
 #include "platform/dialog/UILink.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
+#include "src/common/Units.h"
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@ using SelectionLink = MrUILinkSelection<unsigned>;
 
 namespace {
 
-constexpr double msPerUs = 0.001;
 constexpr unsigned long nearestValue = 1;
 constexpr unsigned optionBits = 0xFFFF;
 
@@ -50,7 +50,7 @@ double setTR(MrUILinkLimited<double>* tr, double value_ms, long index)
 // Under triggering TR goes to the longest allowed value first.
 void moveTRToItsLongest(SelectionLink* link)
 {
-    double tr_ms = link->seqLimits().getTR()[0].maximum() * msPerUs;
+    double tr_ms = link->seqLimits().getTR()[0].maximum() * units::ms_per_us;
     (void)fUICSetWithinLimits(link, tr_ms, "tr", nearestValue, 0, setTR);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
 #include "src/common/Trace.h"
+#include "src/common/Units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +19,8 @@ ReplacedHandlers replacedHandlers;
 
 namespace {
 
-constexpr double us_per_ms = 1000.0;
-
 // Tool tip of the acquisition window: a format with three resource texts and the table.
-constexpr const char* toolTipFormat = "\t%1!r! %2!r!\t\t%3!r! \n%4!S!";
+constexpr char toolTipFormat[] = "\t%1!r! %2!r!\t\t%3!r! \n%4!S!";
 constexpr long toolTipTexts[] = {220, 28, 84};
 constexpr unsigned toolTipAnswer = 2;
 constexpr unsigned long toolTipTableSize = 500;
@@ -47,7 +46,7 @@ bool gatingWindow(const MrProt& prot, double& window, double& delay)
     auto of = [&](long signal) {
         const MrPhysioSignal& s = physio.signal(signal);
         window = static_cast<double>(s.acquisitionWindow_ms);
-        delay = signal == SEQ::SIGNAL_RESPIRATION ? 0.0 : static_cast<double>(s.triggerDelay_us / 1000);
+        delay = signal == SEQ::SIGNAL_RESPIRATION ? 0.0 : static_cast<double>(s.triggerDelay_us / units::us_per_ms);
     };
     switch (physio.signal1) {
     case SEQ::SIGNAL_EKG:
@@ -92,7 +91,7 @@ bool acquisitionWindowLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limit
     if (link->sequence().prepareForBinarySearch(&prot) == 0)
         return false;
     // From one TR up to the longest window.
-    const long first = static_cast<long>(std::ceil(static_cast<double>(prot.tr()[0]) / us_per_ms));
+    const long first = static_cast<long>(std::ceil(static_cast<double>(prot.tr()[0]) / units::us_per_ms));
     if (first > gradient_echo_dialog::longestAcquisitionWindow_ms)
         return false;
     if (first == gradient_echo_dialog::longestAcquisitionWindow_ms)
@@ -125,7 +124,7 @@ typename Link::value_type adaptSegments(Link* link, typename Link::value_type va
     if (tr <= 0)
         return result;
     const MrPhysioSignal& signal = prot.physiology().signal(SEQ::SIGNAL_RESPIRATION);
-    const long n = (signal.acquisitionWindow_ms * 1000 - signal.triggerDelay_us) / tr;
+    const long n = (signal.acquisitionWindow_ms * units::us_per_ms - signal.triggerDelay_us) / tr;
     const ParLim* segments = link->seqLimits().find(tags::segments);
     if (segments == nullptr || segments->ranges.empty())
         return result;
@@ -182,7 +181,7 @@ bool trGetLimitsHandler(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits
         return false;
     // All phases of an interleaved call must fit into the window after the trigger delay.
     const ParLim* trLimit = link->seqLimits().find(tags::tr, index);
-    double upper = trLimit != nullptr ? trLimit->maximum() / us_per_ms : 0.0;
+    double upper = trLimit != nullptr ? trLimit->maximum() / units::us_per_ms : 0.0;
     const double phases = static_cast<double>(prot.phases());
     if (window > 0.0 && phases > 0.0)
         upper = std::min(upper, (window - delay) / phases);
@@ -224,8 +223,8 @@ unsigned acqWinGetToolTipIdHandler(LongLink* link, char* arg[], long index)
         return replaced != nullptr ? replaced(link, arg, index) : text_id::none;
     }
     const double tr_us = static_cast<double>(prot.tr()[0]);
-    const long tr = static_cast<long>(std::ceil(tr_us / us_per_ms));
-    const long acq = static_cast<long>(std::ceil(tr_us * static_cast<double>(prot.segments()) / us_per_ms));
+    const long tr = static_cast<long>(std::ceil(tr_us / units::us_per_ms));
+    const long acq = static_cast<long>(std::ceil(tr_us * static_cast<double>(prot.segments()) / units::us_per_ms));
     if (link->sequence().prepareForBinarySearch(&prot) == 0)
         return text_id::none;
     const ParLim* segments = link->seqLimits().find(tags::segments);
@@ -234,10 +233,10 @@ unsigned acqWinGetToolTipIdHandler(LongLink* link, char* arg[], long index)
     const long minimum = segments != nullptr ? static_cast<long>(segments->minimum()) : 1;
     // The table stays valid after the handler returns, until its next call.
     static char table[toolTipTableSize];
-    static char format[sizeof "\t%1!r! %2!r!\t\t%3!r! \n%4!S!"];
+    static char format[sizeof toolTipFormat];
     gradient_echo_dialog::acquisitionWindowTable(tr, acq, prot.segments(), std::max(1L, increment), minimum, table,
                                                  sizeof table);
-    std::strcpy(format, toolTipFormat);
+    std::memcpy(format, toolTipFormat, sizeof toolTipFormat);
     arg[0] = format;
     for (int i = 0; i < 3; ++i)
         arg[i + 1] = reinterpret_cast<char*>(static_cast<std::intptr_t>(toolTipTexts[i]));
@@ -318,7 +317,7 @@ long contrastsSetValueHandler(LongLink* link, long value, long index)
     }
     if (value == 2) {
         // The second echo starts from its minimum, within its limits.
-        double te_ms = static_cast<double>(teMin[1]) * 0.001;
+        double te_ms = static_cast<double>(teMin[1]) * units::ms_per_us;
         fUICSetWithinLimits(link, te_ms, tags::te, roundUpFromMinimum, 1, nullptr);
     }
     return result;

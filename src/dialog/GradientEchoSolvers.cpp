@@ -8,6 +8,7 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
+#include "src/common/Units.h"
 
 #include <algorithm>
 
@@ -146,9 +147,9 @@ unsigned solveRespiratoryTriggering(SelectionLink* link, char** message, const v
     // Fewer segments, so that one trigger's TRs fit into the respiratory window.
     const long window = prot.physiology().signal(SEQ::SIGNAL_RESPIRATION).acquisitionWindow_ms;
     const long tr = prot.tr()[0];
-    if (tr <= 0 || window * 1000 >= tr * prot.segments())
+    if (tr <= 0 || window * units::us_per_ms >= tr * prot.segments())
         return solve_answer::notSolved;
-    long n = window * 1000 / tr;
+    long n = window * units::us_per_ms / tr;
     propose(message, &proposals, text::segments, text::number, orig->segments(), text::number, n);
     LongLink* segments = _search<LongLink>(link, tags::segments);
     if (segments == nullptr || !segments->isEditable(0))
@@ -168,7 +169,8 @@ void fitWindowOf(SelectionLink* link, char** message, const MrProt* orig, MrPhys
     s.acquisitionWindow_ms = longestAcquisitionWindow_ms;
     (void)fUICStandardSolveHandler(link, message, orig, fTryProtTEMin, nullptr, nullptr, proposals, nullptr);
     const long factor = link->sequence().getSEQ_BUFF()->getSeqExpo()->getAcqWindowFactor();
-    const long needed = (prot.tr()[0] / 1000) * factor * prot.phases() + s.triggerDelay_us / 1000;
+    const long needed =
+        (prot.tr()[0] / units::us_per_ms) * factor * prot.phases() + s.triggerDelay_us / units::us_per_ms;
     s.acquisitionWindow_ms = std::max(needed, kept);
 }
 

@@ -5,6 +5,8 @@
 #include "tests/fixture/KernelChecks.h"
 #include "tests/fixture/Playback.h"
 
+#include "scansim/io/StatusText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,6 +63,10 @@ const std::vector<Case>& cases()
         {"parallel_acquisition", {set("pat", "lines"), set("pat_lines_pe", "24")}},
         {"segments_parallel_acquisition", {set("segments", "3"), set("pat", "lines"), set("pat_lines_pe", "24")}},
         {"view_sharing", {set("dravik", "on")}},
+        // View sharing's preparing passes play the inversion as well.
+        {"view_sharing_segments_inversion",
+         {set("dim", "2D"), set("segments", "5"), set("dravik", "on"), set("inv", "inversion-nonselective"),
+          set("repetitions", "1")}},
         {"water_excitation", {set("fat_sat", "water-excitation-fast")}},
         {"angiography_pulse_averages", {set("rf_type", "fast"), set("averages", "2")}},
         {"two_slabs", {set("slices", "2")}},
@@ -174,6 +180,43 @@ TEST(PlayedWithTEWithinItsTolerance, EveryKernelBlockPlaysShortOfTRByTwiceTheTEF
         }
     EXPECT_GT(kernelBlocks, 0);
     EXPECT_NEAR(p.exports().totalTime - p.playedDuration(), static_cast<double>(kernelBlocks * shortBy_us), 1.0);
+}
+
+// One process plays one protocol after another, as the host does with the plug-in loaded. The last kernel of an
+// oblique slab at a short TR leaves its rewinders ramping past its block; on the slow gradients they and a transverse
+// slab's first slice lobe would together ramp magnet axis z faster than it can. The new protocol must play from a quiet
+// gradient system, as in a fresh process.
+TEST(PlayedAfterAnotherProtocol, NewProtocolPlaysAsInAFreshProcess)
+{
+    const std::string slow = "1.5t-slow";
+    const Playback before = physics::play("kad_urm", {set("tr.0", "5.21"), set("normal", "0,0.8,0.6")}, slow);
+    ASSERT_TRUE(before.ok());
+    const physics::PlayedBlock& last = before.blocks().back();
+    bool rampsPastTheEnd = false;
+    for (const physics::PlayedGradient& g : last.gradients)
+        rampsPastTheEnd = rampsPastTheEnd || g.start + g.duration + g.rampDown > last.duration;
+    ASSERT_TRUE(rampsPastTheEnd) << "the earlier protocol no longer leaves ramps running: the test shows nothing";
+
+    const Playback loaded = physics::play("kad_urm", {}, slow);
+    ASSERT_TRUE(loaded.ok()) << "refused at stage " << static_cast<int>(loaded.stage()) << ": "
+                             << scansim::describeStatus(loaded.status());
+    physics::PlayOptions freshProcess;
+    freshProcess.scanner = slow;
+    freshProcess.build = physics::Build::Controller;
+    const Playback fresh = physics::play("kad_urm", freshProcess);
+    ASSERT_TRUE(fresh.ok());
+    ASSERT_EQ(loaded.blocks().size(), fresh.blocks().size());
+    for (std::size_t b = 0; b < fresh.blocks().size(); ++b) {
+        const physics::PlayedBlock& l = loaded.blocks()[b];
+        const physics::PlayedBlock& f = fresh.blocks()[b];
+        ASSERT_EQ(l.start, f.start) << "block " << b;
+        ASSERT_EQ(l.gradients.size(), f.gradients.size()) << "block " << b;
+        for (std::size_t i = 0; i < f.gradients.size(); ++i) {
+            EXPECT_EQ(l.gradients[i].start, f.gradients[i].start) << "block " << b << " " << f.gradients[i].id;
+            EXPECT_NEAR(l.gradients[i].amplitude, f.gradients[i].amplitude, kTolerance)
+                << "block " << b << " " << f.gradients[i].id;
+        }
+    }
 }
 
 } // namespace

@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
             "quick_fat_saturation", {force("dim", "2D"), force("fat_sat", "quick")}, "Saturation mode not offered."},
         Refusal{"water_saturation", {force("h2o_sat", "saturation")}, "Saturation mode not offered."},
         Refusal{"quick_water_saturation", {force("h2o_sat", "quick")}, "Saturation mode not offered."},
+        // Each would switch on the saturation spoiler, played and not exported.
+        Refusal{"travelling_saturation", {force("tsats", "1")}, "Saturation mode not offered."},
+        Refusal{"magnetisation_transfer", {force("mtc", "on")}, "Saturation mode not offered."},
         Refusal{
             "inversion_unsegmented", {force("inv", "inversion-nonselective")}, "No inversion without segmentation."},
         Refusal{"elliptical_fat_saturation", {force("es", "on"), force("fat_sat", "saturation")}, ""},

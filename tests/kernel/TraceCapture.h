@@ -3,6 +3,7 @@
 
 #include "platform/system/TraceSink.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,17 +31,31 @@ public:
                 return true;
         return false;
     }
+    // The severity of the first line that holds the text; 0 when none does.
+    std::uint16_t severityOf(const std::string& text) const
+    {
+        for (std::size_t i = 0; i < m_lines.size(); ++i)
+            if (m_lines[i].find(text) != std::string::npos)
+                return m_severities[i];
+        return 0;
+    }
 
 private:
     static void collect(const MrTrace::Entry& entry, void* context)
     {
-        static_cast<TraceCapture*>(context)->m_lines.emplace_back(entry.text);
+        static_cast<TraceCapture*>(context)->add(entry.severity, entry.text);
     }
     static void collectRecord(const TraceRecord& record, void* context)
     {
-        static_cast<TraceCapture*>(context)->m_lines.emplace_back(record.text);
+        static_cast<TraceCapture*>(context)->add(record.severity, record.text);
+    }
+    void add(std::uint16_t severity, const char* text)
+    {
+        m_lines.emplace_back(text != nullptr ? text : "");
+        m_severities.push_back(severity);
     }
     MrTrace::Sink m_previous = nullptr;
     TracePutSink m_previousRecord = nullptr;
     std::vector<std::string> m_lines;
+    std::vector<std::uint16_t> m_severities;
 };

@@ -76,6 +76,86 @@ TEST(Edit, AnUnsolvedConflictRestoresTheProtocol)
     EXPECT_TRUE(seq.prot == before) << "nothing of the refused edit stays";
 }
 
+// The flip angle's limits follow the dimension: 10..90 degrees in steps of 1 in 2D, 10..30 in steps of 5 in 3D. Its
+// value does not change the preparation, so a switch to 3D with a flip of 60 prepares and only the limits tell the
+// conflict.
+constexpr double flipLimit3D = 30.0;
+bool flipLimits(MrUILinkLimited<double>* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& searchMode, long)
+{
+    const bool is3D = link->prot().is3D();
+    limits.assign(1, MrLimit<double>{});
+    limits[0].setEqualSpaced(10.0, is3D ? flipLimit3D : 90.0, is3D ? 5.0 : 1.0);
+    searchMode = search_mode::trustLimits;
+    return true;
+}
+unsigned lowerTheFlip(MrUILinkSelection<unsigned>* link, char**, const void*, const MrProt*, long)
+{
+    _search<MrUILinkLimited<double>>(link, "flip")->value(flipLimit3D, 0);
+    return solve_answer::solved;
+}
+unsigned answerSolved(MrUILinkSelection<unsigned>*, char**, const void*, const MrProt*, long)
+{
+    return solve_answer::solved;
+}
+
+struct PushedOutCase
+{
+    const char* name;
+    bool forceFlip; // the flip is written past its limits before the switch
+    const char* flip;
+    MrUILinkSelection<unsigned>::PFctSolve dimSolver;
+    EditResult result;
+    double flipAfter;
+};
+
+void PrintTo(const PushedOutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PushedOut : public testing::TestWithParam<PushedOutCase>
+{
+};
+
+TEST_P(PushedOut, AnotherParameterLeavingItsLimitsIsAConflict)
+{
+    const PushedOutCase& c = GetParam();
+    fake::Sequence seq;
+    _search<MrUILinkLimited<double>>(&seq.limits, "flip")->registerGetLimitsHandler(flipLimits);
+    _search<MrUILinkSelection<unsigned>>(&seq.limits, "dim")->registerSolveHandler(c.dimSolver);
+    ASSERT_TRUE((c.forceFlip ? seq.editor.force("flip", c.flip) : seq.editor.apply("flip", c.flip)).accepted());
+    const MrProt before = seq.prot;
+
+    const EditOutcome outcome = seq.editor.apply("dim", "3D");
+    EXPECT_EQ(outcome.result, c.result) << outcome.message;
+    EXPECT_DOUBLE_EQ(seq.prot.txSpec().flipAngle, c.flipAfter);
+    if (c.result == EditResult::Refused) {
+        EXPECT_TRUE(seq.prot == before) << "nothing of the refused edit stays";
+        EXPECT_NE(outcome.message.find("it puts flip = 60 deg outside its limits, 10 to 30 deg in steps of 5"),
+                  std::string::npos)
+            << outcome.message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PushedOut,
+    testing::Values(PushedOutCase{"solved", false, "60", lowerTheFlip, EditResult::Solved, flipLimit3D},
+                    PushedOutCase{"stillOutside", false, "60", answerSolved, EditResult::Refused, 60.0},
+                    PushedOutCase{"withinAfter", false, "20", answerSolved, EditResult::Applied, 20.0},
+                    PushedOutCase{"betweenTheSteps", false, "22", answerSolved, EditResult::Applied, 22.0},
+                    PushedOutCase{"outsideBefore", true, "95", answerSolved, EditResult::Applied, 95.0}));
+
+TEST(Edit, ConcatenationsThatFollowTheSlicesPastTheirLimitAreNoConflict)
+{
+    fake::Sequence seq;
+    seq.limits.setSlices(1, 128, 1, 1);
+    seq.limits.setConcatenations(1, 1, 1, 1);
+    seq.prot.kSpace().multiSliceMode = SEQ::MSM_SEQUENTIAL;
+    const EditOutcome outcome = seq.editor.apply("slices", "20");
+    ASSERT_EQ(outcome.result, EditResult::Applied) << outcome.message;
+    EXPECT_EQ(seq.prot.sliceSeries().concatenations, 20) << "in sequential mode one slice a concatenation";
+}
+
 TEST(Edit, AValueOutsideTheLimitsIsRefusedWithWhatIsAllowed)
 {
     fake::Sequence seq;

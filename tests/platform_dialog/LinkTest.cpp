@@ -228,6 +228,50 @@ TEST(StockBinding, SwitchingTo3DMakesTheThicknessTheSlabs)
 
 namespace {
 
+struct ThicknessCase
+{
+    const char* dimension;
+    const char* tag;
+    bool slabDeclared;
+    const char* offered;
+};
+
+void PrintTo(const ThicknessCase& c, std::ostream* os)
+{
+    *os << c.dimension << " " << c.tag << (c.slabDeclared ? "" : " without a slab limit");
+}
+
+class ThicknessLimits : public testing::TestWithParam<ThicknessCase>
+{
+};
+
+// Both thickness parameters show the protocol's one thickness and offer the limit of its meaning: the slice's in 2D,
+// the slab's in 3D, where the slab is declared as a range without an increment.
+TEST_P(ThicknessLimits, FollowTheMeaningOfTheThickness)
+{
+    const ThicknessCase& c = GetParam();
+    fake::Sequence seq;
+    seq.limits.setSliceThickness(1, 10, 0.5, 5);
+    if (c.slabDeclared)
+        seq.limits.setSlabThickness(5, 100);
+    ASSERT_TRUE(seq.editor.apply("dim", c.dimension).accepted());
+    OfferedValues offered;
+    ASSERT_TRUE(seq.editor.offered(c.tag, offered));
+    EXPECT_EQ(offered.text(), c.offered);
+    if (std::string(c.dimension) == "3D" && c.slabDeclared) {
+        const EditOutcome slab = seq.editor.apply(c.tag, "64.25");
+        ASSERT_TRUE(slab.accepted()) << slab.message;
+        EXPECT_DOUBLE_EQ(seq.prot.sliceGroup().thickness, 64.25);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThicknessLimits,
+                         testing::Values(ThicknessCase{"2D", "sl_thick", true, "1 to 10 mm in steps of 0.5"},
+                                         ThicknessCase{"2D", "sg_thick", true, "1 to 10 mm in steps of 0.5"},
+                                         ThicknessCase{"3D", "sl_thick", true, "5 to 100 mm in steps of 0.01"},
+                                         ThicknessCase{"3D", "sg_thick", true, "5 to 100 mm in steps of 0.01"},
+                                         ThicknessCase{"3D", "sl_thick", false, "1 to 10 mm in steps of 0.5"}));
+
 TEST(StockBinding, EditedLinesStandAndThePhaseResolutionFollows)
 {
     fake::Sequence seq;
@@ -253,7 +297,8 @@ namespace {
 
 // The protocol's own settings and the sequences' segment-like count: each is a link that carries the handlers a
 // sequence registers on it to the editor, and writes its protocol field.
-int handlerCalls = 0;
+int handlerCalls = 0; // of the setters
+int limitCalls = 0;
 LongLink::PFctSetValue replacedTurboSetter = nullptr;
 LongLink::PFctGetLimits replacedTxLimits = nullptr;
 SwitchLink::PFctSetValue replacedCoilSetter = nullptr;
@@ -265,7 +310,7 @@ long turboSetter(LongLink* link, long value, long index)
 }
 bool txLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& mode, long index)
 {
-    ++handlerCalls;
+    ++limitCalls;
     return replacedTxLimits(link, limits, mode, index);
 }
 bool coilSetter(SwitchLink* link, bool on, long index)
@@ -290,10 +335,10 @@ TEST(ProtocolSettings, TurboTransmitterAmplitudeAndCoilElementsReachTheirHandler
     EXPECT_EQ(seq.prot.fastImaging().turboFactor, 4);
     EXPECT_EQ(handlerCalls, 1);
 
-    handlerCalls = 0;
+    limitCalls = 0;
     OfferedValues offered;
     seq.editor.offered("tx_ampl", offered);
-    EXPECT_GE(handlerCalls, 1) << "the limits are asked of the sequence's handler";
+    EXPECT_GE(limitCalls, 1) << "the limits are asked of the sequence's handler";
     EXPECT_EQ(seq.editor.apply("tx_ampl", "300").result, EditResult::Refused) << "no sequence declared its limits";
 
     handlerCalls = 0;

@@ -10,6 +10,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SlicePos.h"
 #include "platform/system/TraceSink.h"
+#include "tests/kernel/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,43 +22,6 @@ namespace {
 
 constexpr long kernelDuration_us = 5000;
 constexpr unsigned long allGates = 0x100037;
-
-struct Line
-{
-    std::uint16_t severity;
-    std::string text;
-};
-
-// Collects the host's trace lines while it lives.
-class Capture
-{
-public:
-    Capture() : m_previous(MrTrace::setSink(&collect, this)) {}
-    ~Capture() { MrTrace::setSink(m_previous); }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-
-    std::vector<Line> lines;
-    long count(const std::string& text) const
-    {
-        return std::count_if(lines.begin(), lines.end(),
-                             [&](const Line& l) { return l.text.find(text) != std::string::npos; });
-    }
-    const Line* find(const std::string& text) const
-    {
-        for (const Line& l : lines)
-            if (l.text.find(text) != std::string::npos)
-                return &l;
-        return nullptr;
-    }
-
-private:
-    static void collect(const MrTrace::Entry& entry, void* context)
-    {
-        static_cast<Capture*>(context)->lines.push_back({entry.severity, entry.text});
-    }
-    MrTrace::Sink m_previous;
-};
 
 Status playKernel(MrProt*, SeqLim*, SeqExpo*, long, long, long, long)
 {
@@ -141,11 +105,11 @@ TEST_F(LoopTraces, EachKindComesUnderItsGateOnly)
     for (const GateCase& c : cases)
         all.insert(all.end(), c.shown.begin(), c.shown.end());
     for (const GateCase& c : cases) {
-        const Capture capture;
+        const TraceCapture capture;
         ASSERT_TRUE(prepareAndRun(loop, c.gate)) << std::hex << loop.getNLSStatus();
         for (const std::string& text : all) {
             const bool bShown = std::find(c.shown.begin(), c.shown.end(), text) != c.shown.end();
-            EXPECT_EQ(capture.count(text) > 0, bShown) << std::hex << c.gate << ": " << text;
+            EXPECT_EQ(capture.contains(text), bShown) << std::hex << c.gate << ": " << text;
         }
     }
 }
@@ -154,18 +118,16 @@ TEST_F(LoopTraces, ABinarySearchIsSilent)
 {
     prot.tr()[0] = 3000; // too short: the conflict traces would come too
     lim.setContext(1);
-    const Capture capture;
+    const TraceCapture capture;
     EXPECT_FALSE(prepareAndRun(loop, allGates));
     EXPECT_EQ(loop.getNLSStatus(), status::loopTRConflict);
-    EXPECT_TRUE(capture.lines.empty()) << capture.lines.front().text;
+    EXPECT_TRUE(capture.lines().empty()) << capture.lines().front();
 
     lim.setContext(0);
     EXPECT_FALSE(prepareAndRun(loop, allGates));
-    const Line* conflict = capture.find(
-        "SeqLoop::TrTiFillTimes: >>>>None Interleaved: m_lTRMin (m_lEffScanTime + getScanTimeOscBit() + lActualDB) "
-        "= 5000 > pMrProt->tr()[0] =  3000;");
-    ASSERT_NE(conflict, nullptr);
-    EXPECT_EQ(conflict->severity, traceError);
+    EXPECT_EQ(capture.severityOf("SeqLoop::TrTiFillTimes: >>>>None Interleaved: m_lTRMin (m_lEffScanTime + "
+                                 "getScanTimeOscBit() + lActualDB) = 5000 > pMrProt->tr()[0] =  3000;"),
+              traceError);
 }
 
 // Every level opens once, inside the one before it, and closes in the reverse order with a bar of the full 60
@@ -174,7 +136,7 @@ TEST_F(LoopTraces, TheDrawingShowsTheNestOnce)
 {
     EchoLoop echoes;
     echoes.setLinesToMeasure(3);
-    const Capture capture;
+    const TraceCapture capture;
     ASSERT_TRUE(prepareAndRun(echoes, looptrace::structure)) << std::hex << echoes.getNLSStatus();
     const std::string name = "EchoLoop::RunInnerLoops: ";
     const std::vector<std::string> expected = {
@@ -192,9 +154,9 @@ TEST_F(LoopTraces, TheDrawingShowsTheNestOnce)
         "|  +----------------------------------------------- Hadamard",
         "+------------------------------------------------ loop outer",
     };
-    ASSERT_EQ(capture.lines.size(), expected.size());
+    ASSERT_EQ(capture.lines().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(capture.lines[i].text.rfind(name + expected[i], 0), 0u) << capture.lines[i].text;
+        EXPECT_EQ(capture.lines()[i].rfind(name + expected[i], 0), 0u) << capture.lines()[i];
 }
 
 } // namespace

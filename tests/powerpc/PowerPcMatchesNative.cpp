@@ -11,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -104,6 +105,27 @@ std::string difference(const json& a, const json& b, const std::string& path)
     return a == b ? "" : path;
 }
 
+// A folder for the two event logs (a long run writes hundreds of megabytes) that goes, pass or fail, with the test.
+class ScratchFolder
+{
+public:
+    explicit ScratchFolder(const std::string& name) : m_path(fs::temp_directory_path() / name)
+    {
+        fs::create_directories(m_path);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
 class PowerPcMatchesNative : public testing::TestWithParam<Case>
 {
 };
@@ -117,8 +139,8 @@ TEST_P(PowerPcMatchesNative, PlaysTheSameEvents)
             FAIL() << powerpc << " is missing: build the PowerPC deliverables first (make powerpc)";
         GTEST_SKIP() << "no PowerPC build at " << powerpc;
     }
-    const fs::path dir = fs::temp_directory_path() / ("powerpc-" + example.sequence + "-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const ScratchFolder scratch("powerpc-" + example.sequence + "-" + std::to_string(::getpid()));
+    const fs::path& dir = scratch.path();
     ASSERT_EQ(play("", fs::path(NATIVE_CONTROLLER_DIR) / example.sequence, example, dir / "native.jsonl"), 0);
     ASSERT_EQ(play("qemu-ppc ", powerpc, example, dir / "powerpc.jsonl"), 0);
 
@@ -130,7 +152,6 @@ TEST_P(PowerPcMatchesNative, PlaysTheSameEvents)
         const std::string where = difference(native[line], bigEndian[line], "");
         ASSERT_TRUE(where.empty()) << "line " << line + 1 << " differs at " << where;
     }
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(ExampleProtocols, PowerPcMatchesNative, testing::ValuesIn(examples()),

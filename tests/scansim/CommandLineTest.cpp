@@ -22,7 +22,8 @@ namespace {
 struct Outcome
 {
     int exitCode = -1;
-    std::string output; // standard output and error together
+    std::string output;         // standard output, then standard error
+    std::string standardOutput; // scansim's own text
 };
 
 std::string contents(const std::string& path)
@@ -43,6 +44,7 @@ protected:
     void TearDown() override
     {
         m_files.push_back("output");
+        m_files.push_back("errors");
         for (const std::string& name : m_files)
             std::remove((m_folder + "/" + name).c_str());
         ::rmdir(m_folder.c_str());
@@ -65,10 +67,11 @@ protected:
             pointers.push_back(argument.data());
         pointers.push_back(nullptr);
         const std::string output = m_folder + "/output";
+        const std::string errors = m_folder + "/errors";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
         Outcome outcome;
         if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
@@ -77,7 +80,8 @@ protected:
             outcome.exitCode = WIFEXITED(state) ? WEXITSTATUS(state) : 128 + WTERMSIG(state);
         }
         posix_spawn_file_actions_destroy(&actions);
-        outcome.output = contents(output);
+        outcome.standardOutput = contents(output);
+        outcome.output = outcome.standardOutput + contents(errors);
         return outcome;
     }
 
@@ -153,6 +157,32 @@ TEST_F(CommandLine, ABadFileGivesTheFileAndTheFieldAndTouchesNoOutput)
     EXPECT_EQ(contents(save), "keep me");
 }
 
+TEST_F(CommandLine, AProtocolOfAnotherSequenceIsNeitherOpenedNorConverted)
+{
+    if (!isBuilt("kad_urm") || !zebIsBuilt())
+        GTEST_SKIP() << "kad_urm or zeb is not built";
+    const std::string zebProtocol = std::string(SCANSIM_SOURCE_DIR) + "/protocols/zeb.json";
+    const std::string vaskProtocol = std::string(SCANSIM_SOURCE_DIR) + "/protocols/zeb_vask.json";
+    const std::string save = file("kept.json");
+    std::ofstream(save) << "keep me";
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string expected;
+    } cases[] = {
+        {{"run", "kad_urm", "--protocol", zebProtocol, "--save", save},
+         zebProtocol + ": /sequence: is \"zeb\", a protocol of another sequence, not one of kad_urm"},
+        {{"convert", "zeb", "--protocol", vaskProtocol, "--save", save},
+         vaskProtocol + ": /sequence: is \"zeb_vask\", a protocol of another sequence, not one of zeb"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = scansim(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << outcome.output;
+        EXPECT_EQ(contents(save), "keep me");
+    }
+}
+
 TEST_F(CommandLine, AProtocolSurvivesSaveAndLoad)
 {
     if (!zebIsBuilt())
@@ -207,6 +237,46 @@ TEST_F(CommandLine, AValueOutsideTheLimitsIsNotReportedAsASuccess)
     EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
     EXPECT_NE(outcome.output.find("outside its limits"), std::string::npos) << outcome.output;
     EXPECT_EQ(outcome.output.find("(success)"), std::string::npos) << outcome.output;
+}
+
+// Switching simultaneous excitation on asks for slice groups in fours: the 10 slices that prepared before would lie
+// outside the group size's limits, and the solver makes them 12, keeping the 4 concatenations.
+TEST_F(CommandLine, AnEditThatPushesAnotherParameterOutOfItsLimitsIsSolved)
+{
+    if (!isBuilt("zeb_ost"))
+        GTEST_SKIP() << "zeb_ost is not built";
+    const std::string report = file("hadamard.json");
+    const Outcome outcome =
+        scansim({"run", "zeb_ost", "--scanner", "1.5t", "--set", "series=ascending", "--set", "slices=10", "--set",
+                 "concatenations=4", "--set", "simult_excit=hadamard", "--report", report});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("simult_excit = hadamard also changed sg.size from 10 to 12"), std::string::npos)
+        << outcome.output;
+    const nlohmann::json result = nlohmann::json::parse(contents(report));
+    EXPECT_EQ(result.at("stage"), "run");
+    EXPECT_EQ(result.at("parameters").at("slices"), 12);
+    EXPECT_EQ(result.at("parameters").at("sg.size"), 12);
+    EXPECT_EQ(result.at("parameters").at("concatenations"), 4);
+    EXPECT_GT(result.at("played").at("readouts").get<long>(), 0);
+}
+
+// The sequences' and the platform's traces and error lines, the host's and those of the controller program, go to
+// standard error; standard output holds scansim's own text. Forced past its solver, the simultaneous excitation of 10
+// slices is refused by the controller's check, which says why on its way.
+TEST_F(CommandLine, StandardOutputHoldsOnlyScansimsOwnText)
+{
+    if (!isBuilt("zeb_ost"))
+        GTEST_SKIP() << "zeb_ost is not built";
+    const Outcome outcome = scansim({"run", "zeb_ost", "--scanner", "1.5t", "--set", "series=ascending", "--set",
+                                     "slices=10", "--set", "concatenations=4", "--force", "simult_excit=hadamard"});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    for (const char* trace : {"readHostMask: Cannot open registry key", "fSEQRunKernel: severe ERROR"}) {
+        EXPECT_NE(outcome.output.find(trace), std::string::npos) << outcome.output;
+        EXPECT_EQ(outcome.standardOutput.find(trace), std::string::npos) << outcome.standardOutput;
+    }
+    EXPECT_EQ(outcome.standardOutput.rfind("scansim: slices = 10 also changed", 0), 0u) << outcome.standardOutput;
+    EXPECT_NE(outcome.standardOutput.find("zeb_ost on 1.5t: FAILED at check"), std::string::npos)
+        << outcome.standardOutput;
 }
 
 TEST_F(CommandLine, TheControllerProgramRefusesBadInputWithExitStatusTwo)

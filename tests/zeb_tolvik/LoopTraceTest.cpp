@@ -7,42 +7,13 @@
 #include "scansim/io/Measurement.h"
 
 #include "platform/system/Registry.h"
-#include "platform/system/TraceSink.h"
+#include "tests/kernel/TraceCapture.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
 constexpr unsigned long everyLoopTrace = 0x100037;
-
-class Capture
-{
-public:
-    Capture() : m_previous(MrTrace::setSink(&collect, this)) {}
-    ~Capture() { MrTrace::setSink(m_previous); }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-
-    bool has(const std::string& text) const
-    {
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static void collect(const MrTrace::Entry& entry, void* context)
-    {
-        static_cast<Capture*>(context)->lines.emplace_back(entry.text != nullptr ? entry.text : "");
-    }
-    MrTrace::Sink m_previous;
-};
 
 TEST(FieldMapLoopTraces, NameTheFieldMapsLoopAndItsEchoLevel)
 {
@@ -51,7 +22,7 @@ TEST(FieldMapLoopTraces, NameTheFieldMapsLoopAndItsEchoLevel)
     scansim::Report report;
     ASSERT_TRUE(scansim::prepareProtocol(host, {}, {}, report));
     host.limits().setDebugMaskRegistry(everyLoopTrace);
-    Capture traces;
+    const TraceCapture traces;
     ASSERT_FALSE(status::isFailure(host.entryPoints().prep(&host.prot(), &host.limits(), &host.expo())));
     scansim::MeasurementPlan plan;
     plan.sequence = "zeb_tolvik";
@@ -63,10 +34,10 @@ TEST(FieldMapLoopTraces, NameTheFieldMapsLoopAndItsEchoLevel)
     for (const char* text :
          {"SeqLoopFieldMapping::TrTiFillTimes: running", "SeqLoopFieldmapping::calcMeasurementTimeUsec:",
           "SeqLoopFieldMapping::RunInnerLoops: running", "echoes (2)", "Echoes"})
-        EXPECT_TRUE(traces.has(text)) << text;
+        EXPECT_TRUE(traces.contains(text)) << text;
     // No name of the base loop's own is left.
     for (const char* text : {"SeqLoop::RunInnerLoops", "SeqLoop::TrTiFillTimes", "SeqLoop::calcMeasurementTimeUsec"})
-        EXPECT_FALSE(traces.has(text)) << text;
+        EXPECT_FALSE(traces.contains(text)) << text;
 }
 
 } // namespace

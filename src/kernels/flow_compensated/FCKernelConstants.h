@@ -11,6 +11,10 @@ constexpr long debugLines = 0x80;       // line and partition per line, the reor
 // Printed before debug lines; the extension of the source file follows.
 constexpr const char* sourcePath = "src/kernels/flow_compensated/FCKernel";
 
+// Bits of the kernel mode the loop hands the kernel that ask for the k-space centre line.
+constexpr long kernelModeCentreLine = 0x02;
+constexpr long kernelModePhaseCorrection = 0x10;
+
 // Upper bound of the increment rounding of event times.
 constexpr double maxTime_us = 3.6e9;
 // Phases wrap at this many degrees (RF spoiling).

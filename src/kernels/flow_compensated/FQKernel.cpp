@@ -353,12 +353,8 @@ bool SeqBuildBlockZEBFQKernel::playEncodedLine(MrProt* prot, SeqLim* lim, SeqExp
         m_SSRefoc.run();
         m_SSComp.run();
     }
-    excitation.setAdditionalPhase(m_RFSpoilPhase);
-    if (!excitation.run(prot, lim, expo, slice)) {
-        setNLSStatus(excitation.getNLSStatus());
-        SEQ_TRACE_INFO("%s: Error in module: m_SBBExcitation.run()", operation);
+    if (!runExcitation(excitation, prot, lim, expo, slice, operation))
         return false;
-    }
     m_TABPE.run();
     m_TABPERefoc.run();
     if (isEncoding(e, SEQ::FLOW_DIR_PHASE)) {
@@ -388,17 +384,8 @@ bool SeqBuildBlockZEBFQKernel::runTiming(MrProt* prot, SeqLim* lim, SeqExpo* exp
     markEncoding(m_currentvenc, excitation);
     if (!playEncodedLine(prot, lim, expo, slice, excitation, operation))
         return false;
-    switch (prot->kSpace().dimension) {
-    case SEQ::DIM_2:
-        break;
-    case SEQ::DIM_3:
-        m_TAB3D.run();
-        m_TAB3DRefoc.run();
-        break;
-    default:
-        setNLSStatus(status::general, operation, "Dimension not allowed");
+    if (!runPartitionTables(*prot, operation))
         return false;
-    }
     if (m_SegmentCounter == 0 && m_Line == 0)
         for (long c = 0; c < std::min(m_Contrasts, maxContrasts); ++c) {
             MdhProxy& h = (c == 0 ? m_Readout : m_Readout2).getMDH();

@@ -260,6 +260,11 @@ protected:
                           bool lastInConcat);
     // A readout between its frequency/phase events, which carry the RF-spoiling phase.
     void playReadout(sFREQ_PHASE& set, sREADOUT& adc, sFREQ_PHASE& neg);
+    // The excitation with the spoil phase; false, with its status traced for `operation`, when it fails.
+    bool runExcitation(SeqBuildBlockHadamard& excitation, MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice,
+                       const char* operation);
+    // The partition tables of a 3D line; false for a dimension other than 2D and 3D.
+    bool runPartitionTables(const MrProt& prot, const char* operation);
     // A fill time on the gradient raster within 0 .. 3.6e9 us: rounded down here.
     virtual long roundFillTime(long fill_us) const;
     static void setEvalFlag(MdhProxy& mdh, MdhFlag flag, bool on);

@@ -4,35 +4,22 @@
 // no phase-stabilisation scan is played.
 
 #include "src/kernels/flow_compensated/SeqBuildBlockZEBFQKernel.h"
-#include "src/kernels/flow_compensated/SharedEchoCycle.h"
+#include "src/kernels/flow_compensated/SharedEchoKernel.h"
 
-class SeqBuildBlockZEBFQKernel_segm : public SeqBuildBlockZEBFQKernel
+class SeqBuildBlockZEBFQKernel_segm : public SharedEchoKernel<SeqBuildBlockZEBFQKernel>
 {
 public:
     explicit SeqBuildBlockZEBFQKernel_segm(SBBList* list = nullptr);
     ~SeqBuildBlockZEBFQKernel_segm() override;
 
-    bool run(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice) override;
-    bool reorder(MrProt* prot, SeqLim* lim, SeqExpo* expo) override;
-    void setCurrentIndices() override;
-    // The duration of a half cycle (the request the loop counts).
-    void calcDurationPerRequest() override;
-    long getNoOfReorderIndices() override;
-    bool setFTFlags(SeqExpo* expo) override;
     bool runTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice) override;
 
-    void setReorder(long segments, long slotsHalf) { m_Cycle.setReorder(segments, slotsHalf); }
-    void setPhaseMode(MyPhaseType mode) { m_Cycle.m_PhaseMode = mode; }
-    MyPhaseType getPhaseMode() const { return m_Cycle.m_PhaseMode; }
-    long getCurrentHeartPhase() const { return m_Readout.getMDH().getCphs(); }
-    void calcDurationPerRequest(MyPhaseType mode);
-    double getEnergyPerRequest(MyPhaseType mode);
-    using SeqBuildBlockZEBFCKernel::getEnergyPerRequest;
-    ReorderInfoSharedEcho& getSharedEchoReorderInfo() { return m_Cycle.m_ReorderInfoSharedEcho; }
-
 protected:
+    bool playSlot(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice, long start, long end, bool lastInMeas,
+                  bool lastInConcat) override;
+    long encodingsPerLine() const override { return m_NoOfVenc; }
+
+private:
     bool playEncoding(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice, long start, long end,
                       bool lastInMeas, bool lastInConcat);
-
-    SharedEchoCycle m_Cycle;
 };

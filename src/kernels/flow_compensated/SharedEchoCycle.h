@@ -23,7 +23,7 @@ class SharedEchoCycle
 {
 public:
     // Segments S and half the slots per cycle: N = 2 x slotsHalf, taken as they come.
-    void setReorder(long segments, long slotsHalf);
+    void setReorder(long segmentCount, long slotsHalf);
     long segments() const { return m_ReorderInfoSharedEcho.getNumber_SEG(); }
     long slots() const { return m_ReorderInfoSharedEcho.getNumber_RF(); }
     // The slot range [start, end) of a mode; false for an unknown mode.

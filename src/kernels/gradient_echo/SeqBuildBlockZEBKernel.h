@@ -8,6 +8,8 @@
 // fixed chains of virtual steps so that derived kernels change single steps. Times are long us on the 10 us gradient
 // raster, amplitudes mT/m, moments mT/m us, rise times us per mT/m, angles degrees.
 
+#include "src/kernels/WaterExcitationTrains.h"
+
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/blocks/SeqBuildBlock.h"
 #include "platform/blocks/SeqBuildBlockBinomialPulses.h"
@@ -35,6 +37,11 @@ public:
         WE_121_90 = 4,
         WE_121_180 = 5,
     };
+    // A function, not a static member object: such an object of a plug-in would keep the plug-in loaded.
+    static constexpr WaterExcitationTrains<WEMode> waterExcitationTrains()
+    {
+        return {WE_121_180, WE_11_180, WE_121_90, WE_11_MEDIUM};
+    }
 
     // What follows the last readout.
     enum ROGradientType

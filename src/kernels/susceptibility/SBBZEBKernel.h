@@ -9,6 +9,7 @@
 // every gradient for the extreme lines and finishes the events; run plays one repetition for the line and partition
 // set before.
 
+#include "src/kernels/WaterExcitationTrains.h"
 #include "src/kernels/susceptibility/LocalBlocks.h"
 #include "src/kernels/susceptibility/SBBPhaseEncode.h"
 #include "src/kernels/susceptibility/SBBReadOut.h"
@@ -36,6 +37,11 @@ public:
         WE121_90 = 4,
         WE121_180 = 5,
     };
+    // A function, not a static member object: such an object of a plug-in would keep the plug-in loaded.
+    static constexpr WaterExcitationTrains<WEMode> waterExcitationTrains()
+    {
+        return {WE121_180, WE11_180, WE121_90, WE11_medium};
+    }
     enum ROGradientType : long
     {
         Spoiler = 0,

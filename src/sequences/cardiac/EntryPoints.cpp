@@ -8,8 +8,8 @@
 #include "platform/protocol/SEQData.h"
 #include "platform/system/EntryPoints.h"
 #include "platform/system/SeqUT.h"
+#include "src/acquisition/CineEntryPoints.h"
 #include "src/common/BuildTarget.h"
-#include "src/kernels/flow_compensated/FCKernelLoop.h"
 
 namespace {
 
@@ -22,11 +22,7 @@ constexpr long retroTestOrigin = 1;
 extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo, SEQCheckMode*)
 {
     traceEntry(*lim, "fSEQCheck");
-    const Status lines = fc_kernel::nameCheckedLines(RunLoop, Kernel, *prot);
-    if (lines != status::ok)
-        return lines;
-    return RunLoop.check(fSEQRunKernel, prot, lim, expo, asSLC, Kernel.getReadOutAddress()) ? status::ok
-                                                                                            : RunLoop.getNLSStatus();
+    return cine::checkNamedLines(RunLoop, Kernel, fSEQRunKernel, prot, lim, expo, asSLC);
 }
 
 extern "C" SEQ_EXPORT Status fSEQRun(MrProt* prot, SeqLim* lim, SeqExpo* expo)

@@ -1,8 +1,9 @@
-// fSEQPrep: rules, slice positions, kernel and loop preparation, the asymmetry search, fill times, measurement time,
-// energy and exports.
+// fSEQPrep: rules, slice positions, kernel and loop preparation, the saturation blocks, the asymmetry search, fill
+// times and energy; then the results (PreparationExports.cpp).
 
 #include "src/sequences/cardiac/Preparation.h"
 #include "src/common/Steps.h"
+#include "src/sequences/cardiac/PreparationSteps.h"
 
 #include "src/sequences/cardiac/Globals.h"
 #include "src/sequences/cardiac/PreparationRules.h"
@@ -10,112 +11,31 @@
 
 #include "platform/loops/RxGain.h"
 #include "platform/loops/SequenceUtilities.h"
-#include "platform/protocol/CoilContext.h"
-#include "platform/protocol/KSpaceRules.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/EntryPoints.h"
 #include "platform/system/HardwareProxies.h"
-#include "platform/system/SeqUT.h"
+#include "src/acquisition/CinePreparation.h"
 #include "src/acquisition/CineSaturations.h"
 #include "src/acquisition/CineTiming.h"
 #include "src/common/BuildTarget.h"
+#include "src/common/Units.h"
 #include "src/kernels/flow_compensated/FCKernelLoop.h"
 
 #include <algorithm>
-#include <cmath>
-#include <iostream>
 #include <type_traits>
 
 using namespace cine;
+using namespace cardiac_preparation;
 
 namespace {
 
-constexpr const char* functionName = "fSEQPrep";
-
 constexpr double startAsymmetry = 0.3;
-constexpr double symmetricEcho = 0.5;
 constexpr double asymmetryStep = (0.2 + 0.2 / 16.0) / 2.0;
-constexpr int asymmetryTrials = 5;
 constexpr long rxGainThreshold = 10;
-constexpr long applicationCard = 8;
 constexpr long simultaneousPreparingTimeFloor_us = 500000;
 constexpr long simultaneousPreparingTRs = 3;
-constexpr long raveDataRateParam = 31;
-constexpr long raveOnlineParam = 30;
-constexpr long raveSliceParam = 25;
-constexpr long ravaScheme = 2;
-constexpr double ms_per_us = 0.001;
-constexpr unsigned long timeEstimateContext = SEQ::PREP_CONTEXT_TIME_ESTIMATE;
-constexpr const char* retroProgram = "%ValdrinRavaProgs%\\RavaProgram2D";
-constexpr const char* sharedPhasesProgram = "%ValdrinRavaProgs%\\CineBelva_RavaProgram2D";
-
-// Debug-mask bits of the kernel's mask.
-constexpr long debugSteps = 0x80;
-constexpr long debugTiming = 0x02;
-constexpr long debugEstimate = 0x04;
-constexpr long debugKernel = 0x01;
-
-bool debug(long bits)
-{
-    return (Kernel.getDebugMaskRegistry() & bits) != 0;
-}
-
-template <class T> void debugLine(const char* label, T value)
-{
-    std::cout << cardiacTraits.sourcePath << ": " << label << value << std::endl;
-}
-
-bool hasInversion(const MrProt& prot)
-{
-    return prot.preparations().inversion != SEQ::INVERSION_OFF;
-}
-
-bool simultaneous(const MrProt& prot)
-{
-    return prot.simultaneousExcitation != SEQ::SIMULTANEOUS_EXCITATION_OFF;
-}
-
-struct Preparation;
-template <class K> void setSharedPhaseReorder(K& kernel, long segments);
-template <class K> double kernelEnergy(K& kernel, const Preparation& p);
-
-struct Preparation
-{
-    MrProt& prot;
-    SeqLim& lim;
-    SeqExpo& expo;
-    long linesToMeasure = 0;
-    long partitionsToMeasure = 1;
-    long measurements = 1;
-    long phases = 1;
-    LoopCounts loop;
-    RequestCounts requests;
-    double listEnergy = 0.0;
-    double kernelEnergy = 0.0;
-    long TIneeded = 0;
-    long TRneeded = 0;
-
-    Preparation(MrProt& pr, SeqLim& l, SeqExpo& e) : prot(pr), lim(l), expo(e) {}
-
-    bool binarySearch() const { return lim.isContextPrepForBinarySearch(); }
-    bool searchesAsymmetry() const { return prot.kSpace().asymmetricEcho && !binarySearch() && prot.contrasts < 2; }
-
-    // The exit of the reported failures: the negative fill time of the last fill calculation, the exit trace.
-    Status fail(Status s)
-    {
-        expo.setNegativeFillTime(cardiacTiming.negativeFillTime);
-        traceExit(lim, functionName);
-        return s;
-    }
-    Status report(const char* text, Status s, bool silentInSearch = false)
-    {
-        if (!(silentInSearch && binarySearch()))
-            std::printf("%s Error from %s \n", functionName, text);
-        return fail(s);
-    }
-};
 
 // The shared-phases kernel orders its lines by segment groups of S / 2 + 1 shared phases.
 template <class K> void setSharedPhaseReorder(K& kernel, long segments)
@@ -143,11 +63,8 @@ template <class K> double kernelEnergy(K& kernel, const Preparation& p)
 
 Status checkRules(Preparation& p)
 {
-    long position = 0;
-    const MeasPatient patient;
-    const Status positionStatus = patient.getPosition(position);
-    if (status::isFailure(positionStatus))
-        return p.report("getPosition", positionStatus);
+    if (const StepFailure position = checkPatientPosition(); position.failed())
+        return p.report(position);
     const RuleResult first = checkContrastAndSegmentRules(p.prot);
     if (first.refused())
         return p.report(first.text, status::general, first.silentInSearch);
@@ -181,24 +98,15 @@ Status checkRules(Preparation& p)
 
 Status countKSpace(Preparation& p)
 {
-    // Fewer than one segment has no lines to measure.
-    Status lines = p.prot.segments() < 1 ? status::tooFewLines : linesToMeasure(p.prot, p.linesToMeasure);
-    if (status::isFailure(lines))
-        return p.report("Missing lines to measure", lines);
+    if (const StepFailure encodings = countEncodings(p.prot, p.linesToMeasure, p.partitionsToMeasure);
+        encodings.failed())
+        return p.report(encodings);
     p.measurements = p.prot.repetitions + 1;
     p.phases = std::max(1L, p.prot.phases());
-    if (p.prot.is3D()) {
-        const Status partitions = partitionsToMeasure(p.prot, p.partitionsToMeasure);
-        if (status::isFailure(partitions))
-            return p.report("Missing Partitions to measure", partitions);
-    } else {
-        p.partitionsToMeasure = 1;
-    }
     if (hasInversion(p.prot))
         RunLoop.setInterleavedIRAllowed(false);
-    const Status slices = fSUPrepSlicePosArray(&p.prot, &p.lim, asSLC);
-    if (status::isFailure(slices))
-        return p.report("fSUPrepSlicePosArray", slices);
+    if (const StepFailure slices = placeSlices(p.prot, p.lim, asSLC); slices.failed())
+        return p.report(slices);
     return status::ok;
 }
 
@@ -282,7 +190,16 @@ Status countRequests(Preparation& p)
 
 // ---- saturation blocks ------------------------------------------------------------------------------------------
 
-const CineSaturationBlocks saturationBlocks{RSat, CSatFat, CSatWat, MSat};
+const CineSaturationBlocks saturationBlocks{RSat, CSatFat, &CSatWat, MSat};
+
+} // namespace
+
+long cardiac_preparation::outsideBlocksDuration()
+{
+    return cineSaturationDuration(saturationBlocks);
+}
+
+namespace {
 
 void setUpSaturations(Preparation& p)
 {
@@ -295,7 +212,7 @@ void setUpSaturations(Preparation& p)
     const long perTR =
         inKernel ? (cardiacTraits.sharedPhases ? sharedPhaseSlots(p.prot.segments()) : std::max(1L, p.prot.segments()))
                  : 1;
-    MSat.setEffTrTime(static_cast<double>(p.prot.tr()[0] / perTR / sliceDivisor) * ms_per_us);
+    MSat.setEffTrTime(static_cast<double>(p.prot.tr()[0] / perTR / sliceDivisor) * units::ms_per_us);
 
     const bool spoilInKernel = p.prot.preparations().hasTSat() || inKernel;
     SpoilGrad.setRequestsPerMeasurement(
@@ -309,14 +226,6 @@ void setUpSaturations(Preparation& p)
         tag->setIdent("ZebFC");
         tag->setGSWDGradientPerformance(&p.prot, &p.lim);
     }
-}
-
-long outsideBlocksDuration()
-{
-    long sum = CSatFat.getDurationPerRequest() + CSatWat.getDurationPerRequest() + MSat.getDurationPerRequest();
-    for (SeqBuildBlockRSat& band : RSat)
-        sum += band.getDurationPerRequest();
-    return sum;
 }
 
 // The saturation times before and inside the kernel. Without a travelling saturation the spoiler after the outside
@@ -402,18 +311,16 @@ Status searchAsymmetry(Preparation& p)
     computeTimingValues(p.prot);
     if (!searchStepEvaluated(p))
         return RunLoop.getNLSStatus();
-    // Each trial that fits moves the echo closer to the centre by half the step of the trial before.
-    double best = Kernel.getAsymmetry();
-    for (int j = 0; j < asymmetryTrials; ++j) {
-        Kernel.setAsymmetry(best + asymmetryStep / static_cast<double>(1 << j), &p.prot);
-        if (!Kernel.prep(&p.prot, &p.lim, &p.expo))
-            continue;
-        computeTimingValues(p.prot);
-        if (searchStepEvaluated(p))
-            best = Kernel.getAsymmetry();
-    }
-    if (best >= symmetricEcho)
-        best = symmetricEcho;
+    const double best =
+        searchTowardsSymmetry(Kernel.getAsymmetry(), asymmetryStep, [&](double asymmetry) -> std::optional<double> {
+            Kernel.setAsymmetry(asymmetry, &p.prot);
+            if (!Kernel.prep(&p.prot, &p.lim, &p.expo))
+                return std::nullopt;
+            computeTimingValues(p.prot);
+            if (!searchStepEvaluated(p))
+                return std::nullopt;
+            return Kernel.getAsymmetry();
+        });
     Kernel.setAsymmetry(best, &p.prot);
     if (debug(debugSteps))
         debugLine("finally used asymmetry is: ", best);
@@ -449,171 +356,6 @@ Status energyAndGain(Preparation& p)
     const Status gain = fSSLSetRxGain(fSURxGainCode(&p.prot, &p.lim, rxGainThreshold, 0), &p.prot, &p.lim);
     if (status::isFailure(gain))
         return p.report("fSSLSetRxGain", gain);
-    return status::ok;
-}
-
-SharedPhaseTiming sharedPhaseTiming(const Preparation& p)
-{
-    SharedPhaseTiming t;
-    t.rfSpacing = Kernel.getRFSpacing();
-    t.kernelTimeBasic = Kernel.getKernelTimeBasic();
-    t.kernelSegments = Kernel.getSegments();
-    t.regularSat = Kernel.isRegularSat();
-    t.satInKernel = Kernel.isTSatRequired() || Kernel.isRegularSat();
-    t.satBlocks = t.regularSat ? outsideBlocksDuration() : 0;
-    t.spoilerAndTSat =
-        SpoilGrad.getDurationPerRequest() + (p.prot.preparations().hasTSat() ? TSat.getDurationPerRequest() : 0);
-    t.kernelWithSats = cardiacTiming.kernelWithSatsTime;
-    return t;
-}
-
-double measurementTime(Preparation& p)
-{
-    TimeInputs in;
-    in.tr = p.prot.tr()[0];
-    in.interleaved = p.prot.isInterleaved();
-    in.simultaneous = simultaneous(p.prot);
-    in.reorderIndices = Kernel.getNoOfReorderIndices();
-    in.segments = p.prot.segments();
-    in.slices = p.prot.slices();
-    in.phases = p.phases;
-    in.averages = p.prot.averages;
-    in.linesToMeasure = p.linesToMeasure;
-    in.triggerHalts = RunLoop.getdScanTimeTrigHalt(0);
-    in.tagging = p.prot.preparations().tagging != SEQ::TAGGING_NONE;
-    in.taggingTime = static_cast<double>(GridTag.getDurationPerRequest() + LineTag.getDurationPerRequest()) *
-                     static_cast<double>(p.requests.taggingRequests);
-    in.delayBetweenConcats = p.prot.td()[0];
-    double t = cardiacTraits.sharedPhases ? sharedPhasesMeasurementTime(in, p.loop, sharedPhaseTiming(p))
-                                          : measurementTimeOf(in, p.loop);
-    if (p.prot.physiology().breathHold)
-        t = RunLoop.getMeasurementTimeUsec(&p.prot, &p.lim, 0);
-    else
-        t += RunLoop.getExtraMeasurementTime_us(0);
-    RunLoop.setdMeasureTimeUsec(t, 0);
-    return t;
-}
-
-void debugSummary(const Preparation& p, double measureTime)
-{
-    if (debug(debugSteps)) {
-        debugLine("Segments                      ", p.prot.segments());
-        debugLine("(min) Measured Scans          ", p.prot.segments());
-        debugLine("linestomeasure                ", p.linesToMeasure);
-        debugLine("partitionstomeasure           ", p.partitionsToMeasure);
-        debugLine("NoOfReorderIndices            ", Kernel.getNoOfReorderIndices());
-    }
-    if (debug(debugTiming)) {
-        debugLine("Calculated TrMin:             ", cardiacTiming.kernelWithSatsTime);
-        debugLine("Calculated  ScanTimeAllSats:  ", cardiacTiming.outsideSatTime);
-        debugLine("Tr (set in protocol):         ", p.prot.tr()[0]);
-    }
-    if (debug(debugSteps)) {
-        debugLine("Concats:                      ", p.loop.concatenations);
-        debugLine("dRfEnergyInSRFs:              ", p.kernelEnergy);
-        debugLine("lKernelCalls:                 ", p.requests.kernelCalls);
-        debugLine("Multiplicator:                ", p.prot.segments());
-        debugLine("Tr:                           ", p.prot.tr()[0]);
-        debugLine("Calculated  measure time:     ", measureTime);
-        debugLine("Toktoktok time:               ", RunLoop.getTokTokTokTime());
-        debugLine("dPrepareTimeUsec:             ", RunLoop.getPrepareTimeUsec());
-        debugLine("dScanTimeTrigHalt:            ", RunLoop.getdScanTimeTrigHalt(0));
-        debugLine("lNoiseMeasTime:               ", 0);
-    }
-    if (debug(debugTiming))
-        debugLine("Runloop Energy:               ", RunLoop.getEnergy(&p.prot));
-    if (debug(debugSteps))
-        debugLine("Echo line (Prot):             ", std::lround(p.prot.kSpace().baseResolution / 2.0));
-    if (debug(debugKernel))
-        std::cout << cardiacTraits.sourcePath << ": Kernel information:           " << Kernel << std::endl;
-}
-
-long rrOfFirstSignal(const MrProt& prot)
-{
-    const long signal = prot.physiology().signal1;
-    return MrPhysiology::indexOf(signal) >= 0 ? prot.physiology().signal(signal).rrInterval_ms : 0;
-}
-
-void exportTimes(Preparation& p, double measureTime)
-{
-    p.expo.setMeasureTimeUsec(measureTime);
-    p.expo.setTotalMeasureTimeUsec(RunLoop.getTotalMeasTimeUsec(&p.prot, &p.lim));
-    if constexpr (!build::isHost)
-        return;
-    const long context = p.lim.getSeqBuffContext().word();
-    if (context != 0 && (context & timeEstimateContext) == 0)
-        return;
-    long halts = 0;
-    if (physioSelection.method1 == SEQ::METHOD_TRIGGERING) {
-        const long halt = RunLoop.getTrigHaltDuration();
-        if (halt >= 1)
-            halts = static_cast<long>((RunLoop.getdScanTimeTrigHalt(1) * static_cast<double>(p.prot.repetitions) +
-                                       RunLoop.getdScanTimeTrigHalt(0)) /
-                                      static_cast<double>(halt));
-    } else if (physioSelection.method1 == SEQ::METHOD_RETROGATING) {
-        halts = p.measurements;
-    }
-    cSeqUT::setExpectedPhysioHalts(halts);
-    const double estimate = fSUGetEstimatedMeasTimeUsec(&p.prot, &p.expo, halts, rrOfFirstSignal(p.prot));
-    p.expo.setEstimatedMeasureTimeUsec(estimate);
-    if (debug(debugEstimate))
-        std::cout << "TrigHalts " << halts << " (method init once) estimated scan time " << estimate << std::endl;
-}
-
-Status exportResults(Preparation& p)
-{
-    p.expo.setRFEnergyInSequence_Ws(RunLoop.getEnergy(&p.prot) + p.listEnergy + p.kernelEnergy);
-    long measured = 0;
-    const Status lines = linesToMeasure(p.prot, measured);
-    if (status::isFailure(lines))
-        return p.report("Missing lines to measure", lines);
-    p.expo.setMeasuredPELines(measured);
-    p.expo.setMeasured3dPartitions(p.partitionsToMeasure);
-    p.expo.setNegativeFillTime(cardiacTiming.negativeFillTime);
-    p.expo.setNoOfDisplayedAsymmetricEchoes(p.prot.contrasts);
-    p.expo.setAsymmetricEcho(0, Kernel.getAsymmetry());
-    if (p.prot.contrasts == 2)
-        p.expo.setAsymmetricEcho(1, Kernel.getAsymmetry());
-    p.expo.setNoOfImagScanPerPhaseStabScan(p.prot.contrasts);
-    p.expo.setApplicationCard(applicationCard);
-    const char* sequenceString = hasInversion(p.prot) ? "tfl" : (p.prot.fastImaging().rfSpoiling ? "fl" : "mo");
-    fSUSetSequenceString(sequenceString, &p.prot, &p.expo);
-    Kernel.setFTFlags(&p.expo);
-    p.expo.setRelevantReadoutsForMeasTime(RunLoop.getNumberOfRelevantADCs());
-    const long segments = std::max(1L, p.prot.segments());
-    p.expo.setSharedDimension(cardiacTraits.sharedPhases ? 2 : 1);
-    if constexpr (cardiacTraits.scaleFactor3D)
-        p.expo.setAdditionalScaleFactor(p.prot.is3D() ? 3.0 : 1.0);
-    p.expo.setPCAlgorithm(1);
-    long phaseCorScans = 0;
-    if (p.prot.recon().hasRealPart())
-        phaseCorScans = p.prot.contrasts * segments;
-    else if (!cardiacTraits.sharedPhases && physioSelection.method1 == SEQ::METHOD_RETROGATING)
-        phaseCorScans = p.linesToMeasure / segments;
-    p.expo.setPhaseCorScans(phaseCorScans);
-    return status::ok;
-}
-
-Status chooseReconstruction(Preparation& p)
-{
-    const long segments = std::max(1L, p.prot.segments());
-    // The shared-phases build has no retrospective gating.
-    const bool retro = !cardiacTraits.sharedPhases && physioSelection.method1 == SEQ::METHOD_RETROGATING;
-    if (!retro) {
-        const double rate = RunLoop.getDataRateMBytePerSec(&p.prot, &p.lim, p.prot.contrasts * segments);
-        if (!RunLoop.setRavaProgram(&p.prot, &p.lim, &p.expo, rate, ravaScheme))
-            return RunLoop.getNLSStatus();
-    }
-    if (cardiacTraits.sharedPhases || retro) {
-        p.expo.setRAVAProgramParam(raveDataRateParam,
-                                   static_cast<long>(RunLoop.getDataRateMBytePerSec(&p.prot, &p.lim, 1) * 1000.0));
-        p.lim.setRAVAProgramFilename(cardiacTraits.sharedPhases ? sharedPhasesProgram : retroProgram);
-        p.expo.setOnlineFFT(1);
-        p.expo.setRAVAProgramParam(raveOnlineParam, 1);
-    }
-    if constexpr (cardiacTraits.cardiacSimultaneousRule)
-        if (simultaneous(p.prot) && p.prot.slices() % (4 * std::max(1L, p.prot.concatenations())) != 0)
-            p.expo.setRAVAProgramParam(raveSliceParam, p.expo.getRAVAProgramParam(raveSliceParam) | 1);
     return status::ok;
 }
 

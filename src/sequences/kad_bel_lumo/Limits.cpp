@@ -7,6 +7,7 @@
 
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/EntryPoints.h"
+#include "src/acquisition/CineEntryPoints.h"
 #include "src/acquisition/LimitValues.h"
 #include "src/common/BuildTarget.h"
 
@@ -199,12 +200,10 @@ extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
 
     RunLoop.initRegistryEntries();
     RunLoop.setPerformOscBit(false);
-    if (Kernel.setPointerToCalculationLimits(&myCalcLimits) == 0) {
-        const char* text = "Kernel.setPointerToCalculationLimits failed";
-        SEQ_TRACE_ERROR("%s", text);
-        SEQ_TRACE_INFO("%s: %s", functionName, text);
-        return Kernel.getNLSStatus();
-    }
+    const Status limits =
+        cine::giveCalculationLimits(Kernel, myCalcLimits, "Kernel.setPointerToCalculationLimits failed");
+    if (limits != status::ok)
+        return limits;
     if constexpr (build::isHost) {
         const Status host = initialiseHost(*lim);
         if (host != status::ok)

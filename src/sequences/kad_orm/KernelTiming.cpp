@@ -1,5 +1,7 @@
 #include "src/sequences/kad_orm/KernelTiming.h"
+
 #include "src/common/Steps.h"
+#include "src/sequences/kad_orm/KernelTimingSteps.h"
 
 #include "src/sequences/kad_orm/Globals.h"
 
@@ -19,11 +21,7 @@
 
 namespace {
 
-constexpr const char* functionName = "fSEQCalculateKernel";
-
-// Debug-mask bits: timing chart and traces in a limit search; pulse and readout details.
-constexpr unsigned long chartBits = 0x210;
-constexpr unsigned long detailBits = 0x220;
+using namespace kad_orm_timing;
 
 constexpr long sincDuration_us = 2000;
 constexpr long sincSamples = 500;
@@ -38,11 +36,8 @@ constexpr double requiredSlicePolarity = -1.0;
 // The slice thicknesses the excitation block sizes its lobes for (mm).
 constexpr double thicknessSteps_mm[] = {2.0, 3.0, 5.1, 10.1, 20.0, 70.0};
 
-// Readout: before the flat top of the readout gradient, this much margin (us).
-constexpr long readoutLeadIn_us = 10;
 constexpr long minimumSpoilerMoment = 60000;     // mT/m us
 constexpr double spoilerFractionOfReadout = 0.5; // of the readout's moment
-constexpr long emptyPartitionLobe_us = 10;
 
 constexpr long maxNucleusIndex = 9;
 
@@ -69,65 +64,6 @@ const char* tonePulseName(const MrProt& prot)
         if (tone.type == type && tone.mirrored == mirrored)
             return tone.name;
     return flatTonePulse;
-}
-
-struct Context
-{
-    MrProt* prot;
-    SeqLim* lim;
-    SeqExpo* expo;
-    long sbbTime;
-    long rampTime;
-    double maxAmpl;
-    double minRiseTime;
-    long dwell = 0; // ns per column
-    long columns = 0;
-    long centre = 0; // centre column
-    double roAmplitude = 0.0;
-    long roRamp = 0;
-
-    bool hasBits(unsigned long bits) const { return (lim->getSeqDebugMode() & bits) == bits; }
-    bool chart() const { return hasBits(chartBits); }
-    long flowComp() const { return prot->flowCompensation()[0]; }
-    bool is3D() const { return prot->kSpace().dimension == SEQ::DIM_3; }
-    long echoTime() const { return ADC01_lStart + centre * dwell / 1000; }
-    long rfEnd() const { return SBBExcitation.getlStartTimeInEventBlock() + SBBExcitation.getlRFLockTime(); }
-};
-
-// A failure of the calculation: silent in a limit search unless the chart is asked for.
-Status fail(const Context& c, Status s, const char* format, long a = 0, long b = 0)
-{
-    if (c.lim->isContextPrepForBinarySearch() && !c.chart())
-        return s;
-    SEQ_TRACE_ERROR(format, functionName, a, b);
-    return s;
-}
-
-Status eventStatus(const sGRAD_PULSE_BASE& event)
-{
-    return event.getNLSStatus();
-}
-
-constexpr const char* dots = ". . . . . . . .";
-constexpr const char* column = ". . . . . . . . . . .";
-
-enum class ChartColumn
-{
-    Phase,
-    Read,
-    Slice,
-};
-
-void chartGradient(const Context& c, const char* label, long start, const sGRAD_PULSE_BASE& g, ChartColumn where)
-{
-    if (!c.chart())
-        return;
-    char cell[40];
-    std::snprintf(cell, sizeof cell, "%5.2f/%4ld/%5ld/%4ld", g.getAmplitude(), g.getRampUpTime(), g.getDuration(),
-                  g.getRampDownTime());
-    std::printf("%8ld  %-3s . . .   %s  . . . . .  %s  %s  %s  . . . . . .\n", start, label, dots,
-                where == ChartColumn::Phase ? cell : column, where == ChartColumn::Read ? cell : column,
-                where == ChartColumn::Slice ? cell : column);
 }
 
 Status prepareExcitationPulse(Context& c)
@@ -266,12 +202,6 @@ Status prepareReadoutGradient(Context& c)
     return status::ok;
 }
 
-void setLobeLimits(sGRAD_PULSE_BASE& lobe, double maxAmpl, double riseTime)
-{
-    lobe.setMaxMagnitude(maxAmpl);
-    lobe.setMinRiseTime(riseTime);
-}
-
 // Two lobes before the readout that null the read moment and its first moment at the echo.
 Status prepareFlowCompensatedPrephaser(Context& c, long flatToEcho)
 {
@@ -348,128 +278,6 @@ Status prepareSpoiler(Context& c)
     return status::ok;
 }
 
-long tableCount(long toMeasure, long centre)
-{
-    return std::max(toMeasure - centre + 1, centre + 1);
-}
-
-// An encoding lobe that ends when the readout's ramp-up ends, and its rewinder from the readout's end.
-long encodingStart(const sGRAD_PULSE_BASE& table)
-{
-    return fRoundUpToGradientRaster(static_cast<double>(ADC01_lStart)) - table.getRampDownTime() - table.getDuration() -
-           readoutLeadIn_us;
-}
-
-long rewinderStart(const Context& c)
-{
-    return fRoundUpToGradientRaster(static_cast<double>(ADC01_lStart) +
-                                    static_cast<double>(c.dwell) * c.columns * 0.001);
-}
-
-Status preparePhaseTables(Context& c)
-{
-    const long count = tableCount(lLinesToMeasure, lCenterLine);
-    const double riseTime = 2.0 * static_cast<double>(c.rampTime) / c.maxAmpl;
-    setLobeLimits(sTAB01, c.maxAmpl, riseTime);
-    if (!sTAB01.prepPEShortestTime(c.prot, SEQ::DIR_ASCENDING, 0.0, count) || !sTAB01.check())
-        return eventStatus(sTAB01);
-    TAB01_lStart = encodingStart(sTAB01);
-    chartGradient(c, "T01", TAB01_lStart, sTAB01, ChartColumn::Phase);
-    if (TAB01_lStart < c.rfEnd())
-        return fail(c, status::negativeTEFill, "%s: SEQU__NEGATIV_TEFILL from TAB01/SBBEx ");
-    setLobeLimits(sTAB02, c.maxAmpl, riseTime);
-    if (!sTAB02.prepPEShortestTime(c.prot, SEQ::DIR_DESCENDING, 0.0, count) || !sTAB02.check())
-        return eventStatus(sTAB02);
-    TAB02_lStart = rewinderStart(c);
-    chartGradient(c, "T02", TAB02_lStart, sTAB02, ChartColumn::Phase);
-    return status::ok;
-}
-
-Status preparePartitionTables(Context& c)
-{
-    if (c.is3D()) {
-        const long count = tableCount(lPartitionsToMeasure, lCenterPartition);
-        const double riseTime = static_cast<double>(c.rampTime) / c.maxAmpl;
-        setLobeLimits(sTAB03, c.maxAmpl, riseTime);
-        setLobeLimits(sTAB04, c.maxAmpl, riseTime);
-        if (!sTAB03.prep3DShortestTime(c.prot, SEQ::DIR_ASCENDING, 0.0, count))
-            return eventStatus(sTAB03);
-        if (!sTAB04.prep3DShortestTime(c.prot, SEQ::DIR_DESCENDING, 0.0, count))
-            return eventStatus(sTAB04);
-    } else {
-        // 2D: empty partition lobes, placed and checked as the tables of 3D are; prep3D then gives them no moment.
-        if (!sTAB03.prepAmplitude(emptyPartitionLobe_us, emptyPartitionLobe_us, emptyPartitionLobe_us, 0.0))
-            return eventStatus(sTAB03);
-        if (!sTAB04.prepAmplitude(emptyPartitionLobe_us, emptyPartitionLobe_us, emptyPartitionLobe_us, 0.0))
-            return eventStatus(sTAB04);
-    }
-    TAB03_lStart = encodingStart(sTAB03);
-    chartGradient(c, "T03", TAB03_lStart, sTAB03, ChartColumn::Slice);
-    if (!sTAB03.check())
-        return eventStatus(sTAB03);
-    TAB04_lStart = rewinderStart(c);
-    chartGradient(c, "T04", TAB04_lStart, sTAB04, ChartColumn::Slice);
-    if (!sTAB04.check())
-        return eventStatus(sTAB04);
-    return status::ok;
-}
-
-Status prepareSliceRefocusing(Context& c)
-{
-    const GradAxisDataForSBBExcitation gs = SBBExcitation.getGSData();
-    if (c.chart())
-        std::printf("%8ld  EXC . . .   %s  . . . . .  %s  %s  %5.2f/%4ld/%5d/%4ld  . . . . . .\n",
-                    SBBExcitation.getlStartTimeInEventBlock(), dots, column, column, gs.getdLastAmplitude(),
-                    gs.getlFirstRampUpTime(), -1, gs.getLastRampDownTime());
-    setLobeLimits(sGS_03, c.maxAmpl, c.minRiseTime);
-    setLobeLimits(sGS_05, c.maxAmpl, c.minRiseTime);
-    const long fc = c.flowComp();
-    if (fc == SEQ::FLOW_COMPENSATION_READ_SLICE || fc == SEQ::FLOW_COMPENSATION_SLICE) {
-        if (!SBBExcitation.calculateShortestFlowCompGradients(c.prot, c.lim, &sGS_03, &sGS_05, 0.0, SEQ::AXIS_SLICE,
-                                                              1.0))
-            return fail(c, SBBExcitation.getNLSStatus(), "%s: SBBExcitation.calculateShortestFlowCompGradients failed");
-    } else {
-        if (!sGS_03.prepSymmetricTOTShortestTime(gs.getdRequiredRefocusingMoment()) || !sGS_03.check())
-            return eventStatus(sGS_03);
-        if (!sGS_05.prepAmplitude(0, 0, 0, 0.0))
-            return eventStatus(sGS_05);
-    }
-    if (!SBBExcitation.checkGradients(c.prot, c.lim))
-        return fail(c, SBBExcitation.getNLSStatus(), "%s: SBBExcitation.checkGradients failed");
-    GS_03_lStart = SBBExcitation.getlStartTimeInEventBlock() + gs.getlBusyTime();
-    chartGradient(c, "GS3", GS_03_lStart, sGS_03, ChartColumn::Slice);
-    if (!sGS_03.prep() || !sGS_03.check())
-        return eventStatus(sGS_03);
-    GS_05_lStart = GS_03_lStart + sGS_03.getTotalTime();
-    chartGradient(c, "GS5", GS_05_lStart, sGS_05, ChartColumn::Slice);
-    if (!sGS_05.prep() || !sGS_05.check())
-        return eventStatus(sGS_05);
-    const long end = GS_05_lStart + sGS_05.getTotalTime();
-    if (end > TAB03_lStart)
-        return fail(c, status::negativeTEFill, "%s: SEQU__NEGATIV_TEFILL from GS05/TAB03: %d %d", end, TAB03_lStart);
-    if (c.chart())
-        std::cout << "EchoTime=" << c.prot->te()[0] << std::endl;
-    return status::ok;
-}
-
-long endOf(long start, const sGRAD_PULSE_BASE& g)
-{
-    return start + g.getTotalTime();
-}
-
-Status fitFillTimes(Context& c)
-{
-    FINISH_lStart = std::max({endOf(TAB04_lStart, sTAB04), endOf(TAB02_lStart, sTAB02), endOf(GR_RO_lStart, sGR_RO),
-                              endOf(GR_sp.getStartTime(), GR_sp)});
-    const long trMin = FINISH_lStart + c.sbbTime;
-    if (c.chart())
-        SEQ_TRACE_INFO("%s: TRmin = %ld, TR[0] = %ld", functionName, trMin, c.prot->tr()[0]);
-    long fill = 0;
-    if (!mySeqLoop.TrTiFillTimes(c.prot, c.lim, c.expo, trMin, 1, 0, 0, FINISH_lStart, c.sbbTime, &fill))
-        return fail(c, mySeqLoop.getNLSStatus(), "%s: mySeqLoop.TrTiFillTimes failed");
-    return status::ok;
-}
-
 using Step = Status (*)(Context&);
 constexpr Step timingSteps[] = {
     prepareExcitationPulse, configureExcitation,     prepareExcitation, placeReadout,
@@ -479,19 +287,45 @@ constexpr Step timingSteps[] = {
 
 } // namespace
 
+namespace kad_orm_timing {
+
+void chartGradient(const Context& c, const char* label, long start, const sGRAD_PULSE_BASE& g, ChartColumn where)
+{
+    if (!c.chart())
+        return;
+    char cell[40];
+    std::snprintf(cell, sizeof cell, "%5.2f/%4ld/%5ld/%4ld", g.getAmplitude(), g.getRampUpTime(), g.getDuration(),
+                  g.getRampDownTime());
+    std::printf("%8ld  %-3s . . .   %s  . . . . .  %s  %s  %s  . . . . . .\n", start, label, dots,
+                where == ChartColumn::Phase ? cell : column, where == ChartColumn::Read ? cell : column,
+                where == ChartColumn::Slice ? cell : column);
+}
+
+void setLobeLimits(sGRAD_PULSE_BASE& lobe, double maxAmpl, double riseTime)
+{
+    lobe.setMaxMagnitude(maxAmpl);
+    lobe.setMinRiseTime(riseTime);
+}
+
+} // namespace kad_orm_timing
+
 ReadoutColumns readoutColumnsFor(long baseResolution)
 {
+    // Two base resolutions have columns of their own, with the centre 50 columns in; the others keep five eighths
+    // of their columns, the centre one eighth in.
+    struct OwnColumns
+    {
+        long baseResolution;
+        long columns;
+    };
+    constexpr OwnColumns ownColumns[] = {{256, 178}, {320, 210}};
+    constexpr long ownCentre = 50;
     constexpr long eighths = 8;
     constexpr long keptEighths = 5;
-    constexpr long asymmetricCentre = 50;
-    switch (baseResolution) {
-    case 256:
-        return {178, asymmetricCentre};
-    case 320:
-        return {210, asymmetricCentre};
-    default:
-        return {keptEighths * (baseResolution / eighths), baseResolution / eighths};
-    }
+    for (const OwnColumns& own : ownColumns)
+        if (own.baseResolution == baseResolution)
+            return {own.columns, ownCentre};
+    return {keptEighths * (baseResolution / eighths), baseResolution / eighths};
 }
 
 Status fSEQCalculateKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lSBBTime, long lRampTime, double MaxAmpl,

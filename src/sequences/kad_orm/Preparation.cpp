@@ -1,5 +1,7 @@
 #include "src/sequences/kad_orm/Preparation.h"
 
+#include "src/sequences/kad_orm/PreparationSteps.h"
+
 #include "src/sequences/kad_orm/Globals.h"
 #include "src/sequences/kad_orm/KernelTiming.h"
 #include "src/sequences/kad_orm/Limits.h"
@@ -14,6 +16,7 @@
 #include "platform/system/HardwareProxies.h"
 #include "src/acquisition/Quorra.h"
 #include "src/common/RasterRounding.h"
+#include "src/common/Steps.h"
 #include "src/common/Trace.h"
 
 #include <cmath>
@@ -22,10 +25,9 @@
 
 namespace {
 
-constexpr const char* functionName = "fSEQPrep";
+using namespace kad_orm_preparation;
 
 constexpr unsigned long entryTraceBits = 0x200 | 0x1;
-constexpr unsigned long valueTraceBits = 0x200 | 0x10;
 constexpr unsigned long gradientTraceBits = 0x210;
 
 // Neighbouring slabs overlap by at least this many reconstructed images.
@@ -39,20 +41,12 @@ constexpr double gradientRaster_us = 10.0;
 constexpr double longestTime_us = 3.6e9;
 constexpr double spoilerMomentFactor = 2.0;
 constexpr long rxGainThreshold = 10;
-constexpr long applicationCard = 7;
-constexpr long applicationCardName = 6;
-constexpr long ravaParamFlags = 24;
-constexpr long reconstructionScheme = 2;
 
 // Gradient performance: the kernel uses 85 % of the mode's amplitude; the binomial excitation 88 % of mode 1's.
 constexpr double kernelAmplitudeFraction = 0.85;
 constexpr double excitationAmplitudeFraction = 0.88;
 constexpr double fastModeRiseTimeFactor = 1.15;
 constexpr double slowestRiseTime = 8.125; // us per mT/m
-
-constexpr long reconstructionModeCorrectionBits = 0x1e;
-constexpr long phaseCorrectionPartialFourier = 3;
-constexpr long phaseCorrectionFull = 2;
 
 struct PartialFourier
 {
@@ -63,23 +57,6 @@ constexpr PartialFourier partialFourierFractions[] = {
     {SEQ::PF_6_8, 0.8},
     {SEQ::PF_7_8, 0.875},
     {SEQ::PF_OFF, 1.0},
-};
-
-struct Preparation
-{
-    MrProt& prot;
-    SeqLim& lim;
-    SeqExpo& expo;
-    long requests = 0;   // kernel requests per measurement
-    double energy = 0.0; // of the saturation blocks, Ws
-    long sbbTime = 0;    // us per kernel call
-    long rampTime = 0;
-    double maxAmpl = 0.0;
-    double minRiseTime = 0.0;
-
-    bool binarySearch() const { return lim.isContextPrepForBinarySearch(); }
-    bool hasBits(unsigned long bits) const { return (lim.getSeqDebugMode() & bits) == bits; }
-    bool is3D() const { return prot.kSpace().dimension == SEQ::DIM_3; }
 };
 
 Status unknownDimension(const Preparation& p)
@@ -168,7 +145,7 @@ Status reorder(Preparation& p)
     Reorder.setReorderMode(2, 1, 1);
     Reorder.setOmitLowerPartOfKSpaceIfPF(1, 0);
     if (Reorder.reorder3dE(&p.prot, &p.lim) == 0)
-        return Reorder.getNLSStatus();
+        return failureOrOk(Reorder.getNLSStatus());
     // The protocol stores multiple series inverted: on reads 0.
     if (p.is3D() && p.prot.recon().multipleSeries != 0) {
         if (!p.binarySearch())
@@ -226,7 +203,7 @@ Status setUpLoop(Preparation& p)
     mySeqLoop.setlTriggerDivisor(1);
     mySeqLoop.setbParallelAcquisition(p.prot.pat().mode != SEQ::PAT_MODE_NONE);
     if (!mySeqLoop.prep(&p.prot, &p.lim, &p.expo))
-        return mySeqLoop.getNLSStatus();
+        return failureOrOk(mySeqLoop.getNLSStatus());
     p.requests = mySeqLoop.getKernelRequestsPerMeasurement(&p.lim, 1);
     if (p.hasBits(valueTraceBits))
         SEQ_TRACE_INFO("%s: lKernelRequestsPerMeasurement=%ld\n", functionName, p.requests);
@@ -263,7 +240,7 @@ Status prepareSaturations(Preparation& p)
     SpoilGrad.setMoments(spoilerMomentFactor * m, 0.0, -spoilerMomentFactor * m);
     ready(SpoilGrad);
     if (!mySBBList.prepSBBAll(prot, lim, &p.expo, &p.energy))
-        return mySBBList.getNLSStatus();
+        return failureOrOk(mySBBList.getNLSStatus());
     p.sbbTime = durationIfPrepared(TSat) + durationIfPrepared(CSatFat) + durationIfPrepared(CSatWat) +
                 durationIfPrepared(MSat) + durationIfPrepared(SpoilGrad);
     for (SeqBuildBlockRSat& band : RSat)
@@ -321,7 +298,8 @@ Status calculateKernel(Preparation& p)
     const long context = p.lim.getSeqBuffContext().word();
     constexpr long searchContexts = 0x1 | 0x8;
     if ((context & searchContexts) == 0)
-        return fSEQCalculateKernel(&p.prot, &p.lim, &p.expo, p.sbbTime, p.rampTime, p.maxAmpl, p.minRiseTime);
+        return failureOrOk(
+            fSEQCalculateKernel(&p.prot, &p.lim, &p.expo, p.sbbTime, p.rampTime, p.maxAmpl, p.minRiseTime));
     MrProt copy = p.prot;
     MrProtSliceGroup& group = copy.sliceGroup();
     group.readoutFOV = getNextSmallerReadoutFOV(&p.prot);
@@ -329,12 +307,12 @@ Status calculateKernel(Preparation& p)
     group.thickness = p.is3D()
                           ? getNextSmallerPartitionThickness(&p.prot) * static_cast<double>(copy.kSpace().partitions)
                           : getNextSmallerThickness(&p.prot);
-    return fSEQCalculateKernel(&copy, &p.lim, &p.expo, p.sbbTime, p.rampTime, p.maxAmpl, p.minRiseTime);
+    return failureOrOk(fSEQCalculateKernel(&copy, &p.lim, &p.expo, p.sbbTime, p.rampTime, p.maxAmpl, p.minRiseTime));
 }
 
 Status placeSlices(Preparation& p)
 {
-    return fSUPrepSlicePosArray(&p.prot, &p.lim, asSLC);
+    return failureOrOk(fSUPrepSlicePosArray(&p.prot, &p.lim, asSLC));
 }
 
 Status setReceiverAndVariant(Preparation& p)
@@ -350,80 +328,6 @@ Status setReceiverAndVariant(Preparation& p)
         return status::general;
     }
     return status::ok;
-}
-
-Status exportResults(Preparation& p)
-{
-    SeqExpo& e = p.expo;
-    e.setApplicationCard(applicationCard);
-    e.setApplicationCardName(applicationCardName);
-    p.lim.setDisplayMode(tags::elliptical, p.is3D() ? displayShown : displayHidden);
-    fSUSetSequenceString("fl", &p.prot, &e);
-    e.setNoOfDisplayedAsymmetricEchoes(1);
-    const double columns = static_cast<double>(sADC01.getColumns());
-    e.setAsymmetricEcho(0,
-                        columns > 0.0 ? static_cast<double>(sADC01.getMDH().getKSpaceCentreColumn()) / columns : 0.0);
-    const double measureTime = mySeqLoop.getMeasurementTimeUsec(&p.prot, &p.lim, 0);
-    const double totalTime = mySeqLoop.getTotalMeasTimeUsec(&p.prot, &p.lim);
-    const double excitation = SBBExcitation.isPrepared() ? SBBExcitation.getEnergyPerRequest() : 0.0;
-    const double energy =
-        p.energy + static_cast<double>(p.prot.repetitions + 1) * static_cast<double>(p.requests) * excitation;
-    e.setMeasureTimeUsec(measureTime);
-    e.setTotalMeasureTimeUsec(totalTime);
-    e.setRelevantReadoutsForMeasTime(mySeqLoop.getNumberOfRelevantADCs());
-    e.setRFEnergyInSequence_Ws(energy);
-    if (p.hasBits(valueTraceBits))
-        SEQ_TRACE_INFO("%s: MeasureTime=%.0f, TotalMeasureTime=%.0f, RelevantReadouts=%ld, RFEnergy=%f", functionName,
-                       measureTime, totalTime, mySeqLoop.getNumberOfRelevantADCs(), energy);
-    e.setMeasuredPELines(lLinesToMeasure);
-    e.setMeasured3dPartitions(lPartitionsToMeasure);
-    e.setPhaseCorScans(0);
-    e.setPreScans(0);
-    return status::ok;
-}
-
-Status choosePhaseCorrection(Preparation& p)
-{
-    const long pf = p.prot.kSpace().phasePartialFourier;
-    const bool strongPartialFourier = pf == SEQ::PF_HALF || pf == SEQ::PF_5_8;
-    if ((p.prot.recon().mode & reconstructionModeCorrectionBits) == 0 && !strongPartialFourier)
-        return status::ok;
-    const long b = p.prot.kSpace().baseResolution;
-    constexpr long lines = 16;
-    constexpr long columnsPer256 = 128;
-    constexpr long reference = 256;
-    p.expo.setPCAlgorithm(strongPartialFourier ? phaseCorrectionPartialFourier : phaseCorrectionFull);
-    p.expo.setNoOfPhaseCorrLines(b * lines / reference);
-    p.expo.setLinSlopeLength(b * lines / reference);
-    p.expo.setNoOfPhaseCorrColumns(b * columnsPer256 / reference);
-    p.expo.setColSlopeLength(b * columnsPer256 / reference);
-    return status::ok;
-}
-
-Status chooseReconstruction(Preparation& p)
-{
-    if (p.is3D())
-        p.expo.setRAVAMode(1);
-    const double rate = mySeqLoop.getDataRateMBytePerSec(&p.prot, &p.lim, p.prot.contrasts);
-    if (!mySeqLoop.setRavaProgram(&p.prot, &p.lim, &p.expo, rate, reconstructionScheme))
-        return mySeqLoop.getNLSStatus();
-    p.expo.setRAVAProgramParam(ravaParamFlags, p.expo.getRAVAProgramParam(ravaParamFlags) | 1);
-    return status::ok;
-}
-
-// The site's reconstruction takes a limited number of image blocks (host only).
-Status checkReconstructionBlocks(Preparation& p)
-{
-    if constexpr (!build::isHost)
-        return status::ok;
-    const double partitions = p.is3D() ? static_cast<double>(p.prot.kSpace().partitions) : 1.0;
-    const auto blocks = static_cast<std::int64_t>(static_cast<double>(p.prot.slices()) * partitions *
-                                                  static_cast<double>(p.prot.repetitions + 1));
-    if (blocks <= lMaxRavaBlocChest)
-        return status::ok;
-    if (!p.binarySearch())
-        SEQ_TRACE_ERROR("%s: ERROR: Maximum number of RAVA blocks exceeded.", functionName);
-    return status::general;
 }
 
 using Step = Status (*)(Preparation&);
@@ -451,11 +355,9 @@ constexpr Step preparationSteps[] = {
 Status prepareSequence(MrProt& prot, SeqLim& lim, SeqExpo& expo)
 {
     Preparation preparation{prot, lim, expo};
-    for (Step step : preparationSteps) {
-        const Status s = step(preparation);
-        if (status::isFailure(s))
-            return s;
-    }
+    const Status prepared = steps::run(preparation, preparationSteps);
+    if (prepared != status::ok)
+        return prepared;
     const Status s = fPATPrepPost(&prot, &lim, &expo, &Reorder);
     if (status::isFailure(s) && !preparation.binarySearch())
         SEQ_TRACE_ERROR("%s: fPATPrepPost failed.", functionName);

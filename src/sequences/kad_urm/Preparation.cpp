@@ -102,12 +102,13 @@ Status refuse(Preparation& p, const char* text)
     return p.failWithFill(status::general);
 }
 
-// Only the fat saturation is timed and exported as the quick saturation; the water saturations and the quick fat
-// saturation, which the sequence does not offer, would play without being counted.
+// Only the fat saturation and the bands are timed and exported as the quick saturation. The water saturations, the
+// quick fat saturation, travelling saturations and magnetisation transfer, which the sequence does not offer, would
+// play (or switch on the saturation spoiler) without being counted.
 bool playsUncountedSaturation(const MrPreparations& prep)
 {
     return prep.fatSuppression == SEQ::FAT_SATURATION_QUICK || prep.waterSuppression == SEQ::WATER_SATURATION ||
-           prep.waterSuppression == SEQ::WATER_SATURATION_QUICK;
+           prep.waterSuppression == SEQ::WATER_SATURATION_QUICK || prep.hasTSat() || prep.mtc;
 }
 
 Status checkRules(Preparation& p)
@@ -306,10 +307,14 @@ Status measureTimeAndEnergy(Preparation& p)
         t += static_cast<double>(p.saturationRequests) * static_cast<double>(p.saturationTime);
     RunLoop.setdMeasureTimeUsec(t, 0);
     p.measurementTime = t;
-    p.energy += RunLoop.getRfEnergyRecovery() * static_cast<double>(p.prot.repetitions + 1) *
-                static_cast<double>(Reorder.getNoOfReorderIndices()) * static_cast<double>(p.prot.averages) *
-                static_cast<double>(p.prot.slices()) * static_cast<double>(lPhysioPhases) /
-                static_cast<double>(p.segments);
+    // The inversion plays once per pass: each pass of the imaging and each preparing pass (view sharing's preparing
+    // time), in every measurement.
+    const double imagingPasses = static_cast<double>(Reorder.getNoOfReorderIndices()) *
+                                 static_cast<double>(p.prot.averages) * static_cast<double>(p.prot.slices()) *
+                                 static_cast<double>(lPhysioPhases) / static_cast<double>(p.segments);
+    const double preparingPasses = static_cast<double>(RunLoop.getlPreparingKernelCalls());
+    p.energy +=
+        RunLoop.getRfEnergyRecovery() * static_cast<double>(p.prot.repetitions + 1) * (imagingPasses + preparingPasses);
     return status::ok;
 }
 

@@ -4,6 +4,8 @@
 
 #include "src/dialog/GradientEchoHandlers.h"
 
+#include <cstddef>
+
 // One echo's TE (us) set through the dialog, rounded up (within_limits::uicRoundUp) or down (uicRoundDown); answers by
 // how much the dialog moved it beyond the time asked for, rounded up to 10 us and kept within 0..3600 s.
 long teStep(MrUILinkBase* link, long contrast, long time, unsigned long mode);
@@ -17,6 +19,13 @@ unsigned roPolaritySolveHandler(SelectionLink* link, char** message, const void*
                                 long index);
 // Switching susceptibility weighting on proposes the 3D, flow-compensated, standard-shim protocol it needs.
 unsigned swiSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
-// Entry 0 of a solve message for a selection shown as text: its label and the two texts, copied into the buffers given.
-void describeTextChange(SelectionLink* link, char** message, long index, char* oldBuffer, const char* oldText,
-                        char* newBuffer, const char* newText);
+// Entry 0 of a solve message for a selection shown as text: its label and the two texts, copied into the buffers given
+// (of the sizes given; a longer text is cut).
+void describeTextChange(SelectionLink* link, char** message, long index, char* oldBuffer, std::size_t oldSize,
+                        const char* oldText, char* newBuffer, std::size_t newSize, const char* newText);
+template <std::size_t OldSize, std::size_t NewSize>
+void describeTextChange(SelectionLink* link, char** message, long index, char (&oldBuffer)[OldSize],
+                        const char* oldText, char (&newBuffer)[NewSize], const char* newText)
+{
+    describeTextChange(link, message, index, oldBuffer, OldSize, oldText, newBuffer, NewSize, newText);
+}

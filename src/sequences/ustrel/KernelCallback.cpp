@@ -1,5 +1,5 @@
-// One kernel call: the tagging that is due, then per kernel repetition the RF spoiling, line, partition and the
-// header flags, the saturations that are due with their spoiler, and the kernel.
+// One kernel call of the shared gradient-echo steps on the susceptibility-weighted kernel, whose headers are flagged
+// up to its largest number of contrasts.
 
 #include "src/sequences/ustrel/KernelCallback.h"
 
@@ -7,20 +7,11 @@
 #include "src/sequences/ustrel/Globals.h"
 #include "src/sequences/ustrel/KernelSetup.h"
 
-#include "platform/loops/KernelCallback.h"
 #include "platform/protocol/MrProt.h"
-#include "src/common/BuildTarget.h"
-#include "src/common/Trace.h"
 
 #include <algorithm>
 
 namespace {
-
-using gradient_echo::has;
-
-constexpr const char* functionName = "fSEQRunKernel";
-constexpr unsigned long testIdentCheck = 9;
-constexpr unsigned long testIdentImaging = 11;
 
 MdhProxy& header(long contrast)
 {
@@ -28,14 +19,7 @@ MdhProxy& header(long contrast)
 }
 
 const gradient_echo::CallObjects objects{
-    RunLoop,
-    saturations,
-    Reorder,
-    reorderResults,
-    encodes3DAsOneIndex,
-    {header, [](long line) { ZEBKernel.setlLineNumber(line); },
-     [](long partition) { ZEBKernel.setlPartNumber(partition); }, [](bool last) { ZEBKernel.setbLastScanInMeas(last); },
-     [](bool last) { ZEBKernel.setbLastScanInConcat(last); }},
+    RunLoop, saturations, Reorder, reorderResults, encodes3DAsOneIndex, gradient_echo::kernelAccess<ZEBKernel>(header),
     false,
 };
 
@@ -44,67 +28,21 @@ long contrasts(const MrProt& prot)
     return std::clamp(prot.contrasts, 1L, SBBZEBKernel::maxContrasts);
 }
 
-struct Call
-{
-    MrProt* prot;
-    SeqLim* lim;
-    SeqExpo* expo;
-    long slice;
-    gradient_echo::CallPosition at;
-    gradient_echo::DueSaturations due;
-};
-
-Status playRepetition(Call& call, long i)
-{
-    MrProt* prot = call.prot;
-    sSLICE_POS* slice = &asSLC[call.slice];
-    if constexpr (build::isController) {
-        if (physioSelection.signal1 == SEQ::SIGNAL_RESPIRATION && physioSelection.method1 == SEQ::METHOD_TRIGGERING)
-            ZEBKernel.setbSendWakeUpBit(i == 0 && has(call.at.mode, kernelmode::firstOfTriggerBit));
-    }
-    if (prot->fastImaging().rfSpoiling) {
-        const Status s = gradient_echo::advanceRFSpoiling(objects, prot, call.lim, call.slice);
-        if (s != status::ok)
-            return s;
-    }
-    ZEBKernel.setdRFSpoilPhase(runState.rfSpoil.phase);
-    for (long c = 0; c < call.at.contrasts; ++c)
-        header(c).setCseg(i);
-    Reorder.setIsLastAcquisition(header(0).getCacq() == prot->averages - 1);
-    call.at.repetition = i;
-    Status s = gradient_echo::setLineAndPartition(objects, *prot, call.at);
-    if (s != status::ok)
-        return s;
-    ZEBKernel.setlTRFill(call.at.repetitions == 1 ? RunLoop.getlTRFill() : 0);
-    ZEBKernel.setlTRFillEnd(0);
-    if ((s = gradient_echo::playSaturations(objects, prot, call.lim, call.expo, slice, i, call.due)) != status::ok)
-        return s;
-    if (!ZEBKernel.run(prot, call.lim, call.expo, slice)) {
-        SEQ_TRACE_INFO("%s ZEBKernel.run(...) return NLS error!_NLS_0x%lx", functionName,
-                       static_cast<unsigned long>(ZEBKernel.getNLSStatus()));
-        return ZEBKernel.getNLSStatus();
-    }
-    return status::ok;
-}
-
 } // namespace
 
 Status fSEQRunKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lKernelMode, long lSlice, long lPartition,
                      long lLine)
 {
-    Call call{prot, lim, expo, lSlice, {lKernelMode, lLine, lPartition, 1, 0, contrasts(*prot), false, false}, {}};
-    call.at.lastInMeas = header(0).isInEvalInfoMask(MDH_LASTSCANINMEAS);
-    call.at.lastInConcat = header(0).isInEvalInfoMask(MDH_LASTSCANINCONCAT);
-    if (!gradient_echo::kernelRepetitions(*prot, lKernelMode, physioSelection.signal1, physioSelection.method1,
-                                          call.at.repetitions))
-        return status::general;
-    ZEBKernel.setulUTIdent(has(lKernelMode, kernelmode::check) ? testIdentCheck : testIdentImaging);
-    Status s = gradient_echo::playTagging(objects, prot, lim, expo, &asSLC[lSlice]);
-    if (s != status::ok)
-        return s;
-    call.due = gradient_echo::dueSaturations(saturationPlans, RunLoop.getlSliceNumber(lKernelMode));
-    for (long i = 0; i < call.at.repetitions; ++i)
-        if ((s = playRepetition(call, i)) != status::ok)
-            return s;
-    return status::ok;
+    return gradient_echo::runKernelCall(objects, ZEBKernel,
+                                        {prot,
+                                         lim,
+                                         expo,
+                                         asSLC,
+                                         lSlice,
+                                         RunLoop.getlSliceNumber(lKernelMode),
+                                         {lKernelMode, lLine, lPartition, 1, 0, contrasts(*prot), false, false},
+                                         physioSelection.signal1,
+                                         physioSelection.method1,
+                                         true,
+                                         nullptr});
 }

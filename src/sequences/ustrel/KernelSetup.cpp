@@ -3,6 +3,7 @@
 #include "src/sequences/ustrel/KernelSetup.h"
 
 #include "src/acquisition/KSpaceCounts.h"
+#include "src/acquisition/WaterExcitation.h"
 #include "src/sequences/ustrel/Globals.h"
 
 #include "platform/protocol/CoilContext.h"
@@ -23,9 +24,6 @@ constexpr long minimumReferenceLines = 24;
 
 constexpr double lowFieldLimit_T = 0.5;
 constexpr double lowFieldWEAmplitude = 4.0; // mT/m, the phase, partition and excitation roles at low field
-constexpr double weBandwidthTimeProduct = 2.0;
-constexpr double weBandwidthTimeProductLowField = 2.9;
-constexpr double weBandwidthTimeProduct3D = 10.0;
 constexpr long wakeUpStart_us = 300;
 constexpr double readDephasingNonSelective = 1.0;
 constexpr double readDephasingSelective = 0.5;
@@ -121,35 +119,6 @@ void setFlowCompensation(const MrProt& prot)
     ZEBKernel.setbFlowCompPartitionEncode(slice);
 }
 
-// The mode follows the fat suppression in every preparation, so that no trial leaves its mode behind: water
-// excitation 2 plays the 1-2-1 train, 16 the 1-1 train, and every other value the constructor's 1-2-1.
-Status setWaterExcitation(const MrProt& prot)
-{
-    if (!isLowField()) {
-        ZEBKernel.seteWEMode(prot.preparations().fatSuppression == SEQ::WATER_EXCITATION_FAST
-                                 ? SBBZEBKernel::WE11_180
-                                 : SBBZEBKernel::WE121_180);
-        ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProduct);
-        ZEBKernel.useWEOffsetFrequency(false, 0.0);
-    } else {
-        switch (prot.kSpace().dimension) {
-        case SEQ::DIM_2:
-            ZEBKernel.seteWEMode(SBBZEBKernel::WE121_90);
-            break;
-        case SEQ::DIM_3:
-            ZEBKernel.seteWEMode(SBBZEBKernel::WE11_medium);
-            break;
-        default:
-            return unknownDimension("fSetKernelParameter", prot);
-        }
-        ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProductLowField);
-        ZEBKernel.useWEOffsetFrequency(true, prot.preparations().waterExcitationOffset_Hz);
-    }
-    if (prot.is3D())
-        ZEBKernel.setdWEBandwidthTimeProduct(weBandwidthTimeProduct3D);
-    return status::ok;
-}
-
 } // namespace
 
 bool encodes3DAsOneIndex(const MrProt& prot)
@@ -224,7 +193,7 @@ Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterL
                                       ? SBBZEBKernel::Alternating
                                       : SBBZEBKernel::Positive);
     ZEBKernel.setlStartTimeWakeUp(wakeUpStart_us);
-    const Status we = setWaterExcitation(*prot);
+    const Status we = setWaterExcitation(ZEBKernel, *prot, magnet().getNominalB0(), "fSetKernelParameter");
     if (we != status::ok)
         return we;
     ZEBKernel.setlKSpaceCenterLine(lCenterLine);

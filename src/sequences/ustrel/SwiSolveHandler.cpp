@@ -12,7 +12,7 @@
 #include "src/dialog/TrialPreparation.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 
 namespace {
 
@@ -78,13 +78,13 @@ char onText[sizeof "On"];
 
 } // namespace
 
-void describeTextChange(SelectionLink* link, char** message, long index, char* oldBuffer, const char* oldText,
-                        char* newBuffer, const char* newText)
+void describeTextChange(SelectionLink* link, char** message, long index, char* oldBuffer, std::size_t oldSize,
+                        const char* oldText, char* newBuffer, std::size_t newSize, const char* newText)
 {
     if (message == nullptr)
         return;
-    std::strcpy(oldBuffer, oldText);
-    std::strcpy(newBuffer, newText);
+    std::snprintf(oldBuffer, oldSize, "%s", oldText);
+    std::snprintf(newBuffer, newSize, "%s", newText);
     char* arg[solve_record::slotsPerEntry] = {};
     setSolveNumber(message, 0, solve_record::label, link->labelId(arg, index));
     solveSlot(message, 0, solve_record::labelArg) = arg[0];

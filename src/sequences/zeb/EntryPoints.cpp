@@ -58,10 +58,10 @@ bool nameCheckPairs(const MrProt& prot)
 {
     const long lastLine = reorderResults.lines - 1;
     const long lastPartition = reorderResults.partitions - 1;
-    const long cl = reorderResults.centreLine;
-    const long cp = reorderResults.centrePartition;
     const bool elliptical = prot.kSpace().ellipticalScanning;
     if (zebVariant == ZebVariant::positioning && elliptical) {
+        const long cl = reorderResults.centreLine;
+        const long cp = reorderResults.centrePartition;
         const long ends[4][2] = {{0, cp}, {lastLine, cp}, {cl, 0}, {cl, lastPartition}};
         namePairs(ends, 4, 2);
         return true;

@@ -99,8 +99,12 @@ ReorderingResults resultsOfReordering(const MrProt& prot)
 
 bool encodes3DAsOneIndex(const MrProt& prot)
 {
-    const bool accelerated = prot.pat().mode != SEQ::PAT_MODE_NONE && prot.pat().accelFactor3D > 1;
-    return prot.kSpace().ellipticalScanning || (!zebTraits.ellipticalOnly3dE && accelerated);
+    if (prot.kSpace().ellipticalScanning)
+        return true;
+    if constexpr (zebTraits.ellipticalOnly3dE)
+        return false;
+    else
+        return prot.pat().mode != SEQ::PAT_MODE_NONE && prot.pat().accelFactor3D > 1;
 }
 
 Status fCalculateReordering(MrProt* prot, SeqLim* lim, long* plLines, long* plLinesMeasured, long* plCenterLine,

@@ -40,19 +40,19 @@ void checkPairs(std::initializer_list<LinePartition> pairs, int repeats)
 // elliptical slab the ends of the centre line and of the centre partition.
 bool nameLinesToCheck(const MrProt& prot)
 {
-    const RetroPrepared& r = retroPrepared;
-    const long lastLine = r.lLinesInKSpace - 1;
-    const long lastPartition = r.lPartitionsInKSpace - 1;
+    const ReorderingResults& r = reorderResults;
+    const long lastLine = r.lines - 1;
+    const long lastPartition = r.partitions - 1;
     switch (prot.kSpace().dimension) {
     case SEQ::DIM_2:
         checkPairs({{0, 0}, {lastLine, 0}}, twoDimensionalRepeats);
         return true;
     case SEQ::DIM_3:
         if (prot.kSpace().ellipticalScanning)
-            checkPairs({{0, r.lKSpaceCenterPartition},
-                        {lastLine, r.lKSpaceCenterPartition},
-                        {r.lKSpaceCenterLine, 0},
-                        {r.lKSpaceCenterLine, lastPartition}},
+            checkPairs({{0, r.centrePartition},
+                        {lastLine, r.centrePartition},
+                        {r.centreLine, 0},
+                        {r.centreLine, lastPartition}},
                        threeDimensionalRepeats);
         else
             checkPairs({{0, 0}, {0, lastPartition}, {lastLine, 0}, {lastLine, lastPartition}}, threeDimensionalRepeats);

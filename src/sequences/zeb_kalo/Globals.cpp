@@ -8,6 +8,9 @@ namespace {
 // Entries the reordering may hold.
 constexpr long reorderCapacity = 0x20000;
 
+// The spoiler's high moment at 2.9 T, with quick saturations too (mT/m*us).
+constexpr double spoilerHigh3T = 65000.0;
+
 } // namespace
 
 const std::int32_t eSequence = 0;
@@ -36,5 +39,15 @@ KernelCalculationLimits CalcLimits;
 RealTimeControl RTControl;
 
 RetroPrepared retroPrepared;
-QuickPlans quickPlans;
+ReorderingResults reorderResults;
+SaturationPlans saturationPlans;
+SpoilerSweep spoilerSweep;
+RunState runState;
 sRF_PULSE* pExcitationPulse = nullptr;
+// The spoiler's sweep runs over the quick-saturation calls and its high moment at 2.9 T is the strong one; the
+// magnetisation transfer counts its effective TR in whole microseconds.
+const SaturationBlocks saturations{
+    RSat,    CSatFat, CSatWater,       MSat,         TSat,     SatSpoil,
+    LineTag, GridTag, saturationPlans, spoilerSweep, runState, {spoilerHigh3T, false, true},
+    true,
+};

@@ -6,7 +6,7 @@
 #include "src/sequences/zeb_kalo/SeqLoopRetro.h"
 #include "src/sequences/zeb_kalo/TriggeredRetroKernel.h"
 
-#include "src/acquisition/QuickSaturation.h"
+#include "src/acquisition/GradientEchoState.h"
 
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/blocks/SBBList.h"
@@ -25,7 +25,6 @@
 #include <cstdint>
 
 constexpr int slicePositionCount = 128;
-constexpr int regionalSaturationCount = 8;
 
 extern checkRetroUI m_checkRetroUI;
 extern sSLICE_POS asSLC[slicePositionCount];
@@ -55,34 +54,16 @@ struct RetroPrepared
 {
     bool bRetroGated2D = false;       // retrospective gating of a 2D protocol
     double dNumberOfHeartBeats = 0.0; // heartbeats of the measurement
-    long lLinesInKSpace = 0;          // highest line index + 1
-    long lLinesToMeasure = 0;
-    long lKSpaceCenterLine = 0;
-    long lPartitionsInKSpace = 1;
-    long lPartitionsToMeasure = 1;
-    long lKSpaceCenterPartition = 0;
     long physioSignal1 = SEQ::SIGNAL_NONE;
     long physioMethod1 = SEQ::METHOD_NONE;
     long physioSignal2 = SEQ::SIGNAL_NONE;
     long physioMethod2 = SEQ::METHOD_NONE;
     double breathHoldTime_us = 0.0; // measurement time per breath-hold
-    // The spoiler after the saturations: its moments (mT/m*us), the step of the quick sweep and its duration.
-    long spoilerDuration_us = 0;
-    double spoilerFirstMoment = 0.0;
-    double spoilerMoment = 0.0;
-    double spoilerMomentStep = 0.0;
-    long quickPositions = 0; // kernel calls of a concatenation that carry a quick saturation
 };
-
-// The quick saturations of the last preparation and the numbers of quick and normal bands.
-struct QuickPlans
-{
-    QuickSaturationPlan fat;
-    QuickSaturationPlan water;
-    QuickSaturationPlan bands;
-    long quickBands = 0;
-    long normalBands = 0;
-};
-extern QuickPlans quickPlans;
 extern RetroPrepared retroPrepared;
+extern ReorderingResults reorderResults;
+extern SaturationPlans saturationPlans;
+extern SpoilerSweep spoilerSweep;
+extern RunState runState;
+extern const SaturationBlocks saturations;
 extern sRF_PULSE* pExcitationPulse;

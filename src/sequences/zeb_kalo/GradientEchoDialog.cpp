@@ -32,9 +32,9 @@ void registerGradientEchoDialog(SeqLim& lim, bool lowField)
 
 Status fCalculateTEMin(MrProt* prot, SeqLim* lim, SeqExpo* expo, long* alTEMin)
 {
-    RetroPrepared& r = retroPrepared;
-    Status s = fCalculateReordering(prot, lim, &r.lLinesInKSpace, &r.lLinesToMeasure, &r.lKSpaceCenterLine,
-                                    &r.lPartitionsInKSpace, &r.lPartitionsToMeasure, &r.lKSpaceCenterPartition);
+    ReorderingResults& r = reorderResults;
+    Status s = fCalculateReordering(prot, lim, &r.lines, &r.linesMeasured, &r.centreLine, &r.partitions,
+                                    &r.partitionsMeasured, &r.centrePartition);
     if (s != status::ok)
         return s;
     s = fSelectAndPrepRFPulse(prot, expo, &pExcitationPulse);
@@ -42,8 +42,7 @@ Status fCalculateTEMin(MrProt* prot, SeqLim* lim, SeqExpo* expo, long* alTEMin)
         return s;
     if (!ZEBKernel.setRFPulseForExcitation(pExcitationPulse))
         return ZEBKernel.getNLSStatus();
-    (void)fSetKernelParameter(prot, lim, r.lLinesInKSpace, r.lKSpaceCenterLine, r.lPartitionsInKSpace,
-                              r.lKSpaceCenterPartition);
+    (void)fSetKernelParameter(prot, lim, r.lines, r.centreLine, r.partitions, r.centrePartition);
     const Status timing = fCalculateZEBTiming(prot, lim, expo);
     alTEMin[0] = ZEBKernel.getalTEMin()[0];
     // The second echo follows the first, so it comes no earlier than the first echo's fill time after its own

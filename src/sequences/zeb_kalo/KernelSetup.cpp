@@ -125,8 +125,7 @@ Status reorder3D(MrProt& prot, SeqLim& lim)
     const LoopOrder order = hasBreastCoil(prot) ? linesInnermost : partitionsInnermost;
     Reorder.setReorderMode(order, reorder::linesAscending, reorder::partitionsAscending);
     Reorder.setOmitLowerPartOfKSpaceIfPF(true, true);
-    const int done =
-        prot.kSpace().ellipticalScanning ? Reorder.reorder3dE(&prot, &lim) : Reorder.reorderZEB(&prot, &lim);
+    const int done = encodes3DAsOneIndex(prot) ? Reorder.reorder3dE(&prot, &lim) : Reorder.reorderZEB(&prot, &lim);
     if (done == 0)
         return Reorder.getNLSStatus();
     if (order == linesInnermost)
@@ -183,6 +182,11 @@ Status fCalculateReordering(MrProt* prot, SeqLim* lim, long* plLines, long* plLi
                                       : 1;
     }
     return status::ok;
+}
+
+bool encodes3DAsOneIndex(const MrProt& prot)
+{
+    return prot.kSpace().ellipticalScanning;
 }
 
 Status fSelectAndPrepRFPulse(MrProt* prot, SeqExpo* expo, sRF_PULSE** ppExcitation)

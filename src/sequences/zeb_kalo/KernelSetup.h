@@ -12,6 +12,8 @@ class sRF_PULSE;
 // six outputs.
 Status fCalculateReordering(MrProt* prot, SeqLim* lim, long* plLines, long* plLinesToMeasure, long* plCenterLine,
                             long* plPartitions, long* plPartitionsToMeasure, long* plCenterPartition);
+// An elliptical slab is measured along its own table, one index for line and partition.
+bool encodes3DAsOneIndex(const MrProt& prot);
 Status fSelectAndPrepRFPulse(MrProt* prot, SeqExpo* expo, sRF_PULSE** ppExcitation);
 Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterLine, long lPartitions,
                            long lCenterPartition);

@@ -123,6 +123,7 @@ extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
     const System sys = readSystem();
     for (SeqBuildBlockRSat& band : RSat)
         band.addToSBBList(&SBB);
+    SatSpoil.setIdent("zebSP");
     lim->setSequenceHintText(hintText(eSequence, __DATE__));
     lim->setMyOrigFilename(sourcePath);
     lim->setSequenceOwner(sequenceOwner);

@@ -1,6 +1,7 @@
 #include "src/sequences/zeb_kalo/RetroDialog.h"
 
 #include "src/sequences/zeb_kalo/GatingCard.h"
+#include "src/sequences/zeb_kalo/RetroDialogTexts.h"
 
 #include "platform/dialog/MrLimit.h"
 #include "platform/dialog/UILink.h"
@@ -9,10 +10,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
+
+using namespace retro_dialog;
 
 using LongLink = MrUILinkLimited<long>;
 using SelectionLink = MrUILinkSelection<unsigned>;
@@ -52,71 +54,6 @@ constexpr GatingParameter gatingParameters[] = {
     {"seq_wip10", card::fixedWindow, Kind::Switch, "TRetroFixedRRWindow", "ulSeqSpecialCardFixedRRWindow"},
 };
 
-// A tool-tip's lines; a line may show the card's minimum RR (ms) once, as "%3ld".
-constexpr std::size_t toolTipLines = 5;
-using ToolTipLines = const char* [toolTipLines];
-
-// The choices of the selections: label, the card values offered with retrospective gating, their texts and tool-tip.
-struct SelectionChoices
-{
-    int position;
-    const char* label;
-    long count;
-    const char* texts[3];
-    ToolTipLines toolTip;
-};
-constexpr SelectionChoices selectionChoices[] = {
-    {card::arrhythmiaMode,
-     "Arrhythmia Handling",
-     3,
-     {"None", "Ignore", "Repeat"},
-     {"  None: The measurement proceeds without regarding RR durations",
-      "\nIgnore: Spurious ECG triggers are ignored when the RR period is less than %3ld ms",
-      "\nRepeat: Data acquired within any RR interval is reacquired when the RR period is less than %3ld ms"}},
-    {card::reconMode, "Image Recon", 2, {"Linear Interp", "Mean"}, {"Algorithm used for interpolation of raw data"}},
-    {card::variableSegments,
-     "Variable Segmentation",
-     2,
-     {"Off", "12C-21"},
-     {"Variable density segmentation algorithm"}},
-    {card::phaseIncMode,
-     "RF Phase Increment",
-     3,
-     {"Default", "Constant", "Linear"},
-     {"Defines the algorithm that is used to set the phase of the RF pulses"}},
-};
-
-struct EntryText
-{
-    int position;
-    const char* label;
-    const char* unit;
-    ToolTipLines toolTip;
-};
-constexpr EntryText switchTexts[] = {
-    {card::firstImageAtZero,
-     "First image TT=0",
-     "",
-     {"When selected, the reconstruction is scrolled so that the first cine frame is calculated at TT=0"}},
-    {card::orbuTrace, "ORBU Trace", "", {"Select this to display the ORBU trace"}},
-    {card::debugMode, "Debug Mode", "", {"Select this to display debugging information"}},
-    // The text describes the deviation-based window; the window itself is computed as the card's setting says.
-    {card::fixedWindow,
-     "Fixed RR Window",
-     "",
-     {"If selected, a fixed RR window is calculated for arrhythmia detection.  The window limits are:\n",
-      "RRMean +/- 0.5 * n * RRStdDev, where RRMean and RRStdDev are determined once, at the time \"Apply\"\n",
-      "is pressed, and n is the \"Trigger Window\" value shown on the Physio card.\n",
-      "If NOT selected, the RR window is dynamically calculated for every heartbeat, using the same\n",
-      "algorithm, but with the immediate values of RRMean and RRStdDev."}},
-};
-constexpr EntryText numberTexts[] = {
-    {card::cutoffTime, "Cutoff Time", "[ms]", {"Not yet defined"}},
-    {card::reconAperture, "Recon Aperture", "%%", {"Not yet defined"}},
-    {card::minRR, "Minimum RR", "[ms]", {"Minimum RR period; check for extrasystole events"}},
-    {card::maxRR, "Maximum RR", "[ms]", {"Maximum RR period; timeout waiting for trigger"}},
-};
-
 constexpr long apertureMin = 100;
 constexpr long apertureMax = 400;
 constexpr long apertureStep = 25;
@@ -135,53 +72,12 @@ long& entry(MrUILinkBase* link)
     return link->prot().specialCard().longs[static_cast<std::size_t>(link->position())];
 }
 
-template <class Table> const auto* find(const Table& table, long position)
-{
-    for (const auto& row : table)
-        if (row.position == position)
-            return &row;
-    return static_cast<decltype(&table[0])>(nullptr);
-}
-
-// Each kind of parameter composes its tool-tip into a text of its own, which stays valid until that kind's next call.
-constexpr std::size_t toolTipLineSize = 132;
-constexpr std::size_t toolTipSize = 1024;
-struct ToolTipText
-{
-    char text[toolTipSize];
-};
-ToolTipText selectionToolTip;
-ToolTipText switchToolTip;
-ToolTipText numberToolTip;
-
-unsigned composeToolTip(ToolTipText& out, const ToolTipLines& lines, long minRR_ms, char* arg[])
-{
-    out.text[0] = '\0';
-    for (const char* line : lines) {
-        if (line == nullptr)
-            break;
-        char buffer[toolTipLineSize];
-        std::snprintf(buffer, sizeof buffer, line, minRR_ms);
-        std::strncat(out.text, buffer, sizeof out.text - std::strlen(out.text) - 1);
-    }
-    arg[0] = out.text;
-    return text_id::format;
-}
-
-template <class Table, class Link> unsigned toolTipOf(const Table& table, ToolTipText& out, Link* link, char* arg[])
+template <class Table, class Link> unsigned toolTipOf(const Table& table, TextKind kind, Link* link, char* arg[])
 {
     const auto* row = find(table, link->position());
     if (row == nullptr)
         return text_id::none;
-    return composeToolTip(out, row->toolTip, link->prot().specialCard().longs[card::minRR], arg);
-}
-
-unsigned labelText(char* arg[], const char* text)
-{
-    static char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s", text);
-    arg[0] = buffer;
-    return text_id::format;
+    return composeToolTip(kind, row->toolTip, link->prot().specialCard().longs[card::minRR], arg);
 }
 
 bool switchedOn(const GatingParameter& p)
@@ -254,7 +150,7 @@ unsigned selectionSetValue(SelectionLink* link, unsigned value, long index)
 
 unsigned selectionToolTipText(SelectionLink* link, char* arg[], long)
 {
-    return toolTipOf(selectionChoices, selectionToolTip, link, arg);
+    return toolTipOf(selectionChoices, TextKind::Selection, link, arg);
 }
 
 // ---- switches -----------------------------------------------------------------------------------------------------
@@ -292,7 +188,7 @@ bool switchSetValue(SwitchLink* link, bool value, long)
 
 unsigned switchToolTipText(SwitchLink* link, char* arg[], long)
 {
-    return toolTipOf(switchTexts, switchToolTip, link, arg);
+    return toolTipOf(switchTexts, TextKind::Switch, link, arg);
 }
 
 // ---- numbers ------------------------------------------------------------------------------------------------------
@@ -379,7 +275,7 @@ long numberSetValue(LongLink* link, long value, long)
 
 unsigned numberToolTipText(LongLink* link, char* arg[], long)
 {
-    return toolTipOf(numberTexts, numberToolTip, link, arg);
+    return toolTipOf(numberTexts, TextKind::Number, link, arg);
 }
 
 template <class Link> bool alwaysAvailable(Link*, long)

@@ -10,9 +10,9 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/system/EntryPoints.h"
 #include "platform/system/SeqUT.h"
+#include "src/acquisition/CineEntryPoints.h"
 #include "src/common/BuildTarget.h"
 #include "src/common/EntryTraces.h"
-#include "src/kernels/flow_compensated/FCKernelLoop.h"
 
 #include <algorithm>
 
@@ -138,11 +138,7 @@ Status fSEQRunKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lKernelMode,
 extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo, SEQCheckMode*)
 {
     traceEntry(*lim, "fSEQCheck");
-    const Status lines = fc_kernel::nameCheckedLines(RunLoop, Kernel1, *prot);
-    if (lines != status::ok)
-        return lines;
-    return RunLoop.check(fSEQRunKernel, prot, lim, expo, asSLC, Kernel1.getReadOutAddress()) ? status::ok
-                                                                                             : RunLoop.getNLSStatus();
+    return cine::checkNamedLines(RunLoop, Kernel1, fSEQRunKernel, prot, lim, expo, asSLC);
 }
 
 extern "C" SEQ_EXPORT Status fSEQRun(MrProt* prot, SeqLim* lim, SeqExpo* expo)

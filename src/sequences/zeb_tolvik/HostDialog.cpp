@@ -12,6 +12,7 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
+#include "src/common/Units.h"
 #include "src/dialog/CardiacHandlers.h"
 
 #include <cmath>
@@ -24,8 +25,6 @@ using LongLink = MrUILinkLimited<long>;
 using DoubleLink = MrUILinkLimited<double>;
 
 constexpr const char* separateExcitationText = "Separate excitation for each contrast.\n";
-constexpr double usPerMs = 1000.0;
-constexpr double msPerUs = 0.001;
 constexpr double shortestInPhaseEcho_ms = 0.1;
 constexpr double nsPerSecond = 1.0e9;
 constexpr double dwellUnit_ns = 100.0; // dwell times are set in steps of 100 ns
@@ -107,12 +106,12 @@ double fFMSetTE(DoubleLink* link, double value_ms, long index)
         return replacedSetTE != nullptr ? replacedSetTE(link, value_ms, index) : value_ms;
     MrProt& prot = link->prot();
     if (index == 0) {
-        te(prot, 0) = std::lround(value_ms * usPerMs);
+        te(prot, 0) = std::lround(value_ms * units::us_per_ms);
         const long d = integerPeriodOf(prot);
         for (long i = 1; d != 0 && i < prot.contrasts; ++i)
             te(prot, i) = fieldmap::roundToEchoGrid(static_cast<double>(te(prot, 0) + i * d));
     }
-    return static_cast<double>(te(prot, index)) * msPerUs;
+    return static_cast<double>(te(prot, index)) * units::ms_per_us;
 }
 
 bool fFMGetTELimits(DoubleLink* link, mrstd::vector<MrLimit<double>>& limits, unsigned long& searchMode, long index)
@@ -147,10 +146,10 @@ unsigned fFMGetTEToolTip(DoubleLink* link, char* arg[], long index)
     // Without the nucleus's Larmor constant there is no in-phase period to show.
     if (dp > 0.0) {
         const double k = std::trunc(static_cast<double>(prot.te()[static_cast<std::size_t>(index)]) / dp);
-        double first = k * dp * msPerUs;
+        double first = k * dp * units::ms_per_us;
         if (first < shortestInPhaseEcho_ms)
-            first += dp * msPerUs;
-        const double second = first + dp * msPerUs;
+            first += dp * units::ms_per_us;
+        const double second = first + dp * units::ms_per_us;
         char line[96];
         std::snprintf(line, sizeof line, "TE for fat/water in phase: %.2fms, %.2fms.\n", first, second);
         text += line;

@@ -8,6 +8,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/EntryPoints.h"
 #include "platform/system/HardwareProxies.h"
+#include "src/acquisition/CineEntryPoints.h"
 #include "src/acquisition/LimitValues.h"
 #include "src/common/BuildTarget.h"
 #include "src/common/EntryTraces.h"
@@ -198,13 +199,6 @@ void restrictForSystem(SeqLim& lim, const System& sys)
     }
 }
 
-Status refusedCalculationLimits(SeqBuildBlockZEBFCKernelFieldMapping& kernel, const char* text)
-{
-    SEQ_TRACE_ERROR("%s", text);
-    SEQ_TRACE_INFO("%s: %s", functionName, text);
-    return kernel.getNLSStatus();
-}
-
 Status giveCalculationLimits()
 {
     struct Entry
@@ -215,9 +209,11 @@ Status giveCalculationLimits()
     const Entry entries[] = {{Kernel1, "Kernel1.setPointerToCalculationLimits failed"},
                              {Kernel2, "Kernel2.setPointerToCalculationLimits failed"},
                              {Kernel3, "Kernel3.setPointerToCalculationLimits failed"}};
-    for (const Entry& e : entries)
-        if (e.kernel.setPointerToCalculationLimits(&myCalcLimits) == 0)
-            return refusedCalculationLimits(e.kernel, e.failure);
+    for (const Entry& e : entries) {
+        const Status s = cine::giveCalculationLimits(e.kernel, myCalcLimits, e.failure);
+        if (s != status::ok)
+            return s;
+    }
     return status::ok;
 }
 

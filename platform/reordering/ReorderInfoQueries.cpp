@@ -1,0 +1,154 @@
+// Reading the reordering table: the positions that an index stands for, its line and partition, the Fourier-transform
+// marks of the raw-data header, and the parallel-acquisition raster and reference block.
+#include "platform/reordering/ReorderInfo.h"
+
+#include "platform/blocks/BlockTrace.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Check mode: the four corners of the measured k-space, in this order.
+constexpr long checkCorners = 4;
+
+} // namespace
+
+long ReorderInfo::clampedPosition(long lIndex) const
+{
+    const long n = getNoOfReorderIndices();
+    if (n == 0)
+        return 0;
+    return std::clamp(lIndex + m_lIndexOffset, 0L, n - 1);
+}
+
+long ReorderInfo::getPosition(long lIndex) const
+{
+    return clampedPosition(lIndex);
+}
+
+void ReorderInfo::setReorderIndexOffset(long lOffset)
+{
+    const long n = getNoOfReorderIndices();
+    m_lIndexOffset = n == 0 ? 0 : std::clamp(lOffset, 0L, n - 1);
+}
+
+const ReorderEntry& ReorderInfo::entry(long lPosition) const
+{
+    static const ReorderEntry none;
+    if (m_Entries.empty())
+        return none;
+    return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
+}
+
+ReorderEntry& ReorderInfo::entry(long lPosition)
+{
+    static ReorderEntry scratch;
+    if (m_Entries.empty()) {
+        scratch = ReorderEntry{};
+        return scratch;
+    }
+    return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
+}
+
+long ReorderInfo::getLinNo(long lIndex) const
+{
+    if (m_bCheckMode) {
+        const long corner = std::labs(lIndex) % checkCorners;
+        return corner < 2 ? 0 : m_Lines.highest;
+    }
+    return entry(clampedPosition(lIndex)).line;
+}
+
+long ReorderInfo::getParNo(long lIndex) const
+{
+    if (m_bCheckMode) {
+        const long corner = std::labs(lIndex) % checkCorners;
+        return corner % 2 == 0 ? 0 : m_Partitions.highest;
+    }
+    return entry(clampedPosition(lIndex)).partition;
+}
+
+void ReorderInfo::clearPhaseFFTFlags()
+{
+    for (ReorderEntry& e : m_Entries)
+        e.phaseFFT = false;
+}
+
+void ReorderInfo::clearPartitionFFTFlags()
+{
+    for (ReorderEntry& e : m_Entries)
+        e.partitionFFT = false;
+}
+
+bool ReorderInfo::isPhaseFT(long lIndex) const
+{
+    return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).phaseFFT;
+}
+
+bool ReorderInfo::isPartitionFT(long lIndex) const
+{
+    return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).partitionFFT;
+}
+
+long ReorderInfo::getRawLinesToKSpaceCenter(SeqLim* /*pLim*/) const
+{
+    for (long i = 0; i < getNoOfReorderIndices(); ++i) {
+        const ReorderEntry& e = m_Entries[static_cast<std::size_t>(i)];
+        if (e.line == m_Lines.centre && e.partition == m_Partitions.centre)
+            return i;
+    }
+    return 0;
+}
+
+long ReorderInfo::getFirstFourierLine() const
+{
+    return m_Lines.centre % m_Lines.accel;
+}
+
+long ReorderInfo::getFirstFourierPartition() const
+{
+    return m_Partitions.centre % m_Partitions.accel;
+}
+
+long ReorderInfo::getFirstRefLine() const
+{
+    return m_Lines.refLines > 0 ? m_Lines.centre - m_Lines.refLines / 2 : -1;
+}
+
+long ReorderInfo::getFirstRefPartition() const
+{
+    return m_Partitions.refLines > 0 ? m_Partitions.centre - m_Partitions.refLines / 2 : -1;
+}
+
+bool ReorderInfo::isPATRefScan(long lLine, long lPartition, long lKSCenterLin, long lKSCenterPar) const
+{
+    auto inBlock = [](long k, long centre, long refs) {
+        return refs > 0 && k >= centre - refs / 2 && k <= centre + refs - refs / 2 - 1;
+    };
+    if (!inBlock(lLine, lKSCenterLin, m_Lines.refLines))
+        return false;
+    // In 3D without reference partitions every partition of a reference line is a reference scan.
+    return m_Partitions.refLines == 0 || inBlock(lPartition, lKSCenterPar, m_Partitions.refLines);
+}
+
+bool ReorderInfo::isPATRefAndImaScan(long lIndex) const
+{
+    const ReorderEntry& e = entry(clampedPosition(lIndex));
+    if (!isPATRefScan(e.line, e.partition, m_Lines.centre, m_Partitions.centre))
+        return false;
+    const bool lineOnRaster = (e.line - m_Lines.centre) % m_Lines.accel == 0;
+    const bool partitionOnRaster = (e.partition - m_Partitions.centre) % m_Partitions.accel == 0;
+    return lineOnRaster && partitionOnRaster;
+}
+
+void ReorderInfo::printData(const char* pszTitle) const
+{
+    blockTrace(traceInfo, "%s: %ld indices, centre line %ld, centre partition %ld", pszTitle ? pszTitle : "",
+               getNoOfReorderIndices(), m_Lines.centre, m_Partitions.centre);
+    for (long i = 0; i < getNoOfReorderIndices(); ++i) {
+        const ReorderEntry& e = m_Entries[static_cast<std::size_t>(i)];
+        blockTrace(traceInfo, "%6ld: line %4ld partition %4ld%s%s", i, e.line, e.partition, e.phaseFFT ? " PFT" : "",
+                   e.partitionFFT ? " 3DFT" : "");
+    }
+}
