@@ -9,7 +9,7 @@ class SeqLim;
 class SeqExpo;
 class sSLICE_POS;
 class sREADOUT;
-struct SEQData;
+class SEQData;
 
 // A gradient direction in the logical frame (phase, read, slice).
 struct GradientPeRoSlVec

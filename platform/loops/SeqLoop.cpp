@@ -298,9 +298,19 @@ double SeqLoop::getRfEnergyDB() const
     return m_pDB->getEnergyPerRequest();
 }
 
+SeqBuildBlock* SeqLoop::preparationPulseBlock() const
+{
+    if (m_lInversion == SEQ::SLICE_SELECTIVE || m_lSatRecovery == SEQ::SATREC_SLICE_SELECTIVE)
+        return m_pIRsel.get();
+    if (m_lInversion == SEQ::VOLUME_SELECTIVE || m_lSatRecovery == SEQ::SATREC_VOLUME_SELECTIVE)
+        return m_pIRns.get();
+    return nullptr;
+}
+
 double SeqLoop::getRfEnergyRecovery() const
 {
-    return m_pIRsel->getEnergyPerRequest() + m_pIRns->getEnergyPerRequest();
+    SeqBuildBlock* pBlock = preparationPulseBlock();
+    return pBlock ? pBlock->getEnergyPerRequest() : 0.0;
 }
 
 long SeqLoop::getScanTimeDB() const
@@ -310,7 +320,8 @@ long SeqLoop::getScanTimeDB() const
 
 long SeqLoop::getScanTimeRecovery() const
 {
-    return m_pIRsel->getDurationPerRequest() + m_pIRns->getDurationPerRequest();
+    SeqBuildBlock* pBlock = preparationPulseBlock();
+    return pBlock ? pBlock->getDurationPerRequest() : 0;
 }
 
 long SeqLoop::getScanTimeOscBit() const

@@ -24,6 +24,7 @@ class SeqExpo;
 class sSLICE_POS;
 class sREADOUT;
 class SBBList;
+class SeqBuildBlock;
 class SeqBuildBlockIRsel;
 class SeqBuildBlockIRns;
 class SeqBuildBlockDB;
@@ -483,6 +484,9 @@ private:
     bool kernelCall(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sREADOUT* pADC, const sSLICE_POS* pSlice, long lSlice);
     bool playOscBit();
     bool playPreparationPulse(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlice, bool bInterleaved);
+    // The block of the protocol's inversion or saturation-recovery pulse, null for none. A slice-selective mode takes
+    // the selective block even when the other mode asks for the non-selective one: one pulse per slice.
+    SeqBuildBlock* preparationPulseBlock() const;
     bool sliceIndex(long& lSlice) const;
     void writeHeader(sREADOUT* pADC, long lSlice) const;
     bool failWith(Status s, const char* pszStep);

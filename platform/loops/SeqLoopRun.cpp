@@ -684,16 +684,9 @@ bool SeqLoop::playPreparationPulse(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, 
         ShowEvent(innerLoopsName(), "m_DummyIRTime");
         return m_DummyIRTime == 0 || fill(m_DummyIRTime);
     }
-    SeqBuildBlock* pBlock = nullptr;
-    const char* pszEvent = nullptr;
-    if (m_lInversion == SEQ::SLICE_SELECTIVE || m_lSatRecovery == SEQ::SATREC_SLICE_SELECTIVE) {
-        pBlock = m_pIRsel.get();
-        pszEvent = "SBBIRsel";
-    } else if (!bInterleaved &&
-               (m_lInversion == SEQ::VOLUME_SELECTIVE || m_lSatRecovery == SEQ::SATREC_VOLUME_SELECTIVE)) {
-        pBlock = m_pIRns.get();
-        pszEvent = "SBBIRns";
-    }
+    SeqBuildBlock* pBlock = preparationPulseBlock();
+    if (bInterleaved && pBlock == m_pIRns.get())
+        pBlock = nullptr;
     if (!pBlock) {
         if (looptrace::isOpen(pLim, looptrace::errors))
             looptrace::write(traceError,
@@ -704,7 +697,7 @@ bool SeqLoop::playPreparationPulse(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, 
         m_NLSStatus = status::loopFailed;
         return false;
     }
-    ShowEvent(innerLoopsName(), pszEvent);
+    ShowEvent(innerLoopsName(), pBlock == m_pIRsel.get() ? "SBBIRsel" : "SBBIRns");
     return pBlock->run(pProt, pLim, pExpo, pSlice) || failWith(pBlock->getNLSStatus(), innerLoopsName());
 }
 

@@ -37,7 +37,7 @@ void BinomialPulses<Names>::checkAnglesWE(SeqLim* lim, double* onPhi, double* of
             blockTrace(traceInfo, "%s: RF-No.=%2ld Phase=%8.3f FlipAngle%8.3f\n", operation.c_str(), i,
                        rf[i]->getInitialPhase(), rf[i]->getFlipAngle());
     }
-    std::array<TrainPulse, maxSubPulses> train{};
+    std::array<TrainPulse, maxSubPulses()> train{};
     for (long i = 0; i < m_lNoOfWERFPulses; ++i)
         train[i] = TrainPulse{rf[i]->getInitialPhase(), rf[i]->getFlipAngle()};
     const TrainResult result = simulateTrain(train.data(), m_lNoOfWERFPulses, m_dPhaseEvolution,
@@ -67,7 +67,7 @@ template <class Names> void BinomialPulses<Names>::adaptFlipAngle(MrProt* prot, 
     }
     resetPrepared();
     auto& rf = *m_apRF;
-    std::array<double, maxSubPulses> saved{};
+    std::array<double, maxSubPulses()> saved{};
     for (long i = 0; i < m_lNoOfWERFPulses; ++i)
         saved[i] = rf[i]->getFlipAngle();
     const double target = effectiveFlipAngle(*prot);

@@ -147,7 +147,7 @@ bool fixedDurationLobes(BinomialPulses<Names>& block, sGRAD_PULSE_TRAP& gsA, sGR
                         const char* operation)
 {
     using namespace binomial_detail;
-    if (spacing - fixedDuration < BinomialPulses<Names>::minRFGap_us) {
+    if (spacing - fixedDuration < BinomialPulses<Names>::minRFGap_us()) {
         block.setNLSStatus(status::general, operation, "m_lRFSpacing-m_lFixedBinomialRFDuration < MIN_RF_SPACING");
         return false;
     }

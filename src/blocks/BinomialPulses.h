@@ -13,6 +13,7 @@
 // and each instantiation has its own frequency/phase events.
 
 #include "platform/blocks/SeqBuildBlockExcitation.h"
+#include "platform/events/FrequencyPhase.h"
 #include "platform/events/RFPulse.h"
 
 #include <array>
@@ -25,10 +26,11 @@ class SeqExpo;
 template <class Names> class BinomialPulses : public SeqBuildBlockExcitationRFPulse
 {
 public:
-    static constexpr long maxSubPulses = 10; // MAX_NO_RF_PULSES
-    static constexpr long minSubPulses = 2;
+    // Functions: the explicit instantiation of a static data member would keep the plug-in loaded after dlclose.
+    static constexpr long maxSubPulses() { return 10; } // MAX_NO_RF_PULSES
+    static constexpr long minSubPulses() { return 2; }
     // With a fixed sub-pulse duration the spacing must exceed it by at least this much (MIN_RF_SPACING).
-    static constexpr long minRFGap_us = 10;
+    static constexpr long minRFGap_us() { return 10; }
 
     // list, bipolar, phase evolution (degrees), sub-pulses, name.
     BinomialPulses(SBBList* list, bool bipolar, double phaseEvolution, long subPulses, const char* name);
@@ -141,11 +143,14 @@ protected:
     bool m_bUseWEOffsetFrequency = false;
     double m_dWEOffsetFrequency = 0.0;
     bool m_bUseBinomialPulses = false;
-    std::unique_ptr<std::array<sRF_PULSE*, maxSubPulses>> m_apRF;
+    std::unique_ptr<std::array<sRF_PULSE*, maxSubPulses()>> m_apRF;
     sGRAD_PULSE_TRAP m_GSb;
     sGRAD_PULSE_TRAP m_GSa;
-    std::unique_ptr<std::array<sRF_PULSE_RECT, maxSubPulses>> m_pRectRF;
-    std::unique_ptr<std::array<sRF_PULSE_SINC, maxSubPulses>> m_pSincRF;
+    std::unique_ptr<std::array<sRF_PULSE_RECT, maxSubPulses()>> m_pRectRF;
+    std::unique_ptr<std::array<sRF_PULSE_SINC, maxSubPulses()>> m_pSincRF;
+    // The frequency/phase set and reset events that frame each sub-pulse.
+    std::array<sFREQ_PHASE, maxSubPulses()> m_aRFSet;
+    std::array<sFREQ_PHASE, maxSubPulses()> m_aRFNeg;
 
 private:
     // Offsets of the events within one sub-pulse period.

@@ -97,13 +97,13 @@ void BinomialPulses<Names>::setProperties(bool bipolar, double phaseEvolution, l
                                   ? phaseEvolution
                                   : defaultPhaseEvolution;
     if (!m_apRF) {
-        m_pSincRF.reset(new (std::nothrow) std::array<sRF_PULSE_SINC, maxSubPulses>());
-        m_pRectRF.reset(new (std::nothrow) std::array<sRF_PULSE_RECT, maxSubPulses>());
-        m_apRF.reset(new (std::nothrow) std::array<sRF_PULSE*, maxSubPulses>());
+        m_pSincRF.reset(new (std::nothrow) std::array<sRF_PULSE_SINC, maxSubPulses()>());
+        m_pRectRF.reset(new (std::nothrow) std::array<sRF_PULSE_RECT, maxSubPulses()>());
+        m_apRF.reset(new (std::nothrow) std::array<sRF_PULSE*, maxSubPulses()>());
         if (!m_pSincRF || !m_pRectRF || !m_apRF) {
             blockTrace(traceInfo, "%s: ERROR: failed to get memory for MAX_NO_RF_PULSES=%d RF-pulses.\n",
                        (std::string(Names::className) + "::" + Names::className + "()").c_str(),
-                       static_cast<int>(maxSubPulses));
+                       static_cast<int>(maxSubPulses()));
             m_pSincRF.reset();
             m_pRectRF.reset();
             m_apRF.reset();
@@ -119,7 +119,7 @@ void BinomialPulses<Names>::setProperties(bool bipolar, double phaseEvolution, l
 template <class Names> void BinomialPulses<Names>::nameSubPulses()
 {
     char ident[sRF_PULSE::identSize + 16];
-    for (long i = 0; i < maxSubPulses; ++i) {
+    for (long i = 0; i < maxSubPulses(); ++i) {
         std::snprintf(ident, sizeof ident, "%.6sWEs%2ld", getIdent(), i);
         (*m_pSincRF)[i].setIdent(ident);
         std::snprintf(ident, sizeof ident, "%.6sWEns%2ld", getIdent(), i);
@@ -129,7 +129,7 @@ template <class Names> void BinomialPulses<Names>::nameSubPulses()
 
 template <class Names> void BinomialPulses<Names>::setNoOfWERFPulses(long subPulses)
 {
-    const long count = std::min(std::max(subPulses, minSubPulses), maxSubPulses);
+    const long count = std::clamp(subPulses, minSubPulses(), maxSubPulses());
     if (count == m_lNoOfWERFPulses)
         return;
     resetPrepared();

@@ -203,32 +203,30 @@ bool BinomialPulses<Names>::insertBinomialRFPulses(MrProt*, SeqLim* lim, SeqExpo
 {
     using namespace binomial_detail;
     const InsertionTrace trace(lim, Names::className, "insertBinomialRFPulses");
-    static std::array<sFREQ_PHASE, maxSubPulses> RFSet;
-    static std::array<sFREQ_PHASE, maxSubPulses> RFNeg;
     const long t0 = eventBlockStart();
     const double addedPhase = m_dInitialPhase + m_dAdditionalPhase;
     auto& rf = *m_apRF;
     for (long i = 0; i < m_lNoOfWERFPulses; ++i) {
-        RFSet[i].prepSet(*slice, *rf[i]);
-        RFNeg[i].prepNeg(*slice, *rf[i]);
-        double setPhase = std::fmod(RFSet[i].getPhase() + addedPhase, phaseModulus);
-        double negPhase = std::fmod(RFNeg[i].getPhase() - addedPhase, phaseModulus);
+        m_aRFSet[i].prepSet(*slice, *rf[i]);
+        m_aRFNeg[i].prepNeg(*slice, *rf[i]);
+        double setPhase = std::fmod(m_aRFSet[i].getPhase() + addedPhase, phaseModulus);
+        double negPhase = std::fmod(m_aRFNeg[i].getPhase() - addedPhase, phaseModulus);
         if (m_bUseWEOffsetFrequency) {
             const double offsetPhase = static_cast<double>(m_lRFSpacing) * m_dWEOffsetFrequency *
                                        static_cast<double>(i) * degreesPerHzMicrosecond;
             setPhase = std::fmod(setPhase + offsetPhase, phaseModulus);
             negPhase = std::fmod(negPhase - offsetPhase, phaseModulus);
         }
-        RFSet[i].setPhase(setPhase);
-        RFNeg[i].setPhase(negPhase);
-        RFSet[i].setStartTime(m_lSubPulseOffset);
-        RFNeg[i].setStartTime(m_lSubPulseOffset + m_lRFDuration);
+        m_aRFSet[i].setPhase(setPhase);
+        m_aRFNeg[i].setPhase(negPhase);
+        m_aRFSet[i].setStartTime(m_lSubPulseOffset);
+        m_aRFNeg[i].setStartTime(m_lSubPulseOffset + m_lRFDuration);
     }
     for (long i = 0; i < m_lNoOfWERFPulses; ++i) {
         const long periodStart = t0 + i * m_lRFSpacing;
         rf[i]->run(periodStart);
-        RFSet[i].run(periodStart);
-        RFNeg[i].run(periodStart);
+        m_aRFSet[i].run(periodStart);
+        m_aRFNeg[i].run(periodStart);
     }
     return true;
 }

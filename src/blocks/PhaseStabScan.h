@@ -25,7 +25,8 @@ public:
         positive = 1,
         fromContrasts = 2,
     };
-    static constexpr long defaultADCDuration_us = 3840;
+    // A function: the explicit instantiation of a static data member would keep the plug-in loaded after dlclose.
+    static constexpr long defaultADCDuration_us() { return 3840; }
 
     explicit PhaseStabScan(SBBList* list = nullptr);
 
@@ -87,7 +88,7 @@ protected:
     double m_dROMomentAfterPhaseStabADC = 0.0;
     bool m_bRORampDownAsRampUp = true;
     sGRAD_PULSE_TRAP* m_ps_Last_Kernel_RO = nullptr;
-    long m_lADCDuration_us = defaultADCDuration_us;
+    long m_lADCDuration_us = defaultADCDuration_us();
     double m_dFactorForPixelSizeRO = 1.0;
     long m_lStartTimeROP = 0;
     long m_lStartTimeRO = 0;

@@ -108,7 +108,7 @@ template <class Names> double PhaseStabScan<Names>::readoutSign(MrProt& prot) co
 template <class Names> bool PhaseStabScan<Names>::prep(MrProt* protocol, SeqLim* limits, SeqExpo* expo)
 {
     using namespace phase_stab_detail;
-    static const RX4Proxy receiver;
+    const RX4Proxy receiver;
     MrProt& prot = *protocol;
     SeqLim& lim = *limits;
     const long lastContrast = std::min(std::max(prot.contrasts, 1L), static_cast<long>(protocolArraySize)) - 1;

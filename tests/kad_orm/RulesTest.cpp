@@ -87,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {set("dim", "2D"), force("sig_mode1", "ecg-retro")},
                 status::general,
                 "Physiological signal 2 with method 8 is not offered."},
+        // No excitation: the water excitation's sub-pulses would differ between the host and the controller.
+        Refusal{"zero_flip_angle", {force("flip", "0")}, status::general, "excites nothing"},
+        Refusal{"negative_flip_angle_with_water_excitation",
+                {set("fat_sat", "water-excitation"), force("flip", "-5")},
+                status::general,
+                "A flip angle of -5 degrees excites nothing."},
         Refusal{"te_shorter_than_the_prephaser", {force("te", "1")}, status::negativeTEFill, "SEQU__NEGATIV_TEFILL"},
         // 2 slabs x 64 partitions x 33 measurements exceed the site's 4096 reconstruction blocks.
         Refusal{"too_many_reconstruction_blocks",

@@ -71,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         // View sharing fills its table without segments: a segmented loop would lose lines or read past it.
         Refusal{"view_sharing_segments", {force("dravik", "on"), force("segments", "3")}, ""},
         // TE more than 10 us away from the kernel's minimum is refused outside the editor's correction.
-        Refusal{"te_above_minimum", {force("te", "1.5")}, ""}),
+        Refusal{"te_above_minimum", {force("te", "1.5")}, ""},
+        // Neither 1D nor physio phases are offered: refused whatever excitation or saturation comes with them.
+        Refusal{"one_dimension", {force("dim", "1D")}, ""},
+        Refusal{"one_dimension_water_excitation", {force("fat_sat", "water-excitation-fast"), force("dim", "1D")}, ""},
+        Refusal{"physio_phases_bands", {force("rsats", "1"), force("phys_phas", "2")}, ""}),
     [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
 // A segmented, triggered protocol with a negative trigger delay is refused before the run, which would wait for a

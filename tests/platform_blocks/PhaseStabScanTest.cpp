@@ -53,7 +53,7 @@ TEST_F(PhaseStabScanTest, DwellTimeKeepsTheADCAtLeastItsNominalDuration)
         prot.kSpace().baseResolution = c.base;
         ASSERT_TRUE(scan.prep(&prot, &lim, &expo)) << std::hex << scan.getNLSStatus();
         EXPECT_EQ(scan.getlEffectiveDwellTime_ns(), c.dwell_ns) << c.base;
-        EXPECT_GE(scan.getADC().getDuration(), static_cast<double>(Scan::defaultADCDuration_us));
+        EXPECT_GE(scan.getADC().getDuration(), static_cast<double>(Scan::defaultADCDuration_us()));
     }
 }
 

@@ -59,7 +59,8 @@ int play(const std::string& launcher, const fs::path& program, const Case& examp
                                 quoted(program) + " --sequence " + example.sequence + " --protocol " +
                                 quoted(example.protocol) + " --result " + quoted(result) + " --events " +
                                 quoted(events) + " > /dev/null";
-    return std::system(command.c_str());
+    // The command is made of the build's own paths and the repository's example names, each path quoted.
+    return std::system(command.c_str()); // NOLINT(cert-env33-c)
 }
 
 std::vector<json> readLines(const fs::path& file)

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace physics {
 namespace {
@@ -69,6 +71,33 @@ TEST(Playback, UnloadsThePlugInSoThatTheNextPlayStartsAfresh)
     const std::string plugin = buildDir + "/sequences/zeb.so";
     EXPECT_EQ(::dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
         << "zeb.so stayed loaded: its static objects would outlive the play";
+}
+
+// The loader never unloads a shared object that defines a GNU-unique symbol (an instantiated static data member, a
+// function-local static of an inline function, a constant bound to a reference): its globals would outlive the close.
+// Every host plug-in that the build made, the debug host build too, must be gone after its only handle closes.
+TEST(Playback, EveryPlugInIsGoneOnceClosed)
+{
+    std::vector<std::string> plugins;
+    for (const char* folder : {"/sequences", "/debug-host/sequences"}) {
+        const std::string path = buildDir + folder;
+        if (!std::filesystem::is_directory(path))
+            continue;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            if (entry.path().extension() == ".so")
+                plugins.push_back(entry.path().string());
+    }
+    if (plugins.empty())
+        GTEST_SKIP() << "no plug-in is built";
+    for (const std::string& plugin : plugins) {
+        void* handle = ::dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << ::dlerror();
+        EXPECT_EQ(::dlclose(handle), 0) << plugin;
+        void* left = ::dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(left, nullptr) << plugin << " stayed loaded: nm -D --defined-only lists its unique symbols as 'u'";
+        if (left != nullptr)
+            ::dlclose(left);
+    }
 }
 
 TEST(Playback, UnknownTagsAreTheTestsMistakeNotARefusal)

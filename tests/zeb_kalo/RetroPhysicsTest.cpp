@@ -391,13 +391,30 @@ TEST(RetroGating, WithoutRetroGatingThePhasesAreOne)
     EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), 1.0);
 }
 
-// Segments play a preparing scan, and its preparation pulses deposit energy like those of the lines.
-TEST(RetroGating, WithoutRetroGatingTheExportedEnergyCountsThePreparingScan)
+// Segments play a preparing scan, and its preparation pulses deposit energy like those of the lines. An inversion
+// with a non-selective saturation recovery asked for as well plays one selective pulse per segment, and the exported
+// time and energy count that pulse alone.
+TEST(RetroGating, WithoutRetroGatingTheExportsCountThePreparationPulsesThatPlay)
 {
-    const Playback p =
-        physics::play("zeb_kalo", {set("segments", "3"), set("inv", "satrec-nonselective")}, "1.5t-slow");
-    ASSERT_TRUE(p.ok()) << std::hex << p.status();
-    EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), 1e-6 * p.playedEnergy());
+    struct Case
+    {
+        const char* name;
+        const char* scanner;
+        std::vector<scansim::Edit> edits;
+    };
+    const std::vector<Case> cases = {
+        {"saturation recovery", "1.5t-slow", {set("segments", "3"), set("inv", "satrec-nonselective")}},
+        {"inversion and saturation recovery",
+         "0.35t",
+         {set("segments", "2"), set("inv", "inversion-selective"), set("sat_mode", "nonselective")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Playback p = physics::play("zeb_kalo", c.edits, c.scanner);
+        ASSERT_TRUE(p.ok()) << std::hex << p.status();
+        EXPECT_NEAR(p.exports().rfEnergy, p.playedEnergy(), 1e-6 * p.playedEnergy());
+        EXPECT_NEAR(p.exports().totalTime, p.playedDuration(), 1.0);
+    }
 }
 
 // A fat excitation after a trial with the fast water excitation: the preparation must time the 1-2-1 train again, as

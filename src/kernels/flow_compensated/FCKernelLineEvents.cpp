@@ -85,10 +85,15 @@ bool SeqBuildBlockZEBFCKernel::runTiming(MrProt* prot, SeqLim* lim, SeqExpo* exp
             playReadout(m_ADC02zSet, m_Readout2, m_ADC02zNeg);
         }
     }
-    const bool lastSegment = s == m_Segments - 1;
-    if (!lastSegment) {
+    closeLine(s);
+    return true;
+}
+
+void SeqBuildBlockZEBFCKernel::closeLine(long segment)
+{
+    if (segment != m_Segments - 1) {
         fRTEI(m_RFSpacing);
-        return true;
+        return;
     }
     if (m_currentvenc == m_NoOfVenc - 1) {
         m_OSC1.setStartTime(m_KernelTimeBasic - m_OSC1.getDuration());
@@ -97,12 +102,11 @@ bool SeqBuildBlockZEBFCKernel::runTiming(MrProt* prot, SeqLim* lim, SeqExpo* exp
         fRTEI(m_RFSpacing);
     }
     if (m_LinesToMeasure == m_Line + 1)
-        for (long c = 0; c < m_Contrasts; ++c) {
+        for (long c = 0; c < std::min(m_Contrasts, maxContrasts); ++c) {
             MdhProxy& h = (c == 0 ? m_Readout : m_Readout2).getMDH();
             h.addToEvalInfoMask(MDH_LASTSCANINSLICE);
             h.deleteFromEvalInfoMask(MDH_FIRSTSCANINSLICE);
         }
-    return true;
 }
 
 void SeqBuildBlockZEBFCKernel::playReadout(sFREQ_PHASE& set, sREADOUT& adc, sFREQ_PHASE& neg)

@@ -258,6 +258,9 @@ protected:
     // One event block: the line of the current segment counter in one velocity encoding.
     bool playLineEncoding(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice, long encoding, bool lastInMeas,
                           bool lastInConcat);
+    // The end of a line: the next line's RF spacing, or after the last segment the closing oscillator (last encoding)
+    // and the last-in-slice marks of the last line.
+    void closeLine(long segment);
     // A readout between its frequency/phase events, which carry the RF-spoiling phase.
     void playReadout(sFREQ_PHASE& set, sREADOUT& adc, sFREQ_PHASE& neg);
     // The excitation with the spoil phase; false, with its status traced for `operation`, when it fails.

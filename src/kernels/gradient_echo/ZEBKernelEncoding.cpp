@@ -9,6 +9,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/HardwareProxies.h"
 #include "src/common/RasterRounding.h"
+#include "src/kernels/gradient_echo/LobeShape.h"
 #include "src/kernels/gradient_echo/ZEBKernelTrace.h"
 
 #include <algorithm>
@@ -59,16 +60,10 @@ bool SeqBuildBlockZEBKernel::calculate3DGradientTables(MrProt* pMrProt, SeqLim* 
                              "m_pRF_WE->calculateShortestFlowCompGradients(...) for slice selection");
             return false;
         }
-        m_sTB_3D.setRampUpTime(second.getRampUpTime());
-        m_sTB_3D.setDuration(second.getDuration());
-        m_sTB_3D.setRampDownTime(second.getRampDownTime());
-        m_sTB_3D.setAmplitude(second.getAmplitude());
+        lobe_shape::copy(m_sTB_3D, second);
         m_dMomentum_TB_3D = second.getMomentumTOT();
     } else {
-        m_sP_3D_FC.setRampUpTime(0);
-        m_sP_3D_FC.setDuration(0);
-        m_sP_3D_FC.setRampDownTime(0);
-        m_sP_3D_FC.setAmplitude(0.0);
+        lobe_shape::clear(m_sP_3D_FC);
         m_dMomentum_TB_3D = m_pRF_WE->getGSData().getdRequiredRefocusingMoment();
         if (!shortestTableTiming(m_sTB_3D, fGSLGet3DDeltaMoment(pMrProt) * m_dFactorForPixelSize3D, SEQ::DIR_ASCENDING,
                                  m_dFactorForSliceThickness * m_dMomentum_TB_3D, m_lFirstPartToMeasure,

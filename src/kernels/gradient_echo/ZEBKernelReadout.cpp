@@ -8,6 +8,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/MeasNucleus.h"
 #include "src/common/RasterRounding.h"
+#include "src/kernels/gradient_echo/LobeShape.h"
 #include "src/kernels/gradient_echo/ZEBKernelTrace.h"
 
 #include <algorithm>
@@ -42,14 +43,6 @@ double adcDuration_us(const sREADOUT& adc)
 double alternatingSign(long contrast)
 {
     return contrast == 0 ? 1.0 : -1.0;
-}
-
-void clearTiming(sGRAD_PULSE_TRAP& gradient)
-{
-    gradient.setRampUpTime(0);
-    gradient.setDuration(0);
-    gradient.setRampDownTime(0);
-    gradient.setAmplitude(0.0);
 }
 
 } // namespace
@@ -158,7 +151,7 @@ bool SeqBuildBlockZEBKernel::calculateROP(MrProt* pMrProt, SeqLim* pSeqLim)
         return true;
     }
 
-    clearTiming(m_sP_ROP_FC);
+    lobe_shape::clear(m_sP_ROP_FC);
     const double rampUp = first.getRampUpTime();
     // The prephaser cancels the readout's moment up to the echo, so k = 0 falls on the echo's column.
     const double momentTime =
@@ -243,10 +236,7 @@ bool SeqBuildBlockZEBKernel::calculateROD(MrProt* pMrProt)
         return true;
     }
     case Symmetric_Rewinder:
-        m_sP_ROD.setRampUpTime(m_sP_ROP.getRampUpTime());
-        m_sP_ROD.setDuration(m_sP_ROP.getDuration());
-        m_sP_ROD.setRampDownTime(m_sP_ROP.getRampDownTime());
-        m_sP_ROD.setAmplitude(m_sP_ROP.getAmplitude());
+        lobe_shape::copy(m_sP_ROD, m_sP_ROP);
         return true;
     }
     setNLSStatus(status::general, "SeqBuildBlockZEBKernel::calculateROD", unknownReadoutType);

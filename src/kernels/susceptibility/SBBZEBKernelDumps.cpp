@@ -39,7 +39,7 @@ bool SBBZEBKernel::printImports(MrProt* prot, SeqLim* lim, const char* caller)
     if (!dumps(*lim, dumpImported))
         return true;
     header(caller, "%s *                  Imported Parameter                                *\n");
-    const long n = std::min<long>(prot->contrasts, maxContrasts);
+    const long n = std::min(prot->contrasts, long{maxContrasts});
     if (m_adROAsymmetry)
         for (long i = 0; i < n; ++i)
             blockTrace(traceInfo, "%s m_adROAsymmetry[%1ld]        = %11.6f   ", caller, i, m_adROAsymmetry[i]);

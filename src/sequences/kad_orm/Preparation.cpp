@@ -90,6 +90,17 @@ Status refuseUnplayablePhysiology(Preparation& p)
     return status::general;
 }
 
+// A flip angle of zero or below excites nothing, and the water excitation's sub-pulses would not follow it.
+Status refuseNoExcitation(Preparation& p)
+{
+    const double flip = p.prot.txSpec().flipAngle;
+    if (flip > 0.0)
+        return status::ok;
+    if (!p.binarySearch())
+        SEQ_TRACE_ERROR("%s: A flip angle of %g degrees excites nothing.", functionName, flip);
+    return status::general;
+}
+
 // 3D: slabs overlap, no fat or water saturation (the saturation pulses would null the inflowing blood's neighbours).
 Status checkSlabRules(Preparation& p)
 {
@@ -334,6 +345,7 @@ using Step = Status (*)(Preparation&);
 constexpr Step preparationSteps[] = {
     copyPhysiology,
     refuseUnplayablePhysiology,
+    refuseNoExcitation,
     checkSlabRules,
     requireRFSpoiling,
     reorder,

@@ -111,11 +111,21 @@ bool playsUncountedSaturation(const MrPreparations& prep)
            prep.waterSuppression == SEQ::WATER_SATURATION_QUICK || prep.hasTSat() || prep.mtc;
 }
 
+// Only 2D and 3D and a single physio phase are offered: the measurement's time and energy are worked out for these
+// alone, whatever excitation or saturation comes with them.
+bool offersDimensionAndPhases(const MrProt& prot)
+{
+    const long dimension = prot.kSpace().dimension;
+    return (dimension == SEQ::DIM_2 || dimension == SEQ::DIM_3) && prot.phases() <= 1;
+}
+
 Status checkRules(Preparation& p)
 {
     const MrPreparations& prep = p.prot.preparations();
     // A shot of no lines would divide the measurement's time and energy by zero.
     if (p.segments < 1)
+        return refuse(p, nullptr);
+    if (!offersDimensionAndPhases(p.prot))
         return refuse(p, nullptr);
     if (playsUncountedSaturation(prep))
         return refuse(p, "Saturation mode not offered.");

@@ -54,7 +54,7 @@ long te(const MrProt& prot, long contrast)
 
 long contrastsOf(const MrProt& prot)
 {
-    return std::clamp(prot.contrasts, 0L, SBBZEBKernel::maxContrasts);
+    return std::clamp(prot.contrasts, 0L, long{SBBZEBKernel::maxContrasts});
 }
 
 long fillsUpTo(const EchoMinima& m, long last)
@@ -109,13 +109,13 @@ void describeNumericChange(DoubleLink* link, char** message, const void* memory,
 
 } // namespace
 
-long roundedTimeDifference(double x)
+long roundedTimeDifference(double differenceInUs)
 {
-    const double steps = x / stepUs;
+    const double steps = differenceInUs / stepUs;
     if (std::fabs(steps - std::round(steps)) > roundingTolerance)
-        x = stepUs * std::round((x + stepUs / 2) / stepUs);
-    x = std::clamp(x, 0.0, maximumDifferenceUs);
-    return static_cast<long>(x + truncationMargin);
+        differenceInUs = stepUs * std::round((differenceInUs + stepUs / 2) / stepUs);
+    differenceInUs = std::clamp(differenceInUs, 0.0, maximumDifferenceUs);
+    return static_cast<long>(differenceInUs + truncationMargin);
 }
 
 long teStep(MrUILinkBase* link, long contrast, long time, unsigned long mode)
@@ -136,7 +136,7 @@ long swiContrastsSetValueHandler(LongLink* link, long value, long index)
         value = replaced(link, value, index);
     const EchoMinima m = calculateMinima(link, prot);
     long s = fillsUpTo(m, before - 1);
-    const long added = std::min(value, SBBZEBKernel::maxContrasts);
+    const long added = std::min(value, long{SBBZEBKernel::maxContrasts});
     for (long i = before; i < added; ++i)
         s += teStep(link, i, minimumOf(m, i) + s, within_limits::uicRoundUp);
     return value;

@@ -77,7 +77,7 @@ bool fTryProtTEMin(MrProt* prot, SeqLim* lim, SeqExpo* expo, Sequence* sequence,
         return false;
     std::array<long, SBBZEBKernel::maxContrasts> fill{};
     const Status s = fCalculateTEMin(prot, lim, expo, sequence, alTEMin, fill.data());
-    const long contrasts = std::clamp(prot->contrasts, 0L, SBBZEBKernel::maxContrasts);
+    const long contrasts = std::clamp(prot->contrasts, 0L, long{SBBZEBKernel::maxContrasts});
     for (long c = 0; c < contrasts; ++c)
         alTEMin[c] = std::max(alTEMin[c], prot->te()[static_cast<std::size_t>(c)]);
     return s == status::ok || s == status::negativeTEFill;

@@ -25,7 +25,7 @@ const gradient_echo::CallObjects objects{
 
 long contrasts(const MrProt& prot)
 {
-    return std::clamp(prot.contrasts, 1L, SBBZEBKernel::maxContrasts);
+    return std::clamp(prot.contrasts, 1L, long{SBBZEBKernel::maxContrasts});
 }
 
 } // namespace

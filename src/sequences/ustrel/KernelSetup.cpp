@@ -211,7 +211,7 @@ Status fSetKernelParameter(MrProt* prot, SeqLim* lim, long lLines, long lCenterL
 
 Status fCalculateZEBTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 {
-    const long contrasts = std::clamp(prot->contrasts, 1L, SBBZEBKernel::maxContrasts);
+    const long contrasts = std::clamp(prot->contrasts, 1L, long{SBBZEBKernel::maxContrasts});
     for (long i = 0; i < contrasts; ++i)
         ZEBKernel.setadROAsymmetry(i, symmetricEcho);
     ZEBKernel.setbSuppressTraces(true);
@@ -243,7 +243,7 @@ Status fCalculateTEMin(MrProt* prot, SeqLim* lim, SeqExpo* expo, Sequence*, long
         return s;
     s = fCalculateZEBTiming(prot, lim, expo);
     // The arrays hold 16 entries: a protocol with more contrasts was refused before they were filled.
-    const long contrasts = std::clamp(prot->contrasts, 0L, SBBZEBKernel::maxContrasts);
+    const long contrasts = std::clamp(prot->contrasts, 0L, long{SBBZEBKernel::maxContrasts});
     for (long i = 0; i < contrasts; ++i) {
         plTEMin[i] = ZEBKernel.getalTEMin()[i];
         plTEFill[i] = ZEBKernel.getalTEFill()[i];

@@ -24,12 +24,6 @@ using gradient_echo::Preparation;
 
 constexpr const char* functionName = "fSEQPrep";
 
-constexpr double realPartPhaseCorrectionThreshold = 0.75;
-constexpr long phaseCorrectionLinesDivisor = 16;
-constexpr long phaseCorrectionColumnsDivisor = 2;
-constexpr long pcAlgorithmFull = 1;
-constexpr long pcAlgorithmPartialFourier = SEQ::PC_ALGORITHM_MARGOSIAN;
-
 constexpr long schemeLinesInner = 1;
 constexpr long schemePartitionsInner = 2;
 constexpr const char* offlineAccelerated3DProgram = "%CustomerRavaProgs%\\RavaProgram2DQuorraOffline3D";
@@ -136,28 +130,6 @@ constexpr gradient_echo::ResultExports exports{zebTraits.estimatesMeasurementTim
 Status exportResults(Preparation& p)
 {
     return gradient_echo::exportResults(p, objects, exports);
-}
-
-Status choosePhaseCorrection(Preparation& p)
-{
-    const double measuredFraction =
-        static_cast<double>(Reorder.getHighestLinNo() + 1) / static_cast<double>(Reorder.getNoOfLines());
-    if (measuredFraction >= realPartPhaseCorrectionThreshold) {
-        p.expo.setPCAlgorithm(pcAlgorithmFull);
-    } else if (p.prot.recon().hasRealPart()) {
-        if (!p.binarySearch())
-            seqtrace::errorLine(functionName, "No realpart reconstruction with partial fourier 5/8 and 4/8.");
-        return p.failWithFill(status::general);
-    } else {
-        const long base = p.prot.kSpace().baseResolution;
-        p.expo.setPCAlgorithm(pcAlgorithmPartialFourier);
-        p.expo.setNoOfPhaseCorrLines(base / phaseCorrectionLinesDivisor);
-        p.expo.setLinSlopeLength(base / phaseCorrectionLinesDivisor);
-        p.expo.setNoOfPhaseCorrColumns(base / phaseCorrectionColumnsDivisor);
-        p.expo.setColSlopeLength(base / phaseCorrectionColumnsDivisor);
-    }
-    RunLoop.setbSegmentedLinesOrPartitions(p.prot.segments() > 1);
-    return status::ok;
 }
 
 bool setProgram(Preparation& p, double rate, long scheme)
@@ -290,7 +262,7 @@ constexpr Step preparationSteps[] = {
     gradient_echo::setReceiverGain,
     gradient_echo::setSequenceString,
     exportResults,
-    choosePhaseCorrection,
+    shared<gradient_echo::choosePhaseCorrection>,
     chooseReconstruction,
     prepareRealTimeControl,
     checkRealTimeLimits,
