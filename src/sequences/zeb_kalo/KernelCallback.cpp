@@ -52,14 +52,7 @@ MdhProxy& header(long contrast)
 
 // The shared steps of a call reach the kernel only for its encoding, which this callback sets itself.
 const gradient_echo::CallObjects objects{
-    RunLoop,
-    saturations,
-    Reorder,
-    reorderResults,
-    encodes3DAsOneIndex,
-    {header, [](long line) { ZEBKernel.setlLineNumber(line); },
-     [](long partition) { ZEBKernel.setlPartNumber(partition); }, [](bool last) { ZEBKernel.setbLastScanInMeas(last); },
-     [](bool last) { ZEBKernel.setbLastScanInConcat(last); }},
+    RunLoop, saturations, Reorder, reorderResults, encodes3DAsOneIndex, gradient_echo::kernelAccess<ZEBKernel>(header),
     false,
 };
 
