@@ -4,6 +4,7 @@
 
 #include "platform/dialog/Sequence.h"
 #include "platform/protocol/ProtocolDefaults.h"
+#include "platform/system/MaskReader.h"
 #include "platform/system/Registry.h"
 
 #include <sstream>
@@ -19,6 +20,7 @@ HostSequence::HostSequence(const std::string& sequence, const ScannerConfig& sca
     registry::resetRegistry();
     m_plugin = std::make_unique<Plugin>(paths.plugin(sequence));
     m_limits = std::make_unique<SeqLim>();
+    m_limits->setDebugMaskRegistry(readFrameworkDebugMask(true));
     m_expo = std::make_unique<SeqExpo>();
     // The stock handlers are in place before the sequence registers its own in fSEQInit.
     m_editor = std::make_unique<ProtocolEditor>(*m_limits, *m_expo, m_plugin->entryPoints().prep);

@@ -43,3 +43,9 @@ unsigned long readEnvironmentMask(const char* name)
     const unsigned long mask = std::strtoul(text, &end, hexadecimal);
     return end == text || errno == ERANGE ? 0 : mask;
 }
+
+unsigned long readFrameworkDebugMask(bool host)
+{
+    return host ? readRegistryMask(std::string(maskKeyPrefix) + frameworkDebugMaskName)
+                : readEnvironmentMask(frameworkDebugMaskName);
+}

@@ -12,6 +12,7 @@
 
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/MaskReader.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -55,6 +56,7 @@ void measure(const RunnerArguments& arguments, Report& report)
     const MeasurementPlan plan = planOf(arguments);
     MrProt prot = readProtocolFile(arguments.protocol).prot;
     SeqLim lim;
+    lim.setDebugMaskRegistry(readFrameworkDebugMask(false));
     SeqExpo expo;
     report.stage = Stage::Init;
     report.status = entries.init(&lim);

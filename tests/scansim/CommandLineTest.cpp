@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -356,6 +357,56 @@ TEST_F(CommandLine, ARunReportsWhatWasPlayedOnEveryBuild)
         while (std::getline(log, line))
             ++blocks;
         EXPECT_EQ(blocks, result.at("played").at("blocks").get<long>());
+    }
+}
+
+// The framework's debug mask DEBUG_SEQ and the cardiac family's DEBUG_SEQ_CARDIAC, as a user sets them: on the host in
+// the scanner file's registry values, for the controller program in the environment. Each switches on what it gates,
+// on standard error: zeb's run entry trace (bits 0x2000 and 0x1), its kernel's imported values (0x80004) and the
+// flow-compensated kernel's dump after zeb_ost's preparation (0x01 of the cardiac mask).
+TEST_F(CommandLine, TheDebugMasksShowTheirTracesAndDumpsOnEveryBuild)
+{
+    constexpr std::uint32_t runTraceAndImports = 0x2001 | 0x80004;
+    constexpr std::uint32_t kernelDump = 0x01;
+    struct Shown
+    {
+        const char* sequence;
+        const char* text;
+    };
+    const Shown cases[] = {
+        {"zeb", "fSEQRun: () <src/sequences/zeb/Limits.cpp> started"},
+        {"zeb", "SeqBuildBlockZEBKernel::calculateTiming *                  Imported Parameter"},
+        {"zeb_ost", "Kernel information:           Dump of (some) Kernel variables"},
+    };
+    const char* maskKey = "SOFTWARE\\Valdrin\\Castrel4\\Config\\Modality\\Sequence\\";
+    nlohmann::json scanner = nlohmann::json::parse(contents(std::string(SCANSIM_SOURCE_DIR) + "/scanners/3t.json"));
+    scanner["registry"].push_back(
+        {{"key", std::string(maskKey) + "DEBUG_SEQ"}, {"name", "V1"}, {"number", runTraceAndImports}});
+    scanner["registry"].push_back(
+        {{"key", std::string(maskKey) + "DEBUG_SEQ_CARDIAC"}, {"name", "V1"}, {"number", kernelDump}});
+    const std::string site = file("site.json");
+    std::ofstream(site) << scanner.dump();
+
+    for (const Shown& shown : cases) {
+        if (!isBuilt(shown.sequence))
+            continue;
+        SCOPED_TRACE(shown.text);
+        const Outcome plain = scansim({"run", shown.sequence});
+        EXPECT_EQ(plain.output.find(shown.text), std::string::npos) << plain.output;
+
+        const Outcome host = scansim({"run", shown.sequence, "--build", "host", "--scanner", site});
+        ASSERT_EQ(host.exitCode, 0) << host.output;
+        EXPECT_NE(host.output.find(shown.text), std::string::npos) << host.output;
+        EXPECT_EQ(host.standardOutput.find(shown.text), std::string::npos) << host.standardOutput;
+
+        ASSERT_EQ(::setenv("DEBUG_SEQ", "82005", 1), 0);
+        ASSERT_EQ(::setenv("DEBUG_SEQ_CARDIAC", "1", 1), 0);
+        const Outcome controller = scansim({"run", shown.sequence});
+        ::unsetenv("DEBUG_SEQ");
+        ::unsetenv("DEBUG_SEQ_CARDIAC");
+        ASSERT_EQ(controller.exitCode, 0) << controller.output;
+        EXPECT_NE(controller.output.find(shown.text), std::string::npos) << controller.output;
+        EXPECT_EQ(controller.standardOutput.find(shown.text), std::string::npos) << controller.standardOutput;
     }
 }
 
