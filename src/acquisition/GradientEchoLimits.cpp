@@ -18,7 +18,7 @@ constexpr long displayHidden = 1;
 
 } // namespace
 
-void setSliceAndFieldOfViewLimits(SeqLim& lim, double fovMax, double maxSliceThickness)
+void setSliceAndFieldOfViewLimits(SeqLim& lim, double fovMax, double maxSliceThickness, double smallestFov)
 {
     lim.setSliceThickness(1, maxSliceThickness, 0.5, 5);
     lim.setConcatenations(1, 128, 1, 1);
@@ -26,7 +26,7 @@ void setSliceAndFieldOfViewLimits(SeqLim& lim, double fovMax, double maxSliceThi
     lim.setSliceDistanceFactor(0, 8, 0.01, 0.2);
     lim.set3DPartThickness(0.05, 5, 0.01, 2);
     lim.setMinSliceResolution(0.5);
-    const FieldOfViewLimits fov = fieldOfViewLimits(fovMax);
+    const FieldOfViewLimits fov = fieldOfViewLimits(fovMax, smallestFov);
     lim.setReadoutFOV(fov.minimum, fov.maximum, 1, fov.defaultValue);
     lim.setPhaseFOV(fov.minimum, fov.maximum, 1, fov.defaultValue);
 }

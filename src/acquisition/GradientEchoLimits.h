@@ -1,6 +1,8 @@
 #pragma once
 // Limits that the gradient-echo sequences declare alike in fSEQInit, and the initialisation of their loop.
 
+#include "src/acquisition/LimitValues.h"
+
 #include "platform/system/Status.h"
 
 class SeqLim;
@@ -9,8 +11,9 @@ class SeqLoopBH;
 class SeqBuildBlockRSat;
 
 // Slice thickness (1 mm up to `maxSliceThickness`), concatenations, slab, slice distance, partition thickness and the
-// field of view of the gradient coil's largest `fovMax` (mm).
-void setSliceAndFieldOfViewLimits(SeqLim& lim, double fovMax, double maxSliceThickness);
+// field of view from `smallestFov` up to the gradient coil's largest `fovMax` (mm).
+void setSliceAndFieldOfViewLimits(SeqLim& lim, double fovMax, double maxSliceThickness,
+                                  double smallestFov = standardSmallestFov_mm);
 // Slice series, slice orientation, flip angle, RF pulses and spoiling, excitation, intro, averaging, elliptical
 // scanning; the multi-slice mode, slice shift, off-centre positions and measurement pause stay the sequence's.
 void setPulseLimits(SeqLim& lim);

@@ -23,4 +23,5 @@ struct FieldOfViewLimits
     double maximum;
     double defaultValue;
 };
-FieldOfViewLimits fieldOfViewLimits(double fovMax, double smallest = 50.0);
+constexpr double standardSmallestFov_mm = 50.0;
+FieldOfViewLimits fieldOfViewLimits(double fovMax, double smallest = standardSmallestFov_mm);

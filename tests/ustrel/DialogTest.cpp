@@ -134,6 +134,30 @@ TEST(Dialog, ReconstructionSettingsEditTheirEntries)
     EXPECT_EQ(entry(p, 10), 32);
 }
 
+// The field of view reaches down to 25 mm in whole millimetres, on both axes; the editor refuses less.
+TEST(Dialog, FieldOfViewReachesDownToTwentyFiveMillimetres)
+{
+    constexpr double smallest_mm = 25.0;
+    // A coarse matrix and a low bandwidth keep the readout gradient within the scanner's amplitude; the phase field
+    // of view follows the readout one, so that the lines stay within theirs.
+    const std::vector<scansim::Edit> coarse = {set("matrix", "64"), set("bw", "130")};
+    const auto with = [&coarse](std::vector<scansim::Edit> more) {
+        std::vector<scansim::Edit> edits = coarse;
+        edits.insert(edits.end(), more.begin(), more.end());
+        return edits;
+    };
+    const Playback smallest = prepared(with({set("readout_fov", "25"), set("phase_fov", "25")}));
+    ASSERT_TRUE(smallest.ok()) << std::hex << smallest.status();
+    EXPECT_EQ(smallest.protocol().sliceGroup().readoutFOV, smallest_mm);
+    EXPECT_EQ(smallest.protocol().sliceGroup().phaseFOV, smallest_mm);
+    for (const auto& edits :
+         {with({set("readout_fov", "24")}), with({set("readout_fov", "25"), set("phase_fov", "24")})}) {
+        const Playback below = prepared(edits);
+        EXPECT_FALSE(below.ok()) << edits.back().tag;
+        EXPECT_EQ(below.stage(), scansim::Stage::Edit) << edits.back().tag;
+    }
+}
+
 // A number in a solve message: its decimals as "%.6f" prints them without trailing zeros, then integer part,
 // separator, decimals and fraction.
 TEST(Dialog, MessageNumbersTakeTheirDecimalForm)

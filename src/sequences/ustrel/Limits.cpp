@@ -26,6 +26,7 @@ constexpr const char* owner = "VALDRIN        ";
 constexpr double lowFieldLimit_T = 0.5;
 constexpr double fullGradientModes_mTm = 15.0;
 constexpr double maxSliceThickness = 250.0;
+constexpr double smallestFov_mm = 25.0;
 
 // TE and bandwidth are declared for the first twelve contrasts.
 constexpr long declaredContrasts = 12;
@@ -83,7 +84,7 @@ void setResolutionAndTiming(SeqLim& lim, const System& sys)
     lim.setTR(0, 1000, 10000000, 100, 100000);
     lim.setTD(0, 0, 30000000, 1000, 0);
     lim.setSlices(1, 128, 1, 1);
-    setSliceAndFieldOfViewLimits(lim, sys.fovMax, maxSliceThickness);
+    setSliceAndFieldOfViewLimits(lim, sys.fovMax, maxSliceThickness, smallestFov_mm);
 }
 
 void setGeometryAndPulses(SeqLim& lim)
