@@ -17,6 +17,7 @@
 namespace {
 
 using physics::Axis;
+using physics::force;
 using physics::Playback;
 using physics::Readout;
 using physics::set;
@@ -163,24 +164,55 @@ TEST_P(Played, ExportedTimeToTheKSpaceCentreIsWhenItIsPlayed)
 INSTANTIATE_TEST_SUITE_P(KadUrm, Played, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
-// Thinner partitions raise the minimum TE by a raster step, within the 10 us tolerance that keeps TE: the kernel's TE
-// fill is then -5 us, and the sequence's rule (the minimum TR less twice the TE fill) lets every block play 10 us
-// short of TR. That is the sequence's own arithmetic, kept: the exported time counts whole TRs.
-TEST(PlayedWithTEWithinItsTolerance, EveryKernelBlockPlaysShortOfTRByTwiceTheTEFill)
+TEST_P(Played, KeptSamplesAreClearOfTheEncodingLobes)
 {
-    const Playback p = physics::play("kad_urm", {set("part_thickness", "1.93")});
-    ASSERT_TRUE(p.report().ok) << p.report().messages.back();
+    if (!preparedAndRun())
+        return;
+    physics::expectKeptSamplesClearOfEncoding(playback());
+}
+
+// TE may stay a raster step above the kernel's minimum: thicker partitions lower the minimum by a step and TE is
+// kept, its fill played on both sides of the echo. Thinner ones raise the minimum above TE, and the editor's correction
+// brings TE up to it. Either way every kernel block lasts TR, as exported.
+struct ToleranceCase
+{
+    const char* name;
+    std::vector<scansim::Edit> edits;
+    std::string scanner;
+};
+
+std::ostream& operator<<(std::ostream& out, const ToleranceCase& c)
+{
+    return out << c.name;
+}
+
+class PlayedWithTEWithinItsTolerance : public ::testing::TestWithParam<ToleranceCase>
+{
+};
+
+TEST_P(PlayedWithTEWithinItsTolerance, EveryKernelBlockLastsTRAndTheExportedTimeIsPlayed)
+{
+    const Playback p = physics::play("kad_urm", GetParam().edits, GetParam().scanner);
+    ASSERT_TRUE(p.ok()) << std::hex << p.status();
     const long tr = p.protocol().tr()[0];
-    constexpr long shortBy_us = 10;
     long kernelBlocks = 0;
     for (const physics::PlayedBlock& block : p.blocks())
         if (!block.readouts.empty()) {
-            EXPECT_EQ(block.duration, tr - shortBy_us);
+            EXPECT_EQ(block.duration, tr) << "block at " << block.start;
             ++kernelBlocks;
         }
     EXPECT_GT(kernelBlocks, 0);
-    EXPECT_NEAR(p.exports().totalTime - p.playedDuration(), static_cast<double>(kernelBlocks * shortBy_us), 1.0);
+    physics::expectExportedTimeIsPlayed(p, timeTolerance);
+    physics::expectKeptSamplesClearOfEncoding(p);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    KadUrm, PlayedWithTEWithinItsTolerance,
+    ::testing::Values(ToleranceCase{"minimum_a_step_below_te", {set("part_thickness", "2.05")}, "3t"},
+                      ToleranceCase{"minimum_a_step_above_te", {set("part_thickness", "1.93")}, "3t"},
+                      // 1.96 ms is the minimum on 0.35t.
+                      ToleranceCase{"te_forced_a_step_above_the_minimum_0_35t", {force("te", "1.97")}, "0.35t"}),
+    [](const ::testing::TestParamInfo<ToleranceCase>& param) { return std::string(param.param.name); });
 
 // One process plays one protocol after another, as the host does with the plug-in loaded. The last kernel of an
 // oblique slab at a short TR leaves its rewinders ramping past its block; on the slow gradients they and a transverse

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"view_sharing_segments", {force("dravik", "on"), force("segments", "3")}, ""},
         // TE more than 10 us away from the kernel's minimum is refused outside the editor's correction.
         Refusal{"te_above_minimum", {force("te", "1.5")}, ""},
+        // Below the minimum (1.18 ms on 3t) the readout would start while the encoding lobes still ramp down.
+        Refusal{"te_below_minimum", {force("te", "1.17")}, ""},
         // Neither 1D nor physio phases are offered: refused whatever excitation or saturation comes with them.
         Refusal{"one_dimension", {force("dim", "1D")}, ""},
         Refusal{"one_dimension_water_excitation", {force("fat_sat", "water-excitation-fast"), force("dim", "1D")}, ""},

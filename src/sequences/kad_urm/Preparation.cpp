@@ -232,9 +232,9 @@ Status calculateTiming(Preparation& p)
     (void)fSetKernelParameter(&p.prot, &p.lim, lLinesToMeasure, lCenterLine, lPartitionsToMeasure, lCenterPartition);
     if (!ZEBKernel.calculateTiming(&p.prot, &p.lim, &p.expo))
         return ZEBKernel.getNLSStatus();
-    // The sequence's own rule: the minimum TR less twice the TE fill. With TE kept within its tolerance below the
-    // kernel's minimum, that fill is negative and each block plays shorter than TR by twice it.
-    p.kernelTR = ZEBKernel.getlTRMin() - 2 * ZEBKernel.getalTEFill()[0];
+    // What one kernel block plays at the protocol's TE, its TE fill on both sides of the echo included: the loop fills
+    // each block from this up to TR.
+    p.kernelTR = ZEBKernel.getlTRMin();
     return status::ok;
 }
 
@@ -441,12 +441,19 @@ Status prepareParallelAcquisition(Preparation& p)
     return status::ok;
 }
 
+// TE may lie up to the tolerance above the kernel's minimum, never below it: a shorter TE starts the readout while
+// the encoding lobes still ramp down.
+bool isAtMinimumTE(long te, long teMin)
+{
+    return te >= teMin && te - teMin <= teTolerance_us;
+}
+
 // TE stays at the kernel's minimum and TR at or above what the loop needs; the editor's correction context fixes
 // both, any other preparation refuses.
 Status keepTEAtMinimum(Preparation& p)
 {
     const long teMin = ZEBKernel.getalTEMin()[0];
-    const bool teOff = std::labs(teMin - p.prot.te()[0]) > teTolerance_us;
+    const bool teOff = !isAtMinimumTE(p.prot.te()[0], teMin);
     const bool trShort = RunLoop.getlTRneeded() > p.prot.tr()[0];
     if (!teOff && !trShort)
         return status::ok;
