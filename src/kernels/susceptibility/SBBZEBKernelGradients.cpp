@@ -50,7 +50,8 @@ bool SBBZEBKernel::calculatePrepRO(MrProt* prot, SeqLim* lim, SeqExpo* expo)
             r.setlTimeBetweenADCsPreviousRO(previous.getlTimeAfterADC());
         }
         if (!r.prep(prot, lim, expo)) {
-            if (lim->getSeqBuffContext().word() != 0 && lim->isContextPrepForBinarySearch())
+            // Quiet in any framework context, not only in a limit search.
+            if (lim->getSeqBuffContext().word() != 0)
                 setNLSStatus(status::general);
             else
                 setNLSStatus(status::general, "", "Preparation of readout gradient failed.\n");
