@@ -53,9 +53,13 @@ bool requestCounts(const RequestInputs& in, const LoopCounts& loop, RequestCount
     out.base = (static_cast<std::int64_t>(in.reorderIndices) * in.slices * P) / S * in.averages;
     out.blockRequests = out.base + A + B;
     if (in.sharedPhases) {
+        // Every call plays N lines; the calls of the first heart phase play all S. Those are the reference calls, the
+        // preparing calls of the first phase (a preparing heartbeat plays its phases like an imaging one) and the
+        // imaging calls of the first phase.
         const std::int64_t N = sharedPhaseSlots(in.segments);
+        const std::int64_t firstPhasePreparing = B / P;
         const std::int64_t lineTerm = (static_cast<std::int64_t>(in.slices) * in.linesToMeasure) / S * in.averages;
-        out.kernelRequests = N * out.blockRequests + (S - N) * (A + B + lineTerm);
+        out.kernelRequests = N * out.blockRequests + (S - N) * (A + firstPhasePreparing + lineTerm);
     } else {
         out.kernelRequests = out.blockRequests * S;
     }

@@ -54,7 +54,8 @@ TEST(CineRequests, RefusesBlockCountsBeyond32BitsAndMissingSegments)
 
 TEST(CineRequests, SharedPhasesCountTheLaterSlotsApart)
 {
-    // Segments 7: 4 shared phases; kernel requests = 4 x block requests + 3 x (A + B + line term).
+    // Segments 7: 4 shared phases. Every call plays 4 lines; the calls of the first heart phase (the reference calls,
+    // the first phase of each preparing heartbeat and the imaging calls of the first phase) play all 7.
     RequestInputs in;
     in.reorderIndices = 252;
     in.segments = 7;
@@ -69,7 +70,7 @@ TEST(CineRequests, SharedPhasesCountTheLaterSlotsApart)
     ASSERT_TRUE(requestCounts(in, loop, out));
     const std::int64_t base = 252 * 2 * 10 / 7;
     EXPECT_EQ(out.blockRequests, base + 22);
-    EXPECT_EQ(out.kernelRequests, 4 * (base + 22) + 3 * (22 + 2 * 252 / 7));
+    EXPECT_EQ(out.kernelRequests, 4 * (base + 22) + 3 * (2 + 20 / 10 + 2 * 252 / 7));
     EXPECT_EQ(out.taggingRequests, base / 10 + 20 / 10 + 2);
 }
 

@@ -36,9 +36,6 @@ struct Case
     std::string sequence;
     std::vector<scansim::Edit> edits;
     std::string scanner = "3t";
-    // The shared-phases build counts its preparing calls with every heart phase in the travelling saturation's
-    // requests, and so exports more of its energy than it plays.
-    bool energyOverestimated = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c)
@@ -93,9 +90,7 @@ const std::vector<Case>& cases()
          {set("sig_mode1", "ecg-trigger"), set("tr", "200"), set("fat_sat", "saturation")}},
         {"lumo_cine_travelling_saturation",
          "zeb_lumo",
-         {set("sig_mode1", "ecg-trigger"), set("tr", "200"), set("tsats", "1")},
-         "3t",
-         true},
+         {set("sig_mode1", "ecg-trigger"), set("tr", "200"), set("tsats", "1")}},
         {"lumo_cine_slices", "zeb_lumo", {set("sig_mode1", "ecg-trigger"), set("slices", "2")}},
         {"lumo_0.35t", "zeb_lumo", {}, "0.35t"},
         {"lumo_cine_0.35t", "zeb_lumo", {set("sig_mode1", "ecg-trigger")}, "0.35t"},
@@ -263,10 +258,7 @@ TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
     if (!preparedAndRun())
         return;
     physics::expectExportedTimeIsPlayed(playback(), timeTolerance);
-    if (GetParam().energyOverestimated)
-        EXPECT_GT(playback().exports().rfEnergy, playback().playedEnergy());
-    else
-        physics::expectExportedEnergyIsPlayed(playback(), energyTolerance);
+    physics::expectExportedEnergyIsPlayed(playback(), energyTolerance);
 }
 
 // The slice spoiler after each line of a call keeps its moment of 10 mT/m over 950 us on a gradient system that cannot
