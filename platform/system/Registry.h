@@ -14,6 +14,15 @@ constexpr Result success = 0;
 constexpr Result fileNotFound = 2;
 constexpr Result invalidParameter = 87;
 constexpr Result moreData = 234;
+constexpr Result unsupportedType = 1630;
+
+// A key that the system forgets at its next start (volatile), or one that it keeps (persistent). The registry held in
+// memory keeps either until it is reloaded.
+enum class Lifetime
+{
+    persistent,
+    volatileKey,
+};
 
 // An open key; closed when the object goes away.
 class Key
@@ -29,11 +38,12 @@ public:
     // Opens an existing key with all access rights.
     Result open(const std::string& path);
     // Opens the key, creating it (and the keys above it) when missing; `created` tells which happened.
-    Result create(const std::string& path, bool& created);
+    Result create(const std::string& path, bool& created, Lifetime lifetime = Lifetime::persistent);
     void close();
     bool isOpen() const { return m_handle != nullptr; }
 
-    // A 32-bit number. A missing value, or one of another type, leaves `value` as it was.
+    // A 32-bit number. A missing value gives fileNotFound, one of another type or size unsupportedType; both leave
+    // `value` as it was.
     Result queryNumber(const std::string& valueName, std::int32_t& value) const;
     Result setNumber(const std::string& valueName, std::int32_t value);
     // A wide text.

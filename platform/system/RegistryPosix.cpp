@@ -89,7 +89,7 @@ Result Key::open(const std::string& path)
     return success;
 }
 
-Result Key::create(const std::string& path, bool& created)
+Result Key::create(const std::string& path, bool& created, Lifetime /*lifetime*/)
 {
     close();
     created = store().find(lowerCase(path)) == store().end();
@@ -108,8 +108,11 @@ Result Key::queryNumber(const std::string& valueName, std::int32_t& value) const
         return invalidParameter;
     }
     auto found = node(m_handle)->values.find(lowerCase(valueName));
-    if (found == node(m_handle)->values.end() || found->second.isText) {
+    if (found == node(m_handle)->values.end()) {
         return fileNotFound;
+    }
+    if (found->second.isText) {
+        return unsupportedType;
     }
     value = found->second.number;
     return success;
@@ -162,6 +165,8 @@ std::string messageText(Result code)
         return "The parameter is incorrect.";
     case moreData:
         return "More data is available.";
+    case unsupportedType:
+        return "Data of this type is not supported.";
     default:
         return "Unknown error " + std::to_string(code) + ".";
     }

@@ -29,13 +29,14 @@ Result Key::open(const std::string& path)
     return result;
 }
 
-Result Key::create(const std::string& path, bool& created)
+Result Key::create(const std::string& path, bool& created, Lifetime lifetime)
 {
     close();
     HKEY key = nullptr;
     DWORD disposition = 0;
-    const LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                        KEY_ALL_ACCESS, nullptr, &key, &disposition);
+    const DWORD options = lifetime == Lifetime::volatileKey ? REG_OPTION_VOLATILE : REG_OPTION_NON_VOLATILE;
+    const LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr,
+                                        &key, &disposition);
     if (result == ERROR_SUCCESS) {
         m_handle = key;
         created = disposition == REG_CREATED_NEW_KEY;
@@ -61,7 +62,10 @@ Result Key::queryNumber(const std::string& valueName, std::int32_t& value) const
     DWORD size = sizeof(number);
     const LONG result = RegQueryValueExA(handleOf(m_handle), valueName.c_str(), nullptr, &type,
                                          reinterpret_cast<BYTE*>(&number), &size);
-    if (result == ERROR_SUCCESS && type == REG_DWORD) {
+    if (result == ERROR_MORE_DATA || (result == ERROR_SUCCESS && (type != REG_DWORD || size != sizeof(number)))) {
+        return unsupportedType;
+    }
+    if (result == ERROR_SUCCESS) {
         value = static_cast<std::int32_t>(number);
     }
     return result;

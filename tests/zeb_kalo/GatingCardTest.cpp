@@ -15,6 +15,9 @@
 
 #include <string>
 
+// The sequence's one instance, which the dialog's hooks read; the deliverable defines it with its other globals.
+checkRetroUI m_checkRetroUI;
+
 namespace {
 
 MrProt retroProtocol(long window, long rr_ms)

@@ -92,6 +92,24 @@ TEST_F(GatingToolTips, MeasurementTimePerBreathHold)
 
 // A second initialisation of the loaded plug-in finds its own hooks in place: they must not end up calling
 // themselves.
+// Without retrospective gating the trigger window keeps the editor's own unit, and its hook answers as it does with
+// retro gating, where the unit is milliseconds: a formatted text.
+TEST_F(GatingToolTips, TriggerWindowHooksAnswerAlikeWithAndWithoutRetroGating)
+{
+    MrUILinkBase* window = fUILinkFind(&host->limits(), "trig_win");
+    ASSERT_NE(window, nullptr);
+    for (const char* mode : {"ecg-retro", "none"}) {
+        SCOPED_TRACE(mode);
+        const EditOutcome edit = host->editor().apply("sig_mode1", mode);
+        ASSERT_TRUE(edit.accepted()) << edit.message;
+        char* arg[8] = {};
+        EXPECT_EQ(window->unitId(arg, window->defaultIndex()), text_id::format);
+        if (std::string(mode) == "ecg-retro") {
+            EXPECT_EQ(std::string(arg[0]), "[ms]");
+        }
+    }
+}
+
 TEST_F(GatingToolTips, SecondInitialisationKeepsTheHooksChained)
 {
     ASSERT_EQ(host->init(), status::okPrepared);

@@ -1,18 +1,15 @@
 #include "src/sequences/zeb_kalo/GatingCard.h"
+#include "src/sequences/zeb_kalo/StdRoutines.h"
 
 #include "platform/protocol/MrProt.h"
-#include "platform/system/Registry.h"
 #include "src/common/BuildTarget.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdio>
 #include <ctime>
 
 namespace {
 
-constexpr const char* autoTRLimitsKey =
-    "SOFTWARE\\Valdrin\\Castrel4\\MRConfig\\ModalityPermanent\\Sequence\\TRetroAutoTRLimits";
+constexpr const char* autoTRLimitsKey = "TRetroAutoTRLimits";
 constexpr const char* autoTRLimitsValue = "V1";
 
 constexpr long fallbackRRMean_us = 1000000;
@@ -41,25 +38,6 @@ long& entry(MrProt* prot, int index)
     return prot->specialCard().longs[static_cast<std::size_t>(index)];
 }
 
-long readAutoTRLimits()
-{
-    registry::Key key;
-    bool created = false;
-    std::int32_t value = 0;
-    if (key.create(autoTRLimitsKey, created) != registry::success) {
-        std::printf(" Cannot retrieve TRetroAutoTRLimits-V1 from registry\n");
-        return 0;
-    }
-    if (created || key.queryNumber(autoTRLimitsValue, value) != registry::success) {
-        value = 0;
-        if (key.setNumber(autoTRLimitsValue, value) != registry::success) {
-            std::printf(" Cannot retrieve TRetroAutoTRLimits-V1 from registry\n");
-            return 0;
-        }
-    }
-    return value;
-}
-
 } // namespace
 
 bool isCardiacSignal(long signal)
@@ -86,7 +64,7 @@ long retroPhaseLimit(long segments)
 checkRetroUI::checkRetroUI()
 {
     if constexpr (build::isHost)
-        m_lAutoTRLimits = readAutoTRLimits();
+        m_lAutoTRLimits = readSequenceSetting(autoTRLimitsKey, autoTRLimitsValue, 0, autoTRLimitsValue);
 }
 
 bool checkRetroUI::checkNPhsPerHB(MrProt* prot) const

@@ -82,5 +82,8 @@ private:
     long m_lAutoTRLimits = 0;
 };
 
+// The one instance of each build, defined with the sequence's other global objects.
+extern checkRetroUI m_checkRetroUI;
+
 // The cardiac phases that one heartbeat of H segments can hold: twice 512 / H rounded up, within 3 and 512.
 long retroPhaseLimit(long segments);

@@ -26,7 +26,6 @@
 
 constexpr int slicePositionCount = 128;
 
-extern checkRetroUI m_checkRetroUI;
 extern sSLICE_POS asSLC[slicePositionCount];
 extern sRF_PULSE_SINC sSRF01;
 extern sRF_PULSE_RECT sSRF02;

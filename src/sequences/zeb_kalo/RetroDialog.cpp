@@ -2,15 +2,13 @@
 
 #include "src/sequences/zeb_kalo/GatingCard.h"
 #include "src/sequences/zeb_kalo/RetroDialogTexts.h"
+#include "src/sequences/zeb_kalo/StdRoutines.h"
 
 #include "platform/dialog/MrLimit.h"
 #include "platform/dialog/UILink.h"
 #include "platform/protocol/MrProt.h"
-#include "platform/system/Registry.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -20,7 +18,6 @@ using LongLink = MrUILinkLimited<long>;
 using SelectionLink = MrUILinkSelection<unsigned>;
 using SwitchLink = MrUILinkSelection<bool>;
 
-constexpr const char* sequenceKey = "SOFTWARE\\Valdrin\\Castrel4\\MRConfig\\ModalityPermanent\\Sequence\\";
 constexpr const char* switchValueName = "SEQ_SPECIAL_CARD";
 
 // An option id carries the card value n as n x 65536 + 2.
@@ -53,6 +50,7 @@ constexpr GatingParameter gatingParameters[] = {
     {"seq_wip3", card::reconAperture, Kind::Number, "TRetroReconAperture", "ulSeqSpecialCardReconAperture"},
     {"seq_wip10", card::fixedWindow, Kind::Switch, "TRetroFixedRRWindow", "ulSeqSpecialCardFixedRRWindow"},
 };
+static_assert(std::size(gatingParameters) == gatingParameterCount);
 
 constexpr long apertureMin = 100;
 constexpr long apertureMax = 400;
@@ -60,12 +58,6 @@ constexpr long apertureStep = 25;
 constexpr double cutoffShareOfMaxRR = 0.8;
 constexpr long maxRRCeiling = 10000;
 constexpr long rrStep = 10;
-
-const checkRetroUI& checker()
-{
-    static const checkRetroUI instance;
-    return instance;
-}
 
 long& entry(MrUILinkBase* link)
 {
@@ -78,22 +70,6 @@ template <class Table, class Link> unsigned toolTipOf(const Table& table, TextKi
     if (row == nullptr)
         return text_id::none;
     return composeToolTip(kind, row->toolTip, link->prot().specialCard().longs[card::minRR], arg);
-}
-
-bool switchedOn(const GatingParameter& p)
-{
-    registry::Key key;
-    bool created = false;
-    std::int32_t value = 0;
-    const std::string path = std::string(sequenceKey) + p.registryKey;
-    bool ok = key.create(path, created) == registry::success;
-    if (ok && (created || key.queryNumber(switchValueName, value) != registry::success))
-        ok = key.setNumber(switchValueName, 0) == registry::success;
-    if (!ok) {
-        std::printf(" Cannot retrieve %s-%s from registry\n", p.registryKey, p.variable);
-        return false;
-    }
-    return value != 0;
 }
 
 // ---- selections ---------------------------------------------------------------------------------------------------
@@ -113,7 +89,7 @@ bool selectionOptions(SelectionLink* link, mrstd::vector<unsigned>& options, uns
     options.clear();
     MrProt& prot = link->prot();
     const auto option = [](long n) { return static_cast<unsigned>(n) << optionShift | optionMark; };
-    if (checker().isRetroActive(&prot)) {
+    if (m_checkRetroUI.isRetroActive(&prot)) {
         for (long n = 1; n <= c->count; ++n)
             options.push_back(option(n));
     } else if (link->position() == card::arrhythmiaMode) {
@@ -166,7 +142,7 @@ bool switchOptions(SwitchLink* link, mrstd::vector<bool>& options, unsigned long
     searchMode = search_mode::tryEvery;
     options.clear();
     MrProt& prot = link->prot();
-    if (checker().isRetroActive(&prot)) {
+    if (m_checkRetroUI.isRetroActive(&prot)) {
         options.push_back(false);
         options.push_back(true);
     } else {
@@ -234,7 +210,7 @@ bool numberLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned
     searchMode = search_mode::trustLimits;
     const bool known = find(numberTexts, link->position()) != nullptr;
     MrLimit<long> interval;
-    if (known && !checker().isRetroActive(&prot)) {
+    if (known && !m_checkRetroUI.isRetroActive(&prot)) {
         interval.setSingleValue(entry(link));
     } else {
         const EntryRange range = activeRange(link->position(), prot.specialCard());
@@ -326,11 +302,18 @@ void createNumber(SeqLim* lim, const GatingParameter& p)
 
 } // namespace
 
-void createGatingParameters(SeqLim* lim)
+GatingSwitches readGatingSwitches()
 {
-    bool on[std::size(gatingParameters)] = {};
-    for (std::size_t i = 0; i < std::size(gatingParameters); ++i)
-        on[i] = switchedOn(gatingParameters[i]);
+    GatingSwitches on = {};
+    for (std::size_t i = 0; i < std::size(gatingParameters); ++i) {
+        const GatingParameter& p = gatingParameters[i];
+        on[i] = readSequenceSetting(p.registryKey, switchValueName, 0, p.variable) != 0;
+    }
+    return on;
+}
+
+void createGatingParameters(SeqLim* lim, const GatingSwitches& on)
+{
     for (std::size_t i = 0; i < std::size(gatingParameters); ++i) {
         if (!on[i])
             continue;

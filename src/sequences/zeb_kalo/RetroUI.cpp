@@ -2,6 +2,7 @@
 
 #include "src/sequences/zeb_kalo/GatingCard.h"
 #include "src/sequences/zeb_kalo/RetroDialog.h"
+#include "src/sequences/zeb_kalo/StdRoutines.h"
 
 #include "platform/dialog/MrLimit.h"
 #include "platform/dialog/Sequence.h"
@@ -9,7 +10,6 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
-#include "platform/system/Registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,42 +24,14 @@ namespace {
 using LongLink = MrUILinkLimited<long>;
 using SelectionLink = MrUILinkSelection<unsigned>;
 
-constexpr const char* sequenceKey = "SOFTWARE\\Valdrin\\Castrel4\\MRConfig\\ModalityPermanent\\Sequence\\";
 constexpr const char* pollIntervalKey = "TRetroPMUPollInterval";
-constexpr const char* defaultValueName = "V1";
+constexpr const char* pollIntervalValue = "V1";
 constexpr long defaultPollInterval = 4;
-constexpr const char* orbuTypeKey = "SOFTWARE\\Valdrin\\Castrel4\\Config\\Site\\Measurement\\ORBU_TYPE";
 
 constexpr long constantEntryValue = 90;
 // The nominal rhythm that a new protocol and a newly chosen signal start from.
 constexpr long newSignalRR_ms = 1000;
 constexpr long newSignalTriggerWindow = 200;
-
-// Reads a 32-bit number; a missing key or value is created with the default.
-long readNumber(const std::string& path, const char* valueName, long defaultValue)
-{
-    registry::Key key;
-    bool created = false;
-    const registry::Result opened = key.create(path, created);
-    if (opened != registry::success) {
-        std::printf("%s\n", registry::messageText(opened).c_str());
-        return defaultValue;
-    }
-    std::int32_t value = static_cast<std::int32_t>(defaultValue);
-    if (created || key.queryNumber(valueName, value) != registry::success) {
-        value = static_cast<std::int32_t>(defaultValue);
-        const registry::Result written = key.setNumber(valueName, value);
-        if (written != registry::success)
-            std::printf("%s\n", registry::messageText(written).c_str());
-    }
-    return value;
-}
-
-checkRetroUI& checker()
-{
-    static checkRetroUI instance;
-    return instance;
-}
 
 using BoolLink = MrUILinkSelection<bool>;
 
@@ -100,14 +72,17 @@ template <class Handler, class Register> void hook(Handler& replaced, Handler ow
 
 bool retroActive(MrUILinkBase* link)
 {
-    return checker().isRetroActive(&link->prot());
+    return m_checkRetroUI.isRetroActive(&link->prot());
 }
 
 // With retrospective gating the trigger window is a number of milliseconds (fixed window) or of deviations.
 unsigned trigWinUnit(LongLink* link, char* arg[], long index)
 {
-    if (!retroActive(link))
-        return previousTrigWinUnit ? previousTrigWinUnit(link, arg, index) : text_id::format;
+    if (!retroActive(link)) {
+        if (previousTrigWinUnit)
+            (void)previousTrigWinUnit(link, arg, index);
+        return text_id::format;
+    }
     static char unit[] = "[ms]";
     arg[0] = unit;
     return text_id::format;
@@ -115,8 +90,11 @@ unsigned trigWinUnit(LongLink* link, char* arg[], long index)
 
 bool trigWinLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned long& searchMode, long index)
 {
-    if (!retroActive(link))
-        return previousTrigWinLimits ? previousTrigWinLimits(link, limits, searchMode, index) : true;
+    if (!retroActive(link)) {
+        if (previousTrigWinLimits)
+            (void)previousTrigWinLimits(link, limits, searchMode, index);
+        return true;
+    }
     limits.resize(1);
     limits[0].setEqualSpaced(trigWinMin, trigWinMax, trigWinStep);
     searchMode = search_mode::trustLimits;
@@ -134,13 +112,13 @@ bool phaseAvailable(LongLink* link, long index)
 // Capturing the RR interval and the acquisition window serve the arrhythmia detection only.
 bool captureRRAvailable(BoolLink* link, long index)
 {
-    return checker().isArrhythmiaModeActive(&link->prot()) && previousCaptureRRAvailable &&
+    return m_checkRetroUI.isArrhythmiaModeActive(&link->prot()) && previousCaptureRRAvailable &&
            previousCaptureRRAvailable(link, index);
 }
 
 template <AcquisitionWindowSlots& slots> bool acqWinAvailable(LongLink* link, long index)
 {
-    return checker().isArrhythmiaModeActive(&link->prot()) && slots.available && slots.available(link, index);
+    return m_checkRetroUI.isArrhythmiaModeActive(&link->prot()) && slots.available && slots.available(link, index);
 }
 
 template <AcquisitionWindowSlots& slots>
@@ -178,7 +156,7 @@ bool phaseLimits(LongLink* link, mrstd::vector<MrLimit<long>>& limits, unsigned 
 {
     MrProt& prot = link->prot();
     limits.resize(1);
-    if (checker().isRetroActive(&prot))
+    if (m_checkRetroUI.isRetroActive(&prot))
         limits[0].setEqualSpaced(1, retroPhaseLimit(prot.segments()), 1);
     else
         limits[0].setSingleValue(1);
@@ -230,23 +208,12 @@ unsigned sigMode1SetValue(SelectionLink* link, unsigned option, long index)
     MrPhysiology& physio = prot.physiology();
     if (MrPhysiology::indexOf(physio.signal1) >= 0)
         physio.signal(physio.signal1).rrInterval_ms = newSignalRR_ms;
-    if (checker().isRetroActive(&prot) && isCardiacSignal(physio.signal1))
+    if (m_checkRetroUI.isRetroActive(&prot) && isCardiacSignal(physio.signal1))
         physio.signal(physio.signal1).triggerWindow = newSignalTriggerWindow;
     return result;
 }
 
 } // namespace
-
-bool isORBU3()
-{
-    registry::Key key;
-    if (key.open(orbuTypeKey) != registry::success)
-        return false;
-    std::wstring text;
-    if (key.queryText(defaultValueName, text) != registry::success)
-        return false;
-    return text.find(L'3') != std::wstring::npos;
-}
 
 RetroUI::RetroUI()
     : m_alDefaults2to9{card::arrhythmiaRepeat, 1, 1, 2, 0, 100, 400, 2000},
@@ -256,6 +223,7 @@ RetroUI::RetroUI()
 
 Status RetroUI::init(SeqLim* lim)
 {
+    const GatingSwitches switches = readGatingSwitches();
     if (auto* trigWin = _search<LongLink>(lim, "trig_win")) {
         hook(previousTrigWinUnit, &trigWinUnit, [trigWin](auto h) { return trigWin->registerGetUnitIdHandler(h); });
         hook(previousTrigWinLimits, &trigWinLimits, [trigWin](auto h) { return trigWin->registerGetLimitsHandler(h); });
@@ -274,7 +242,7 @@ Status RetroUI::init(SeqLim* lim)
     }
     if (auto* sigMode = _search<SelectionLink>(lim, "sig_mode1"))
         hook(previousSigMode1, &sigMode1SetValue, [sigMode](auto h) { return sigMode->registerSetValueHandler(h); });
-    createGatingParameters(lim);
+    createGatingParameters(lim, switches);
     return status::okPrepared;
 }
 
@@ -303,6 +271,6 @@ Status RetroUI::prep(MrProt* prot, SeqLim* lim, SeqExpo* /*expo*/) const
         writeDefaults(prot);
     longs[card::orbu3] = isORBU3() ? 1 : 0;
     longs[card::pollInterval] =
-        readNumber(std::string(sequenceKey) + pollIntervalKey, defaultValueName, defaultPollInterval);
+        readSequenceSetting(pollIntervalKey, pollIntervalValue, defaultPollInterval, pollIntervalValue);
     return longs[card::initialised] != 0 ? status::okPrepared : status::general;
 }

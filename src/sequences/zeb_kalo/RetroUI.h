@@ -24,6 +24,3 @@ private:
     double m_dDefaultPhaseIncrement;
     long m_alDefaults11to14[4];
 };
-
-// The installed control unit is of the third generation: its type text holds a "3".
-bool isORBU3();
