@@ -15,8 +15,9 @@ namespace {
 
 // Moments (mT/m us) per cycle across one mm: 1e6 / gamma.
 constexpr double momentPerCyclePerMillimetre = 1e6;
-// Phase (cycles) = gamma [MHz/T] x M1 [mT/m us^2] x v [cm/s] x 1e-11; a venc winds half a cycle.
-constexpr double vencPhaseScale = 1e-11;
+// Phase (cycles) = gamma [MHz/T] x M1 [mT/m us^2] x v [mm/s] x 1e-12 (1e6 Hz/T x 1e-15 T s^2/m x 1e-3 m/s); a venc
+// winds half a cycle.
+constexpr double vencPhaseScale = 1e-12;
 constexpr double vencCycles = 0.5;
 
 double encodingStep(const MrProt* prot, double fov)
@@ -231,14 +232,14 @@ Status fGSLGetShortestTabTiming(double deltaMoment, SEQ::Direction direction, do
     return status::ok;
 }
 
-double fSUVencToM1(const MeasNucleus& nucleus, double venc)
+double fSUVencToM1(const MeasNucleus& nucleus, double venc_mm_s)
 {
-    if (venc == 0.0)
+    if (venc_mm_s == 0.0)
         return 0.0;
-    return vencCycles / (gammaOf(nucleus) * vencPhaseScale * venc);
+    return vencCycles / (gammaOf(nucleus) * vencPhaseScale * venc_mm_s);
 }
 
-Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc, const sGRAD_PULSE_BASE* ro, double r,
+Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc_mm_s, const sGRAD_PULSE_BASE* ro, double r,
                                double factor, sGRAD_PULSE_TRAP* first, sGRAD_PULSE_TRAP* second)
 {
     if (ro == nullptr || first == nullptr || second == nullptr || !(factor > 0.0))
@@ -250,7 +251,7 @@ Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc, const sG
     const double ramp = ro->getRampUpTime();
     const double echo = ramp + r * ro->getFlatTopTime();
     const ReadoutMoments moments = readoutUpToEcho(ro->getAmplitude(), ramp, echo);
-    const double m1 = fSUVencToM1(nucleus, venc);
+    const double m1 = fSUVencToM1(nucleus, venc_mm_s);
     LobePair pair{};
     LobeBudget firstBudget(firstLimits);
     LobeBudget secondBudget(secondLimits);
@@ -267,7 +268,7 @@ Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc, const sG
 }
 
 long fSUCalcShortestFlowComp(const MeasNucleus& nucleus, long roRampTime, long flatToEcho, double roAmplitude,
-                             long lobeRampTime, double venc, double maxAmplitude, long* firstFlatTop,
+                             long lobeRampTime, double venc_mm_s, double maxAmplitude, long* firstFlatTop,
                              double* firstAmplitude, long* secondFlatTop, double* secondAmplitude)
 {
     if (firstFlatTop == nullptr || firstAmplitude == nullptr || secondFlatTop == nullptr ||
@@ -276,7 +277,7 @@ long fSUCalcShortestFlowComp(const MeasNucleus& nucleus, long roRampTime, long f
     const double ramp = roRampTime;
     const ReadoutMoments moments = readoutUpToEcho(roAmplitude, ramp, ramp + flatToEcho);
     FixedRampPair pair{};
-    if (!fitFixedRamps(lobeRampTime, moments, fSUVencToM1(nucleus, venc), maxAmplitude, pair))
+    if (!fitFixedRamps(lobeRampTime, moments, fSUVencToM1(nucleus, venc_mm_s), maxAmplitude, pair))
         return 0;
     const auto amplitude = [lobeRampTime](double moment, long flat) {
         const double area = lobeRampTime + flat;

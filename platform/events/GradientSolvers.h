@@ -25,21 +25,23 @@ double fGSLGet3DDeltaMoment(const MrProt* prot);
 Status fGSLGetShortestTabTiming(double deltaMoment, SEQ::Direction direction, double offsetMoment, long first,
                                 long last, double maxAmplitude, double minRiseTime, long* rampTime, long* duration);
 
-// The first moment (mT/m us^2) that winds the phase of spins moving at `venc` (cm/s) by half a cycle; signed as venc.
-double fSUVencToM1(const MeasNucleus& nucleus, double venc);
+// The first moment (mT/m us^2) that winds the phase of spins moving at `venc_mm_s` (mm/s) by half a cycle; signed as
+// the venc. The vencs below are in mm/s too.
+double fSUVencToM1(const MeasNucleus& nucleus, double venc_mm_s);
 
 // Two abutting symmetric lobes, `first` then `second`, that end where the readout `ro` begins its ramp-up, such that at
-// the echo (ramp-up + r x flat top of `ro`) the zeroth moment is 0 and the first moment is that of `venc` (0 for none).
+// the echo (ramp-up + r x flat top of `ro`) the zeroth moment is 0 and the first moment is that of `venc_mm_s` (0 for
+// none).
 // The timing is found for the moments scaled by `factor` (>= 1 reserves performance); the amplitudes then give the
 // moments exactly. Each lobe stays within its own maximum magnitude and minimum rise time. Returns 0x28140002, or
 // status::flowCompLobe when no pair of at most `maxFlowCompTime_us` fits.
 constexpr long maxFlowCompTime_us = 50000;
-Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc, const sGRAD_PULSE_BASE* ro, double r,
+Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc_mm_s, const sGRAD_PULSE_BASE* ro, double r,
                                double factor, sGRAD_PULSE_TRAP* first, sGRAD_PULSE_TRAP* second);
 
 // The same with given ramps: the readout ramps up in `roRampTime` to `roAmplitude` and reaches the echo `flatToEcho`
 // after its flat top begins; both lobes ramp in `lobeRampTime` and stay within `maxAmplitude`. Gives the flat top
 // (on the raster) and amplitude of each lobe in time order; returns 0 when no pair fits, else 1.
 long fSUCalcShortestFlowComp(const MeasNucleus& nucleus, long roRampTime, long flatToEcho, double roAmplitude,
-                             long lobeRampTime, double venc, double maxAmplitude, long* firstFlatTop,
+                             long lobeRampTime, double venc_mm_s, double maxAmplitude, long* firstFlatTop,
                              double* firstAmplitude, long* secondFlatTop, double* secondAmplitude);

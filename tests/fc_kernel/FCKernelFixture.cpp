@@ -64,6 +64,15 @@ template <class Kernel> long KernelSetup<Kernel>::playedDuration() const
     return total;
 }
 
+template <class Kernel> double KernelSetup<Kernel>::playedEnergy() const
+{
+    double total = 0.0;
+    for (const physics::PlayedBlock& block : caught.blocks)
+        for (const physics::PlayedRF& rf : block.rfPulses)
+            total += rf.energy;
+    return total;
+}
+
 std::vector<physics::Readout> imagingReadouts(const std::vector<physics::Readout>& all)
 {
     std::vector<physics::Readout> imaging;

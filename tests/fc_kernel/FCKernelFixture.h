@@ -52,8 +52,9 @@ public:
     bool playCalls(long calls);
     std::vector<physics::Readout> readouts() const;
     const std::vector<physics::PlayedBlock>& blocks() const { return caught.blocks; }
-    // Sum of the durations of the played blocks.
+    // Sum of the durations of the played blocks, and of the energies of their RF pulses (Ws).
     long playedDuration() const;
+    double playedEnergy() const;
 
     MrProt prot;
     SeqLim lim;

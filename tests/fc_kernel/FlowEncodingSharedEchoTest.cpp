@@ -4,9 +4,6 @@
 #include "src/kernels/flow_compensated/SeqBuildBlockZEBFQKernel_segm.h"
 #include "tests/fc_kernel/FCKernelFixture.h"
 
-#include "platform/events/GradientSolvers.h"
-#include "platform/system/MeasNucleus.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +15,11 @@ namespace {
 
 constexpr long segments = 7;
 constexpr long encodings = 4;
-constexpr double venc = 1500.0;
+constexpr double venc = 1500.0; // mm/s
+constexpr double metresPerMillimetre = 1e-3;
+constexpr double firstMomentTolerance = 100.0; // mT/m us^2, against moments of some 1e6
+constexpr double cycleTolerance = 1e-5;        // that first-moment tolerance at the venc
+constexpr double relativeTolerance = 1e-9;
 
 struct EncodedSharedEcho : KernelSetup<SeqBuildBlockZEBFQKernel_segm>
 {
@@ -53,10 +54,8 @@ TEST(FCKernelFlowEncodingSharedEcho, EveryLineOncePerEncoding)
     s.kernel.calcDurationPerRequest(PHASE_FIRST_HALF);
     EXPECT_EQ(s.playedDuration(), s.kernel.getDurationPerRequest());
     EXPECT_EQ(s.kernel.getDurationPerRequest(), s.kernel.getKernelTimeBasic() + 15 * s.kernel.getRFSpacing());
-    const double perExcitation = s.kernel.getEnergyPerRequest(PHASE_FULL_CYCLE) / (segments * encodings);
-    EXPECT_DOUBLE_EQ(s.kernel.getEnergyPerRequest(PHASE_FIRST_HALF), 16 * perExcitation);
+    EXPECT_NEAR(s.kernel.getEnergyPerRequest(PHASE_FIRST_HALF), s.playedEnergy(), relativeTolerance * s.playedEnergy());
 
-    const double m1 = fSUVencToM1(MeasNucleus("1H"), venc);
     const Axis axes[encodings] = {Axis::Phase, Axis::Phase, Axis::Read, Axis::Slice};
     for (std::size_t i = 0; i < played.size(); ++i) {
         const physics::Readout& r = played[i];
@@ -67,9 +66,14 @@ TEST(FCKernelFlowEncodingSharedEcho, EveryLineOncePerEncoding)
         EXPECT_EQ(r.header().line, reference.header().line);
         for (Axis axis : {Axis::Phase, Axis::Read, Axis::Slice}) {
             EXPECT_NEAR(r.zerothMoment(axis), reference.zerothMoment(axis), 0.5) << r;
-            const double expected = e > 0 && axis == axes[e] ? m1 : 0.0;
-            EXPECT_NEAR(std::fabs(r.firstMoment(axis) - reference.firstMoment(axis)), std::fabs(expected), 100.0)
-                << "encoding " << e << " axis " << physics::axisName(axis) << r;
+            const double difference = r.firstMoment(axis) - reference.firstMoment(axis);
+            if (e > 0 && axis == axes[e])
+                EXPECT_NEAR(std::fabs(physics::velocityPhaseCycles(difference, venc * metresPerMillimetre)),
+                            physics::vencCycles, cycleTolerance)
+                    << "encoding " << e << r;
+            else
+                EXPECT_NEAR(difference, 0.0, firstMomentTolerance)
+                    << "encoding " << e << " axis " << physics::axisName(axis) << r;
         }
     }
 }

@@ -5,7 +5,6 @@
 #include "src/kernels/flow_compensated/SeqBuildBlockZEBFQKernel.h"
 #include "tests/fc_kernel/FCKernelFixture.h"
 
-#include "platform/events/GradientSolvers.h"
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/MeasNucleus.h"
 
@@ -19,9 +18,12 @@ using physics::Axis;
 
 namespace {
 
-constexpr double venc = 900.0;
+constexpr double venc = 900.0;        // mm/s
+constexpr short headerVenc_cm_s = 90; // what the header carries
+constexpr double metresPerMillimetre = 1e-3;
 constexpr double momentTolerance = 0.5;      // mT/m us
 constexpr double firstMomentTolerance = 100; // mT/m us^2, against moments of some 1e7
+constexpr double cycleTolerance = 1e-5;      // that first-moment tolerance at the venc
 
 struct Encoded : KernelSetup<SeqBuildBlockZEBFQKernel>
 {
@@ -44,7 +46,6 @@ Axis axisOf(SEQ::FlowDir d)
 
 TEST(FCKernelFlowEncoding, EncodingsDifferByTheVencMomentOnTheirAxisAlone)
 {
-    const double m1 = fSUVencToM1(MeasNucleus("1H"), venc);
     for (SEQ::FlowDir direction : {SEQ::FLOW_DIR_PHASE, SEQ::FLOW_DIR_READ, SEQ::FLOW_DIR_SLICE}) {
         Encoded s(direction);
         ASSERT_TRUE(s.prepare()) << direction << std::hex << " " << s.kernel.getNLSStatus();
@@ -57,15 +58,19 @@ TEST(FCKernelFlowEncoding, EncodingsDifferByTheVencMomentOnTheirAxisAlone)
             const physics::Readout& encoded = played[i + 1];
             EXPECT_EQ(reference.header().set, 0);
             EXPECT_EQ(encoded.header().set, 1);
-            EXPECT_EQ(static_cast<short>(encoded.header().free[0]), static_cast<short>(venc / 10));
+            EXPECT_EQ(static_cast<short>(encoded.header().free[0]), headerVenc_cm_s);
             EXPECT_NEAR(encoded.timeFromExcitation(), static_cast<double>(s.prot.te()[0]), 10.0) << encoded;
             for (Axis axis : {Axis::Phase, Axis::Read, Axis::Slice}) {
                 EXPECT_NEAR(encoded.zerothMoment(axis), reference.zerothMoment(axis), momentTolerance)
                     << direction << encoded;
-                const double expected = axis == axisOf(direction) ? m1 : 0.0;
-                EXPECT_NEAR(std::fabs(encoded.firstMoment(axis) - reference.firstMoment(axis)), std::fabs(expected),
-                            firstMomentTolerance)
-                    << direction << " axis " << physics::axisName(axis) << encoded << reference;
+                const double difference = encoded.firstMoment(axis) - reference.firstMoment(axis);
+                if (axis == axisOf(direction))
+                    EXPECT_NEAR(std::fabs(physics::velocityPhaseCycles(difference, venc * metresPerMillimetre)),
+                                physics::vencCycles, cycleTolerance)
+                        << direction << encoded << reference;
+                else
+                    EXPECT_NEAR(difference, 0.0, firstMomentTolerance)
+                        << direction << " axis " << physics::axisName(axis) << encoded << reference;
             }
         }
     }

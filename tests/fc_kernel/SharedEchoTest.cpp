@@ -14,6 +14,7 @@ namespace {
 constexpr long segments = 7;
 constexpr long slotsHalf = 4; // N = 8 slots per cycle
 constexpr long lines = 7 * 16;
+constexpr double energyTolerance = 1e-9; // relative
 
 struct SharedEcho : KernelSetup<SeqBuildBlockZEBFCKernel_segm>
 {
@@ -40,8 +41,6 @@ TEST(FCKernelSharedEcho, ModesPlayTheirSlotsWithCompensatedEchoes)
 {
     SharedEcho s;
     ASSERT_TRUE(s.prepare()) << std::hex << s.kernel.getNLSStatus();
-    const double e = s.kernel.getEnergyPerRequest(PHASE_FULL_CYCLE) / segments;
-    EXPECT_GT(e, 0.0);
     const struct
     {
         MyPhaseType mode;
@@ -63,7 +62,9 @@ TEST(FCKernelSharedEcho, ModesPlayTheirSlotsWithCompensatedEchoes)
         }
         s.kernel.calcDurationPerRequest(c.mode);
         EXPECT_EQ(s.playedDuration(), s.kernel.getDurationPerRequest()) << c.mode;
-        EXPECT_DOUBLE_EQ(s.kernel.getEnergyPerRequest(c.mode), e * static_cast<double>(c.lines)) << c.mode;
+        EXPECT_GT(s.playedEnergy(), 0.0) << c.mode;
+        EXPECT_NEAR(s.kernel.getEnergyPerRequest(c.mode), s.playedEnergy(), energyTolerance * s.playedEnergy())
+            << c.mode;
     }
     // The request the loop counts is the half cycle.
     s.kernel.calcDurationPerRequest();

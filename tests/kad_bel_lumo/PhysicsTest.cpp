@@ -1,13 +1,13 @@
 // The played events of the flow-quantification cine, integrated: every line is played once as the reference and
-// once per velocity encoding, with equal zeroth moments and first moments that differ on the encoded axis alone by
-// the moment that turns the venc into half a cycle; the echo at TE; the exported time and energy equal to what was
-// played; the refusals of the preparation.
+// once per velocity encoding, with equal zeroth moments and first moments that differ on the encoded axis alone, by
+// the moment that winds spins moving at the protocol's venc by half a cycle; the echo at TE; the exported time and
+// energy equal to what was played; the refusals of the preparation.
 
 #include "tests/fixture/Playback.h"
 
-#include "platform/events/GradientSolvers.h"
+#include "scansim/io/ProtocolFile.h"
+
 #include "platform/loops/LoopStatus.h"
-#include "platform/system/MeasNucleus.h"
 #include "platform/system/Status.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +29,58 @@ constexpr double zerothMomentTolerance = 1e-3; // mT/m us, against lobes of some
 constexpr double firstMomentTolerance = 1.0;   // mT/m us^2, against lobes of some 1e5 .. 1e7
 constexpr double readoutRaster_us = 10.0;      // the readout starts on the gradient raster, up to a step early
 constexpr double relativeTolerance = 1e-6;
-constexpr double defaultVenc_mmps = 900.0;
 constexpr Axis axes[] = {Axis::Phase, Axis::Read, Axis::Slice};
+
+constexpr double metresPerCentimetre = 0.01;
+constexpr double cycleTolerance = 1e-6; // the first-moment tolerance at a venc of some 1 m/s
+
+// The reference of a line: the readout of set 0 for the same slice, heart phase and line.
+using LineKey = std::tuple<long, long, long>;
+LineKey keyOf(const Readout& r)
+{
+    return {r.header().slice, r.header().phase, r.header().line};
+}
+
+// Checks every encoded readout against the reference of its line: the encoding of set s (1 ..) is entry s - 1 of the
+// protocol's flow list, on the axis given for it. Returns the encoded readouts of the first heart phase, per set.
+std::map<long, long> expectEncodingsWindHalfACycle(const Playback& playback, const std::map<long, Axis>& axisOfSet)
+{
+    const MrFlow& flow = playback.protocol().flow();
+    const double te = static_cast<double>(playback.protocol().te()[0]);
+    std::map<LineKey, const Readout*> references;
+    std::map<long, long> firstPhase;
+    for (const Readout& r : playback.readouts()) {
+        EXPECT_TRUE(r.excited) << r;
+        EXPECT_NEAR(r.timeFromExcitation(), te, readoutRaster_us) << r;
+        const long set = r.header().set;
+        if (set == 0) {
+            references[keyOf(r)] = &r;
+            continue;
+        }
+        const auto axis = axisOfSet.find(set);
+        const auto found = references.find(keyOf(r));
+        if (axis == axisOfSet.end() || found == references.end()) {
+            ADD_FAILURE() << "set " << set << " without an encoding or a reference before it: " << r;
+            continue;
+        }
+        const double venc_cm_s = flow.venc[static_cast<std::size_t>(set - 1)];
+        // The header carries the venc in cm/s.
+        EXPECT_EQ(static_cast<short>(r.header().free[0]), static_cast<short>(venc_cm_s)) << r;
+        firstPhase[set] += r.header().phase == 0 ? 1 : 0;
+        const Readout& ref = *found->second;
+        for (Axis a : axes) {
+            EXPECT_NEAR(r.zerothMoment(a), ref.zerothMoment(a), zerothMomentTolerance) << physics::axisName(a) << r;
+            const double difference = r.firstMoment(a) - ref.firstMoment(a);
+            if (a == axis->second)
+                EXPECT_NEAR(std::fabs(physics::velocityPhaseCycles(difference, venc_cm_s * metresPerCentimetre)),
+                            physics::vencCycles, cycleTolerance)
+                    << "set " << set << " " << r;
+            else
+                EXPECT_NEAR(difference, 0.0, firstMomentTolerance) << physics::axisName(a) << " " << r;
+        }
+    }
+    return firstPhase;
+}
 
 struct Encoding
 {
@@ -48,52 +98,19 @@ class FlowEncoding : public testing::TestWithParam<Encoding>
 {
 };
 
-// The reference of a line: the readout of set 0 for the same slice, heart phase and line.
-using LineKey = std::tuple<long, long, long>;
-LineKey keyOf(const Readout& r)
-{
-    return {r.header().slice, r.header().phase, r.header().line};
-}
-
-TEST_P(FlowEncoding, ReferenceAndEncodingDifferInTheFirstMomentOfTheEncodedAxisAlone)
+TEST_P(FlowEncoding, TheEncodingWindsSpinsAtTheVencByHalfACycleOnItsAxisAlone)
 {
     const Encoding& e = GetParam();
     std::vector<scansim::Edit> edits = {set("pcangio_dir", e.direction)};
     edits.insert(edits.end(), e.more.begin(), e.more.end());
     const Playback playback = physics::play("kad_bel_lumo", edits);
-    ASSERT_TRUE(playback.ok()) << playback.report().messages.size();
+    ASSERT_TRUE(playback.ok()) << std::hex << playback.status();
+    ASSERT_EQ(playback.protocol().flow().count, 1);
 
-    const double m1 = fSUVencToM1(MeasNucleus("1H"), defaultVenc_mmps);
-    const double te = static_cast<double>(playback.protocol().te()[0]);
-    std::map<LineKey, const Readout*> references;
-    long encoded = 0;    // in the first heart phase
-    long encodedAll = 0; // in all of them
-    for (const Readout& r : playback.readouts()) {
-        ASSERT_TRUE(r.excited) << r;
-        EXPECT_NEAR(r.timeFromExcitation(), te, readoutRaster_us) << r;
-        if (r.header().set == 0) {
-            references[keyOf(r)] = &r;
-            continue;
-        }
-        ASSERT_EQ(r.header().set, 1) << r;
-        const auto found = references.find(keyOf(r));
-        ASSERT_NE(found, references.end()) << "no reference before " << r;
-        const Readout& ref = *found->second;
-        ++encodedAll;
-        encoded += r.header().phase == 0 ? 1 : 0;
-        for (Axis axis : axes) {
-            EXPECT_NEAR(r.zerothMoment(axis), ref.zerothMoment(axis), zerothMomentTolerance)
-                << physics::axisName(axis) << " " << r;
-            const double difference = r.firstMoment(axis) - ref.firstMoment(axis);
-            if (axis == e.axis)
-                EXPECT_NEAR(std::fabs(difference), std::fabs(m1), firstMomentTolerance) << r;
-            else
-                EXPECT_NEAR(difference, 0.0, firstMomentTolerance) << physics::axisName(axis) << " " << r;
-        }
-    }
+    const std::map<long, long> encoded = expectEncodingsWindHalfACycle(playback, {{1, e.axis}});
     // The first heart phase plays every line of the default protocol (252 of 256 with 7 segments) once per encoding.
-    EXPECT_EQ(encoded, 252);
-    EXPECT_EQ(playback.readouts().size(), 2u * static_cast<std::size_t>(encodedAll));
+    EXPECT_EQ(encoded, (std::map<long, long>{{1, 252}}));
+    EXPECT_EQ(playback.readouts().size() % 2, 0u);
 }
 
 const std::vector<scansim::Edit> oblique = {physics::force("normal", "0.3,0.5,0.812404")};
@@ -102,6 +119,33 @@ INSTANTIATE_TEST_SUITE_P(Directions, FlowEncoding,
                          testing::Values(Encoding{"slice", Axis::Slice, {}}, Encoding{"phase", Axis::Phase, {}},
                                          Encoding{"read", Axis::Read, {}}, Encoding{"phase", Axis::Phase, oblique},
                                          Encoding{"slice", Axis::Slice, oblique}));
+
+// Three encodings of their own vencs, one on each axis, besides the reference.
+constexpr long fourEncodingsTR_us = 400000;
+TEST(FlowEncodings, EachOfThreeWindsSpinsAtItsOwnVencByHalfACycle)
+{
+    physics::PlayOptions prepare;
+    prepare.run = false;
+    MrProt prot = physics::play("kad_bel_lumo", prepare).protocol();
+    MrFlow& flow = prot.flow();
+    flow.count = 3;
+    flow.venc = {150.0, 60.0, 250.0, 0.0};
+    flow.direction = {SEQ::FLOW_DIR_SLICE, SEQ::FLOW_DIR_PHASE, SEQ::FLOW_DIR_READ, SEQ::FLOW_DIR_NONE};
+    // Four echoes of each of the four segments that a TR measures.
+    prot.tr()[0] = fourEncodingsTR_us;
+    const std::string file = ::testing::TempDir() + "kad_bel_lumo_three_encodings.json";
+    scansim::saveProtocolFile(file, prot, "kad_bel_lumo");
+
+    physics::PlayOptions options;
+    options.protocolFile = file;
+    const Playback playback = physics::play("kad_bel_lumo", options);
+    ASSERT_TRUE(playback.ok()) << std::hex << playback.status();
+    const std::map<long, long> encoded =
+        expectEncodingsWindHalfACycle(playback, {{1, Axis::Slice}, {2, Axis::Phase}, {3, Axis::Read}});
+    EXPECT_EQ(encoded, (std::map<long, long>{{1, 252}, {2, 252}, {3, 252}}));
+    EXPECT_NEAR(playback.exports().totalTime, playback.playedDuration(), relativeTolerance * playback.playedDuration());
+    EXPECT_NEAR(playback.exports().rfEnergy, playback.playedEnergy(), relativeTolerance * playback.playedEnergy());
+}
 
 struct TimingCase
 {

@@ -19,11 +19,11 @@ constexpr double zerothMomentTolerance = 0.2;   // mT/m us
 constexpr double firstMomentTolerance = 2000.0; // mT/m us^2, numerical integration over ms
 
 // The first moment that winds spins moving at venc by pi, from gamma alone: 1 / (2 gamma venc), in mT/m us^2.
-double m1OfVenc(double venc_cm_s)
+double m1OfVenc(double venc_mm_s)
 {
-    if (venc_cm_s == 0.0)
+    if (venc_mm_s == 0.0)
         return 0.0;
-    const double si = 1.0 / (2.0 * gamma1H_Hz * venc_cm_s * 1e-2); // T s^2 / m
+    const double si = 1.0 / (2.0 * gamma1H_Hz * venc_mm_s * 1e-3); // T s^2 / m
     return si / 1e-15;
 }
 
@@ -37,7 +37,7 @@ sGRAD_PULSE_TRAP lobe()
 
 struct FlowCase
 {
-    double venc;
+    double venc; // mm/s
     double r;
     double factor;
 };
@@ -78,8 +78,8 @@ TEST_P(ShortestFlowComp, NullsTheZerothMomentAndGivesTheVencsFirstMomentAtTheEch
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortestFlowComp,
-                         ::testing::Values(FlowCase{0.0, 1.0, 1.0}, FlowCase{0.0, 0.5, 1.0}, FlowCase{50.0, 0.5, 1.0},
-                                           FlowCase{-30.0, 1.0, 1.3}, FlowCase{0.0, 1.0, 1.6}));
+                         ::testing::Values(FlowCase{0.0, 1.0, 1.0}, FlowCase{0.0, 0.5, 1.0}, FlowCase{500.0, 0.5, 1.0},
+                                           FlowCase{-300.0, 1.0, 1.3}, FlowCase{0.0, 1.0, 1.6}));
 
 TEST(ShortestFlowComp, FixedRampFormPlacesFlatsOnTheRaster)
 {
@@ -129,6 +129,8 @@ TEST(ShortestFlowComp, ReportsWhenNoPairFits)
 
 TEST(VencToM1, WindsHalfACycleAtTheVenc)
 {
+    // 1 m/s: 1 / (2 x 42.5774785 MHz/T x 1 m/s) = 11.7433e-9 T s^2/m = 11,743,298 mT/m us^2.
+    EXPECT_NEAR(fSUVencToM1(MeasNucleus("1H"), 1000.0), 11743298.0, 1.0);
     EXPECT_NEAR(fSUVencToM1(MeasNucleus("1H"), 100.0), m1OfVenc(100.0), 1e-6 * m1OfVenc(100.0));
     EXPECT_LT(fSUVencToM1(MeasNucleus("1H"), -20.0), 0.0);
     EXPECT_EQ(fSUVencToM1(MeasNucleus("1H"), 0.0), 0.0);

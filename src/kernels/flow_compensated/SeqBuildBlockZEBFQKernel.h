@@ -21,7 +21,7 @@ public:
     bool prepTAB(MrProt* prot) override;
     bool runTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice) override;
 
-    // Encodings; an index outside 0 .. 3 is clamped.
+    // Encodings; an index outside 0 .. 3 is clamped. A venc is in mm/s.
     void setvenc(double venc);
     void setvenc(long i, double venc);
     double getvenc(long i) const;
@@ -82,7 +82,7 @@ protected:
     short m_FlowGradientSign[maxVelocityEncodings];
     sGRAD_PULSE_TRAP m_FlowQuantNeg[lobeSlots];
     sGRAD_PULSE_TRAP m_FlowQuantPos[lobeSlots];
-    double m_venc[maxVelocityEncodings] = {};
+    double m_venc[maxVelocityEncodings] = {}; // mm/s, as fSUVencToM1 takes it; the header holds venc / 10 (cm/s)
     double m_Cx2y2 = 0.0;
     double m_Cz2 = 0.0;
     double m_Cxz = 0.0;
