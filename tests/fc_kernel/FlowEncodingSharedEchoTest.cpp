@@ -4,6 +4,8 @@
 #include "src/kernels/flow_compensated/SeqBuildBlockZEBFQKernel_segm.h"
 #include "tests/fc_kernel/FCKernelFixture.h"
 
+#include "platform/events/EventBlock.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +22,7 @@ constexpr double metresPerMillimetre = 1e-3;
 constexpr double firstMomentTolerance = 100.0; // mT/m us^2, against moments of some 1e6
 constexpr double cycleTolerance = 1e-5;        // that first-moment tolerance at the venc
 constexpr double relativeTolerance = 1e-9;
+constexpr short headerVenc_cm_s = 150;
 
 struct EncodedSharedEcho : KernelSetup<SeqBuildBlockZEBFQKernel_segm>
 {
@@ -89,4 +92,43 @@ TEST(FCKernelFlowEncodingSharedEcho, NoEncodingsPlayNothingAndNoSlotsCountNothin
     EXPECT_TRUE(s.kernel.getReadOutAddress()->getMDH().isInEvalInfoMask(MDH_LASTSCANINSLICE));
     s.kernel.setReorder(segments, 0);
     EXPECT_EQ(s.kernel.getNoOfReorderIndices(), 0);
+}
+
+// The line-by-line form of the kernel plays one whole encoded line in the caller's block: the header's encoding, the
+// line's events and the time to the next line (the RF spacing), or after the last segment's last encoding the
+// oscillator that closes the kernel at its basic time.
+TEST(FCKernelFlowEncodingSharedEcho, RunTimingPlaysAWholeEncodedLine)
+{
+    EncodedSharedEcho s;
+    ASSERT_TRUE(s.prepare()) << std::hex << s.kernel.getNLSStatus();
+    s.kernel.disableCheckMode();
+    const auto playLine = [&s](long segment, long encoding) {
+        s.caught.blocks.clear();
+        s.kernel.setSegmentCounter(segment);
+        s.kernel.setLineCounter(0);
+        s.kernel.setCurrentIndices();
+        s.kernel.setcurrentvenc(encoding);
+        EXPECT_EQ(fRTEBInit(s.slice.getROT_MATRIX(), 0L), status::ok);
+        EXPECT_TRUE(s.kernel.runTiming(&s.prot, &s.lim, &s.expo, &s.slice)) << std::hex << s.kernel.getNLSStatus();
+        EXPECT_EQ(fRTEBFinish(), status::ok);
+        EXPECT_EQ(s.blocks().size(), 1u);
+    };
+
+    playLine(0, 1);
+    ASSERT_EQ(s.blocks().size(), 1u);
+    EXPECT_EQ(s.blocks()[0].duration, s.kernel.getRFSpacing());
+    ASSERT_EQ(s.blocks()[0].readouts.size(), 1u);
+    const physics::ReadoutHeader& first = s.blocks()[0].readouts[0].header;
+    EXPECT_EQ(first.set, 1);
+    EXPECT_EQ(static_cast<short>(first.free[0]), headerVenc_cm_s);
+    EXPECT_EQ(first.free[2], 1); // positive gradient sign
+
+    playLine(segments - 1, encodings - 1);
+    ASSERT_EQ(s.blocks().size(), 1u);
+    const physics::PlayedBlock& last = s.blocks()[0];
+    EXPECT_EQ(last.duration, s.kernel.getKernelTimeBasic());
+    ASSERT_FALSE(last.syncs.empty());
+    const physics::PlayedSync& closing = last.syncs.back();
+    EXPECT_EQ(closing.start + closing.duration, s.kernel.getKernelTimeBasic());
+    EXPECT_EQ(last.readouts.at(0).header.set, encodings - 1);
 }

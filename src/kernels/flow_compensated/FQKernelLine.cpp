@@ -87,8 +87,13 @@ bool SeqBuildBlockZEBFQKernel::playEncodedLine(MrProt* prot, SeqLim* lim, SeqExp
 
 bool SeqBuildBlockZEBFQKernel::runTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice)
 {
-    constexpr const char* operation = "SeqBuildBlockZEBFQKernel::runTiming";
-    SeqBuildBlockHadamard& excitation = m_SBBExcitation[std::max(m_SegmentCounter, 0L)];
+    return runEncodedLine(prot, lim, expo, slice, m_SBBExcitation[std::max(m_SegmentCounter, 0L)],
+                          "SeqBuildBlockZEBFQKernel::runTiming");
+}
+
+bool SeqBuildBlockZEBFQKernel::runEncodedLine(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice,
+                                              SeqBuildBlockHadamard& excitation, const char* operation)
+{
     markEncoding(m_currentvenc, excitation);
     if (!playEncodedLine(prot, lim, expo, slice, excitation, operation))
         return false;

@@ -17,7 +17,7 @@ SeqBuildBlockZEBFQKernel_segm::~SeqBuildBlockZEBFQKernel_segm() = default;
 
 bool SeqBuildBlockZEBFQKernel_segm::runTiming(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice)
 {
-    return playEncodedLine(prot, lim, expo, slice, m_SBBExcitation[0], "SeqBuildBlockZEBFCKernel::runTiming");
+    return runEncodedLine(prot, lim, expo, slice, m_SBBExcitation[0], "SeqBuildBlockZEBFCKernel::runTiming");
 }
 
 bool SeqBuildBlockZEBFQKernel_segm::playSlot(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice, long start,

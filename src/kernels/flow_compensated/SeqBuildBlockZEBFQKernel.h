@@ -72,6 +72,10 @@ protected:
     void placeSlicePair(long e);
     // Header fields of the encoding e about to play.
     void markEncoding(long e, const SeqBuildBlockHadamard& excitation);
+    // The whole of one line and encoding inside the open block, with the excitation given: the header's encoding, the
+    // events, the partition tables, the slice's first and last marks and the time to the next line.
+    bool runEncodedLine(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice, SeqBuildBlockHadamard& excitation,
+                        const char* operation);
     // The events of one line and encoding with the excitation given.
     bool playEncodedLine(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice, SeqBuildBlockHadamard& excitation,
                          const char* operation);
