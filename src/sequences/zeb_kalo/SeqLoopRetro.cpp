@@ -305,6 +305,43 @@ bool SeqLoopRetro::recordPhase(long lFrozen, bool bReadoutsOnEntry, bool& bFirst
     return bRecord;
 }
 
+// A fill of the phase step; a failed one keeps its own status.
+bool SeqLoopRetro::runFill(const char* name, long lDuration, Status& result)
+{
+    result = fSBBFillTimeRun(lDuration);
+    if (status::isSuccess(result))
+        return true;
+    if (!searching())
+        SEQ_TRACE_ERROR("%s: Error encountered in fSBBFillTimeRun(...).", name);
+    m_NLSStatus = result;
+    return false;
+}
+
+// One phase step: the interleaved preparation pulses with the TI fill, the inner slices with the fill after them and,
+// with several phases, the TR fill end. A failing step names itself.
+bool SeqLoopRetro::runPhaseStep(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
+                                sSLICE_POS* pSlcPos, sREADOUT* pADC, Status& result)
+{
+    static constexpr const char* name = "SeqLoopRetro::runPhaseLoop";
+    const bool bPreparationPulse = m_lInversion != SEQ::INVERSION_OFF || m_lSatRecovery != SEQ::SATREC_NONE;
+    if (m_bInterleavedIR && bPreparationPulse) {
+        if (!runInnerSliceLoopPre(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC))
+            return failLevel(name, "%s: Error encountered in runInnerSliceLoopPre(...).");
+        if (m_lFillTime1 != 0 && !runFill(name, m_lFillTime1, result))
+            return false;
+    }
+    if (!runInnerSliceLoopPost(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC))
+        return failLevel(name, "%s: Error encountered in runInnerSliceLoopPost(...).");
+    if (m_lFillTime2 != 0 && !runFill(name, m_lFillTime2, result))
+        return false;
+    if (m_lFillTime3 != 0 && m_PhasesToMeasure > 1 && !insertTRFillEnd(m_lFillTime3 * m_lHadamardLength)) {
+        if (!searching())
+            SEQ_TRACE_ERROR("%s: Error encountered in insertTRFillEnd.", name);
+        return false;
+    }
+    return true;
+}
+
 bool SeqLoopRetro::runPhaseLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo,
                                 sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
@@ -320,9 +357,10 @@ bool SeqLoopRetro::runPhaseLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* 
     long lFrozen = 0;
     bool bFirstFreeze = true;
     bool bOk = true;
+    Status result = status::loopOk;
     for (m_lPhaseCounter = 0; bOk;) {
         const bool bRecord = recordPhase(lFrozen, bReadoutsOnEntry, bFirstFreeze);
-        bOk = runEchoLevel(pProt, pLim, pExpo, pSlcPos, pADC, true);
+        bOk = runPhaseStep(pfKernel, pProt, pLim, pExpo, pSlcPos, pADC, result);
         if (!bOk)
             break;
         if (bRecord)
@@ -338,11 +376,7 @@ bool SeqLoopRetro::runPhaseLoop(KernelCallback pfKernel, MrProt* pProt, SeqLim* 
     if (lFrozen == 0)
         m_lConsecutiveFrozen = 0;
     fRTSetReadoutEnable(bReadoutsOnEntry ? 1 : 0);
-    if (!bOk) {
-        if (!searching())
-            SEQ_TRACE_ERROR("%s: Error encountered in runInnerSliceLoopPost(...).", name);
-        markLevelFailed();
-        return false;
-    }
-    return true;
+    if (bOk)
+        m_NLSStatus = result;
+    return bOk;
 }

@@ -57,6 +57,9 @@ private:
     bool runSteadyStateTrigger(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos);
     bool outerSlices(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos,
                      sREADOUT* pADC, const SeqConcat& concat);
+    bool runFill(const char* name, long lDuration, Status& result);
+    bool runPhaseStep(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos,
+                      sREADOUT* pADC, Status& result);
     // Readouts of one phase step, with the count of heartbeats in a row that had to freeze their phases.
     bool recordPhase(long lFrozen, bool bReadoutsOnEntry, bool& bFirstFreeze);
 
