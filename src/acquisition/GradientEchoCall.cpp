@@ -172,7 +172,8 @@ Status playSpoiler(const SaturationBlocks& b, MrProt* prot, SeqLim* lim, SeqExpo
     spoiler.setMoments(0.0, moments.falling, moments.rising);
     spoiler.setlSpoilMode(0);
     spoiler.setDuration(spoilerDuration(b.sweep));
-    (void)spoiler.prep(prot, lim, expo);
+    if (!spoiler.prep(prot, lim, expo) && b.spoilerChoice.callRefusesUnpreparedSpoiler)
+        return spoiler.getNLSStatus();
     return spoiler.run(prot, lim, expo, slice) ? status::ok : spoiler.getNLSStatus();
 }
 
@@ -238,7 +239,7 @@ Status advanceRFSpoiling(const CallObjects& o, MrProt* prot, SeqLim* lim, long s
     if (status::isFailure(verified))
         return verified;
     spoil.advance();
-    return status::ok;
+    return verified;
 }
 
 Status setLineAndPartition(const CallObjects& o, const MrProt& prot, const CallPosition& at)
@@ -310,7 +311,7 @@ Status startRepetition(const CallObjects& o, KernelCall& call, long i)
     MrProt& prot = *call.prot;
     if (prot.fastImaging().rfSpoiling) {
         const Status s = advanceRFSpoiling(o, call.prot, call.lim, call.slice);
-        if (s != status::ok)
+        if (status::isFailure(s))
             return s;
     }
     for (long c = 0; c < call.at.contrasts; ++c)

@@ -82,7 +82,7 @@ Status playTagging(const CallObjects& o, MrProt* prot, SeqLim* lim, SeqExpo* exp
 // The quick saturations due for the slice of the call, counted within the concatenation.
 DueSaturations dueSaturations(const SaturationPlans& plans, long slice);
 
-// Checks the RF-spoil series with the framework and advances it.
+// Checks the RF-spoil series with the framework and, unless that fails, advances it; the framework's status.
 Status advanceRFSpoiling(const CallObjects& o, MrProt* prot, SeqLim* lim, long slice);
 
 // The kernel's line and partition from the reordering (the k-space centre for a reference scan, the loop's counters

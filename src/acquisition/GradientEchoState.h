@@ -52,6 +52,8 @@ struct SpoilerChoice
     double quickHigh3T;        // high moment with quick saturations at 2.9 T (mT/m*us)
     bool lowEqualsHighAt3T;    // without quick saturations at 2.9 T both moments are the high one
     bool sweepsOverQuickCalls; // the sweep runs over the quick-saturation calls (else over three steps)
+    // A spoiler that a kernel call cannot prepare ends the call with its status (else the call plays it as it was).
+    bool callRefusesUnpreparedSpoiler = false;
 };
 
 // The saturation and tagging blocks of a sequence, with the plans and the run state they share.

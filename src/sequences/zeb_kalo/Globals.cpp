@@ -44,10 +44,10 @@ SaturationPlans saturationPlans;
 SpoilerSweep spoilerSweep;
 RunState runState;
 sRF_PULSE* pExcitationPulse = nullptr;
-// The spoiler's sweep runs over the quick-saturation calls and its high moment at 2.9 T is the strong one; the
-// magnetisation transfer counts its effective TR in whole microseconds.
+// The spoiler's sweep runs over the quick-saturation calls and its high moment at 2.9 T is the strong one; a kernel
+// call that cannot prepare it fails; the magnetisation transfer counts its effective TR in whole microseconds.
 const SaturationBlocks saturations{
     RSat,    CSatFat, CSatWater,       MSat,         TSat,     SatSpoil,
-    LineTag, GridTag, saturationPlans, spoilerSweep, runState, {spoilerHigh3T, false, true},
+    LineTag, GridTag, saturationPlans, spoilerSweep, runState, {spoilerHigh3T, false, true, true},
     true,
 };

@@ -58,6 +58,7 @@ struct Call
     gradient_echo::DueSaturations due{};
     bool wake = false;
     bool abort = false;
+    Status result = status::ok; // the call's answer: the RF-spoil check's success value, once it ran
 
     bool has(long bits) const { return (mode & bits) != 0; }
     sSLICE_POS* position() const { return &asSLC[slice]; }

@@ -53,7 +53,7 @@ MdhProxy& header(long contrast)
 // The shared steps of a call reach the kernel only for its encoding, which this callback sets itself.
 const gradient_echo::CallObjects objects{
     RunLoop, saturations, Reorder, reorderResults, encodes3DAsOneIndex, gradient_echo::kernelAccess<ZEBKernel>(header),
-    false,
+    true,
 };
 
 Status setUp(Call& c)
@@ -134,12 +134,14 @@ bool wakeUp(const Call& c, long i)
     return respiratory && c.has(wakeUpBit) && i == 0;
 }
 
+// The framework's check of the series answers for the call, its success value included.
 Status spoilRF(Call& c)
 {
     if (c.prot->fastImaging().rfSpoiling) {
         const Status s = gradient_echo::advanceRFSpoiling(objects, c.prot, c.lim, c.slice);
-        if (s != status::ok)
+        if (status::isFailure(s))
             return s;
+        c.result = s;
     }
     ZEBKernel.setdRFSpoilPhase(runState.rfSpoil.phase);
     return status::ok;
@@ -230,5 +232,5 @@ Status fSEQRunKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lKernelMode,
     }
     if (c.lastHB)
         RunLoop.setbLastHeartBeat(false);
-    return status::ok;
+    return c.result;
 }
