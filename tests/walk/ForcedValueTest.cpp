@@ -57,7 +57,10 @@ TEST_P(ForcedValue, IsRefusedByTheHostAndByAFreshController)
 // earlier protocol had left on the host); the next two divided by zero or allocated until the machine ran out. Shots
 // of no lines in sequential slices and a trigger delay before the trigger played no readout while exporting a whole
 // measurement (on the plain loop it passed the check and failed at the run); a flow count below the reference divided
-// by zero; an even number of shared-phase segments played more time and energy than it exported.
+// by zero; an even number of shared-phase segments played more time and energy than it exported. A readout of no
+// columns gave the gradient-echo kernel a readout amplitude that is no number, and its rephase time overflowed; the
+// time-of-flight kernel prepared it and failed at the check. Negative columns, no lines and a negative or no
+// partition count played a measurement of other counts than the protocol's. Each kernel refuses these counts.
 INSTANTIATE_TEST_SUITE_P(
     Walk, ForcedValue,
     testing::Values(
@@ -73,7 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
              "zeb",
              {set("sig_mode1", "ext-trigger"), force("trig_delay1", "-3")}},
         Case{"flow_count_below_the_reference", "kad_bel_lumo", {force("velocities", "-2")}},
-        Case{"even_shared_phase_segments", "zeb_lumo", {set("h2o_sat", "saturation"), force("segments", "6")}}),
+        Case{"even_shared_phase_segments", "zeb_lumo", {set("h2o_sat", "saturation"), force("segments", "6")}},
+        Case{"no_columns_gradient_echo_kernel", "kad_urm", {force("matrix", "0")}},
+        Case{"no_columns_time_of_flight_kernel", "kad_orm", {force("matrix", "0")}},
+        Case{"negative_columns", "zeb", {force("matrix", "-64")}},
+        Case{"no_lines_gradient_echo_kernel", "zeb_kalo", {force("lines", "0")}},
+        Case{"no_lines_susceptibility_kernel", "ustrel", {force("lines", "0")}},
+        Case{"no_lines_flow_compensated_kernel", "zeb_ost", {force("lines", "0")}},
+        Case{"negative_partitions", "kad_urm", {force("partitions", "-34"), force("te", "1.05")}},
+        Case{"negative_partitions_time_of_flight", "kad_orm", {force("partitions", "-34")}},
+        Case{"no_partitions_3D", "zeb", {set("dim", "3D"), force("partitions", "0")}}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 // The protocol's band count past the sequence's saturation blocks read beyond the protocol's bands and crashed the

@@ -10,6 +10,7 @@
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/SeqUT.h"
 #include "src/common/BuildTarget.h"
+#include "src/common/EncodingCounts.h"
 #include "src/common/RasterRounding.h"
 #include "src/common/Trace.h"
 #include "src/kernels/flow_compensated/FCKernelConstants.h"
@@ -69,6 +70,13 @@ bool SeqBuildBlockZEBFCKernel::prep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
     setNLSStatus(status::okPrepared);
     resetPrepared();
     m_ContextPrepForDialog = lim->isContextPrepForBinarySearch();
+    if (const char* countRefusal = encoding_counts::refusal(*prot)) {
+        if (m_ContextPrepForDialog)
+            setNLSStatus(status::general);
+        else
+            setNLSStatus(status::general, "SeqBuildBlockZEBFCKernel::prep", countRefusal);
+        return false;
+    }
     updateGradientPerformance(static_cast<SEQ::Gradients>(prot->gradSpec().mode));
     setEmpiricalFactor(prot);
     if (!prepSRF(prot, lim, expo) || !prepRO(prot))

@@ -7,6 +7,7 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/HardwareProxies.h"
+#include "src/common/EncodingCounts.h"
 #include "src/common/RasterRounding.h"
 #include "src/kernels/gradient_echo/ZEBKernelTrace.h"
 
@@ -167,6 +168,7 @@ bool SeqBuildBlockZEBKernel::calculateInit(MrProt*, SeqLim*, SeqExpo*)
 bool SeqBuildBlockZEBKernel::calculateCheckSetting(MrProt* pMrProt, SeqLim* pSeqLim)
 {
     const long flowComp = pMrProt->flowCompensation()[0];
+    const char* countRefusal = encoding_counts::refusal(*pMrProt);
     const struct
     {
         bool violated;
@@ -187,6 +189,7 @@ bool SeqBuildBlockZEBKernel::calculateCheckSetting(MrProt* pMrProt, SeqLim* pSeq
          "Error: No symmetric ADC timing.\n", false},
         // Fewer than one contrast would index the readouts below their first element.
         {pMrProt->contrasts > maxContrasts || pMrProt->contrasts < 1, "Number of contrasts to large\n", false},
+        {countRefusal != nullptr, countRefusal, true},
         {m_eReadOutPolarity != Positive && pMrProt->phaseStabilisation,
          "Phase stabilization does not support negative readout polarity\n", false},
     };

@@ -11,6 +11,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/MeasNucleus.h"
+#include "src/common/EncodingCounts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,8 +228,10 @@ bool SBBZEBKernel::calculateInit(MrProt* prot, SeqLim* lim, SeqExpo* expo)
     return true;
 }
 
-bool SBBZEBKernel::calculateCheckSetting(MrProt* prot, SeqLim*)
+bool SBBZEBKernel::calculateCheckSetting(MrProt* prot, SeqLim* lim)
 {
+    if (const char* countRefusal = encoding_counts::refusal(*prot))
+        return failQuiet(*lim, "SBBZEBKernel::calculateCheckSetting", countRefusal);
     const char* refusal = nullptr;
     if (!m_bMemoryAllocated)
         refusal = "Can't allocate dynamic memory in SBBZEBKernel\n";

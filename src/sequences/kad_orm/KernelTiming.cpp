@@ -12,6 +12,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/MeasNucleus.h"
+#include "src/common/EncodingCounts.h"
 #include "src/common/RasterRounding.h"
 #include "src/common/Trace.h"
 
@@ -333,6 +334,11 @@ Status fSEQCalculateKernel(MrProt* prot, SeqLim* lim, SeqExpo* expo, long lSBBTi
 {
     if (prot->kSpace().dimension == SEQ::DIM_1)
         return status::general;
+    if (const char* countRefusal = encoding_counts::refusal(*prot)) {
+        if (!lim->isContextPrepForBinarySearch())
+            SEQ_TRACE_ERROR("%s: %s", "fSEQCalculateKernel", countRefusal);
+        return status::general;
+    }
     Context c{prot, lim, expo, lSBBTime, lRampTime, MaxAmpl, dMinRiseTime};
     return steps::run(c, timingSteps);
 }
