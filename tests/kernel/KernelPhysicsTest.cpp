@@ -135,6 +135,24 @@ TEST(KernelReadout, RewinderCancelsTheReadMomentAfterTwoEchoesOfDifferentBandwid
     EXPECT_GE(rewinder->start, lastReadout->start + lastReadout->duration + lastReadout->rampDown);
 }
 
+// The second readout waits after its flat top's start until the first echo's surplus moment is undone. Where that
+// takes whole microseconds (here 5 us columns before 30 us columns), the centre column lies on the echo itself,
+// not a microsecond before it.
+TEST(KernelReadout, SecondEchoOfWholeMicrosecondsFallsOnItsCentreColumn)
+{
+    constexpr long fastDwell_ns = 2500; // 5 us columns, 1562.5 Hz per pixel
+    KernelSetup setup;
+    setup.prot.contrasts = 2;
+    setup.prot.te()[1] = 13960;
+    setup.prot.rxSpec().dwellTime_ns[0] = fastDwell_ns;
+    ASSERT_TRUE(setup.prepare()) << std::hex << setup.kernel.getNLSStatus();
+    ASSERT_TRUE(setup.play({kernel_test::centreLine})) << std::hex << setup.kernel.getNLSStatus();
+    const auto readouts = setup.readouts();
+    ASSERT_EQ(readouts.size(), 2u);
+    for (const physics::Readout& r : readouts)
+        EXPECT_NEAR(r.k(Axis::Read), 0.0, kTolerance) << r;
+}
+
 TEST(KernelReadout, MovesTheClosingFlagsToTheSecondEcho)
 {
     KernelSetup setup;

@@ -21,6 +21,9 @@ constexpr double longestTime_us = 3.6e9;
 constexpr double rasterIncrement_us = 10.0;
 constexpr double truncationGuard_us = 0.1;
 constexpr long adcTail_us = 10; // the receiver's tail after a window with samples cut behind it
+// The moments are sums of products of doubles: a delay of whole microseconds comes out a hair below them, and its
+// integer part would be a microsecond short. The slack is far below the ADC's raster of 1 us.
+constexpr double momentSumSlack_us = 1e-6;
 constexpr const char* unknownReadoutType = "Unknown read out gradient type.";
 
 long truncated(double value)
@@ -179,7 +182,7 @@ bool SeqBuildBlockZEBKernel::calculateRODuration(MrProt*)
         second.setDuration(second.getRampUpTime() + m_lADCDatTime[1]);
         const double surplus = momentAfterFirst();
         if (surplus > needed) {
-            const long delay = truncated((surplus - needed) / std::fabs(second.getAmplitude()));
+            const long delay = truncated((surplus - needed) / std::fabs(second.getAmplitude()) + momentSumSlack_us);
             second.setDuration(fRoundUpToGradientRaster(delay + second.getDuration()));
             m_lROFlatToEcho[1] += delay;
         }
