@@ -94,6 +94,10 @@ Status insertRF(OpenBlock& block, long start, const sRF_PULSE& rf)
     if (rf.getDuration() < 0 || !std::isfinite(rf.getFlipAngle()))
         return noteInsertFailure(status::blockInvalidEvent, "RF pulse '%s' at %ld us has a duration of %ld us",
                                  rf.getIdent(), start, rf.getDuration());
+    if (rf.isPreparedWithoutHardware())
+        return noteInsertFailure(status::blockInvalidEvent,
+                                 "RF pulse '%s' at %ld us was prepared for timing only, not for the transmitter",
+                                 rf.getIdent(), start);
     if (block.rfPulses.full())
         return noteInsertFailure(status::blockFull, "RF pulse '%s': a block holds at most %d RF pulses", rf.getIdent(),
                                  maxRFPulsesPerBlock);

@@ -172,6 +172,7 @@ bool sRF_PULSE::prepShape(const MrProt* prot)
                                (gammaRadians * gammaRadians * integral * integral);
     m_dAmplitudeIntegral = sum / (samples * peak);
     m_dGSAmplitude = isSliceSelective() ? 1e6 * m_dBandwidthTimeProduct / (m_lDuration * gamma * m_dThickness) : 0.0;
+    m_bHardwarePrepared = m_bPrepareHardware;
     m_bPrepared = true;
     return setStatus(status::ok);
 }

@@ -75,6 +75,12 @@ public:
     // Computes slice amplitude and energy from the protocol's nucleus (the plain pulse has the sinc shape).
     virtual bool prep(MrProt* prot, SeqExpo* expo);
     bool isPrepared() const { return m_bPrepared; }
+    // Whether a preparation also readies the pulse for the transmitter (on by default). A trial preparation, which
+    // only needs timing and energy, may leave it off; a pulse whose last preparation did cannot be played until it is
+    // prepared again with the flag on.
+    void setPrepareHardware(bool prepare) { m_bPrepareHardware = prepare; }
+    bool getPrepareHardware() const { return m_bPrepareHardware; }
+    bool isPreparedWithoutHardware() const { return m_bPrepared && !m_bHardwarePrepared; }
     Status getNLSStatus() const { return m_lStatus; }
 
     // The slice-selection amplitude: 1e6 x bandwidth-time product / (duration x gamma x thickness); 0 when rectangular.
@@ -127,6 +133,8 @@ private:
     double m_dAmplitudeIntegral = 0.0;
     double m_dAdditionalBandEnergy = 0.0;
     bool m_bPrepared = false;
+    bool m_bPrepareHardware = true;
+    bool m_bHardwarePrepared = false; // the last successful preparation readied the transmitter
     bool m_bFlipAngleRefused = false; // the last angle set was refused: no preparation until a valid one
     Status m_lStatus = status::ok;
 };

@@ -35,7 +35,7 @@ template <class Kernel> bool KernelSetup<Kernel>::prepare(double asymmetry)
     slice.prep(&prot, &lim, geometry, 0);
     if (!kernel.reorder(&prot, &lim, &expo))
         return false;
-    kernel.setPrepHardware(false);
+    kernel.setPrepHardware(true);
     return kernel.prep(&prot, &lim, &expo);
 }
 

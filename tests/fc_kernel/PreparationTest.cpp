@@ -3,11 +3,13 @@
 
 #include "tests/fc_kernel/FCKernelFixture.h"
 
+#include "platform/events/EventBlock.h"
 #include "platform/system/TraceSink.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace fc_test;
 using physics::Axis;
@@ -145,4 +147,25 @@ TEST(FCKernelPreparation, ThreeDimensionsRefuseSegments)
     s.prot.fastImaging().segments = 2;
     EXPECT_FALSE(s.kernel.reorder(&s.prot, &s.lim, &s.expo));
     EXPECT_EQ(s.kernel.getNLSStatus(), status::general);
+}
+
+// The sequences try the timing with trial preparations that leave the transmitter unprepared, and prepare a last time
+// for it: a kernel left from a trial plays no excitation.
+TEST(FCKernelPreparation, PlaysOnlyAfterAPreparationForTheTransmitter)
+{
+    KernelSetup<SeqBuildBlockZEBFCKernel> s;
+    ASSERT_TRUE(s.prepare()) << std::hex << s.kernel.getNLSStatus();
+    s.kernel.setPrepHardware(false);
+    ASSERT_TRUE(s.kernel.prep(&s.prot, &s.lim, &s.expo)) << std::hex << s.kernel.getNLSStatus();
+    EXPECT_GT(s.kernel.getEnergyPerRequest(), 0.0);
+    EXPECT_FALSE(s.playCalls(1));
+    EXPECT_TRUE(status::isFailure(s.kernel.getNLSStatus()));
+    EXPECT_NE(std::string(events::lastRefusal()).find("ZebFCE' at"), std::string::npos) << events::lastRefusal();
+    EXPECT_TRUE(s.blocks().empty());
+
+    events::resetRun();
+    s.kernel.setPrepHardware(true);
+    ASSERT_TRUE(s.kernel.prep(&s.prot, &s.lim, &s.expo)) << std::hex << s.kernel.getNLSStatus();
+    EXPECT_TRUE(s.playCalls(1)) << std::hex << s.kernel.getNLSStatus();
+    EXPECT_FALSE(s.blocks().empty());
 }

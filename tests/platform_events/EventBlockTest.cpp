@@ -136,6 +136,32 @@ TEST_F(EventBlocks, LastUntilTheLatestEntryOrEventEndAndAdvanceTheClock)
     EXPECT_DOUBLE_EQ(sRT.getTime(), 6.1);
 }
 
+// A trial preparation readies a pulse's timing and energy only: the transmitter plays it after a preparation with
+// the hardware flag on.
+TEST_F(EventBlocks, PlayAPulseOnlyOnceItIsPreparedForTheTransmitter)
+{
+    sRF_PULSE_RECT rf = hardPulse("rf", 1000, 10.0);
+    rf.setPrepareHardware(false);
+    ASSERT_TRUE(rf.prepRect(nullptr, nullptr));
+    EXPECT_GT(rf.getEnergy(), 0.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    EXPECT_EQ(fRTEI(0, nullptr, &rf), status::blockInvalidEvent);
+    fRTEBFinish();
+    EXPECT_NE(std::string(events::lastRefusal()).find("'rf'"), std::string::npos) << events::lastRefusal();
+
+    rf.setPrepareHardware(true);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    EXPECT_EQ(fRTEI(0, nullptr, &rf), status::blockInvalidEvent) << "the flag counts at the preparation";
+    fRTEBFinish();
+    ASSERT_TRUE(rf.prepRect(nullptr, nullptr));
+    recorder.blocks.clear();
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    EXPECT_EQ(fRTEI(0, nullptr, &rf), status::ok);
+    EXPECT_EQ(fRTEBFinish(), status::ok);
+    ASSERT_EQ(recorder.blocks.size(), 1u);
+    EXPECT_EQ(recorder.blocks[0].rf.size(), 1u);
+}
+
 TEST_F(EventBlocks, TakeEventsInAnyOrderAsInsertedAndHeadersAsFinished)
 {
     sGRAD_PULSE_RO ro = sGRAD_PULSE_RO("ro");

@@ -86,9 +86,9 @@ void SeqBuildBlockZEBFCKernel::initFlipAnglePhase(double phase)
 
 void SeqBuildBlockZEBFCKernel::setPrepHardware(bool prepare)
 {
-    // The stand-in pulses have no hardware preparation: the flag changes no event. The sequence still calls it in the
-    // order it would for real pulses.
-    (void)prepare;
+    // The partner-slice pulses are copies that the next preparation makes of these, flag and all.
+    for (long i = m_Segments - 1; i >= 0; --i)
+        m_SRF01[i].setPrepareHardware(prepare);
 }
 
 void SeqBuildBlockZEBFCKernel::passHadamardLoopCounter(long counter)

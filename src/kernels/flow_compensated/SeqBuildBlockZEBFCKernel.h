@@ -112,6 +112,8 @@ public:
     // Segments' pulses and excitations.
     void setRFStart(long t);
     void initFlipAnglePhase(double phase);
+    // Whether the next preparations ready the excitation pulses for the transmitter: trials of the timing leave it
+    // off, and the kernel then plays only after a last preparation with it on.
     void setPrepHardware(bool prepare);
     void passHadamardLoopCounter(long counter);
     void passHadamardSlicePosObject(sSLICE_POS* partner);
