@@ -6,6 +6,7 @@
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/events/GradientSolvers.h"
 #include "platform/loops/SequenceUtilities.h"
+#include "platform/protocol/KSpaceRules.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/system/MeasNucleus.h"
 #include "src/common/RasterRounding.h"
@@ -187,9 +188,9 @@ bool SeqBuildBlockZEBFCKernel::prepTAB3D(MrProt* prot)
     const double factor =
         getPointerToCalculationLimits() ? getPointerToCalculationLimits()->getFactorForPixelSize3D(prot) : 1.0;
     const double step = fGSLGet3DDeltaMoment(prot) * factor;
-    const long measured = prot->kSpace().partitionsToMeasureWithPFF();
-    if (measured <= 0) {
-        setNLSStatus(status::tooFewPartitions);
+    long measured = 0;
+    if (const Status partitions = partitionsToMeasure(*prot, measured); status::isFailure(partitions)) {
+        setNLSStatus(partitions);
         return false;
     }
     const long half = static_cast<long>(static_cast<double>(prot->kSpace().partitions) * 0.5);
