@@ -9,11 +9,14 @@
 #include "platform/events/Sync.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SlicePos.h"
+#include "platform/system/HardwareProxies.h"
 #include "platform/system/TracePath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iomanip>
 #include <ostream>
@@ -222,14 +225,20 @@ TEST_P(HardwareRefusal, NamesTheEventTheValueAndTheLimit)
         EXPECT_NE(message.find(part), std::string::npos) << r.what << ": " << message << " lacks " << part;
 }
 
-// Two lobes of 30 mT/m on phase and read: 42.4 mT/m on one magnet axis once rotated by 45 degrees.
-void obliqueStrongLobes()
+// Two lobes of 30 mT/m on phase and read at the block's start: 42.4 mT/m on one magnet axis once rotated by 45
+// degrees.
+void insertStrongPair()
 {
     static sGRAD_PULSE_TRAP phase = trap("gp30", 300, 500, 30.0);
     static sGRAD_PULSE_TRAP read = trap("gr30", 300, 500, 30.0);
+    fRTEI(0, nullptr, nullptr, nullptr, &phase, &read);
+}
+
+void obliqueStrongLobes()
+{
     static const sROT_MATRIX r = rotationAboutSlice(45.0);
     fRTEBInit(&r, 1);
-    fRTEI(0, nullptr, nullptr, nullptr, &phase, &read);
+    insertStrongPair();
 }
 
 // Two ramps of 20 mT/m in 100 us (each at the limit of 5 us per mT/m): 28.3 mT/m in 100 us once rotated.
@@ -242,26 +251,119 @@ void obliqueSteepRamps()
     fRTEI(0, nullptr, nullptr, nullptr, &phase, &read);
 }
 
-// A slice lobe that outlasts its block, and one in the next block on top of it.
-void lobeIntoTheNextBlock()
+// A slice lobe at `at` in a block that ends at `blockEnd`, and a slice lobe at the start of the next block.
+void sliceLobesAcrossBlocks(sGRAD_PULSE_TRAP& spill, long at, long blockEnd, sGRAD_PULSE_TRAP& next)
 {
-    static sGRAD_PULSE_TRAP spill = trap("spill", 200, 600, 25.0);
-    static sGRAD_PULSE_TRAP next = trap("next", 200, 600, 25.0);
     fRTEBInit(&sROT_MATRIXUnity, 0);
-    fRTEI(800, nullptr, nullptr, nullptr, nullptr, nullptr, &spill);
-    fRTEI(1000);
+    fRTEI(at, nullptr, nullptr, nullptr, nullptr, nullptr, &spill);
+    fRTEI(blockEnd);
     fRTEBFinish();
     fRTEBInit(&sROT_MATRIXUnity, 0);
     fRTEI(0, nullptr, nullptr, nullptr, nullptr, nullptr, &next);
 }
 
+// A slice lobe that outlasts its block, and one in the next block on top of it.
+void lobeIntoTheNextBlock()
+{
+    static sGRAD_PULSE_TRAP spill = trap("spill", 200, 600, 25.0);
+    static sGRAD_PULSE_TRAP next = trap("next", 200, 600, 25.0);
+    sliceLobesAcrossBlocks(spill, 800, 1000, next);
+}
+
+// Phase and read turned by 45 degrees in the plane of `magnet` and the next magnet axis: two lobes on them add up on
+// `magnet` alone, each logical axis staying within its limit.
+sROT_MATRIX ontoMagnetAxis(int magnet)
+{
+    const double half = std::sqrt(0.5);
+    const int other = (magnet + 1) % 3;
+    const int slice = (magnet + 2) % 3;
+    sROT_MATRIX r;
+    for (auto& row : r.dMat)
+        for (double& entry : row)
+            entry = 0.0;
+    r.dMat[magnet][0] = r.dMat[magnet][1] = half;
+    r.dMat[other][0] = half;
+    r.dMat[other][1] = -half;
+    r.dMat[slice][2] = 1.0;
+    return r;
+}
+
+// Two lobes on phase and read, turned onto one magnet axis.
+std::function<void()> turnedOnto(int magnet, long ramp, long flat, double amplitude)
+{
+    return [=] {
+        static sGRAD_PULSE_TRAP phase("gpTurned");
+        static sGRAD_PULSE_TRAP read("grTurned");
+        static sROT_MATRIX r;
+        phase.prepAmplitude(ramp, ramp + flat, ramp, amplitude);
+        read.prepAmplitude(ramp, ramp + flat, ramp, amplitude);
+        r = ontoMagnetAxis(magnet);
+        fRTEBInit(&r, 1);
+        fRTEI(0, nullptr, nullptr, nullptr, &phase, &read);
+    };
+}
+
+// A lobe of the given timing, set as it stands (no preparation judges it).
+void setLobe(sGRAD_PULSE_TRAP& g, long rampUp, long duration, long rampDown, double amplitude)
+{
+    g.setRampUpTime(rampUp);
+    g.setDuration(duration);
+    g.setRampDownTime(rampDown);
+    g.setAmplitude(amplitude);
+}
+
+// A read lobe that steps to 1 mT/m at once: 5 us per mT/m would be needed.
+void stepWithoutRamp()
+{
+    static sGRAD_PULSE_TRAP step("step");
+    setLobe(step, 0, 500, 200, 1.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, &step);
+}
+
+// A ramp-down that spills 100 us into the next block, where a ramp of the other sign starts: each alone ramps at
+// 7.5 us per mT/m, together at 3.75.
+void rampsMeetingInTheNextBlock()
+{
+    static sGRAD_PULSE_TRAP spill = trap("spillDown", 150, 300, 20.0);
+    static sGRAD_PULSE_TRAP next = trap("nextDown", 150, 300, -20.0);
+    sliceLobesAcrossBlocks(spill, 0, 500, next);
+}
+
+// Blocks that pass, then the same block with one lobe a little stronger than the limit.
+void strongerThanTheBlocksBefore()
+{
+    static sGRAD_PULSE_TRAP read("grRepeated");
+    for (int i = 0; i < 5; ++i) {
+        read.prepAmplitude(200, 700, 200, 39.0);
+        fRTEBInit(&sROT_MATRIXUnity, 0);
+        fRTEI(0, nullptr, nullptr, nullptr, nullptr, &read);
+        fRTEI(1000);
+        if (fRTEBFinish() != status::ok)
+            return;
+    }
+    read.prepAmplitude(200, 700, 200, 40.5);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, &read);
+}
+
+// The lobes of a block that passed, played again turned by 45 degrees, the sequence saying the rotation is unchanged.
+void turnedWithoutSaying()
+{
+    static const sROT_MATRIX r = rotationAboutSlice(45.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    insertStrongPair();
+    fRTEI(1200);
+    if (fRTEBFinish() != status::ok)
+        return;
+    fRTEBInit(&r, 0);
+    insertStrongPair();
+}
+
 void offRaster()
 {
     static sGRAD_PULSE_TRAP g("late");
-    g.setRampUpTime(15);
-    g.setDuration(515);
-    g.setRampDownTime(15);
-    g.setAmplitude(1.0);
+    setLobe(g, 15, 515, 15, 1.0);
     fRTEBInit(&sROT_MATRIXUnity, 0);
     fRTEI(0, nullptr, nullptr, nullptr, &g);
 }
@@ -293,11 +395,225 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"too steep after rotation", obliqueSteepRamps, status::blockSlewRate, {"Steep", "3.536", "5.000"}},
         Refusal{
             "lobe reaching into the next block", lobeIntoTheNextBlock, status::blockAmplitude, {"50.000", "40.000"}},
+        Refusal{
+            "too strong on magnet axis x", turnedOnto(0, 300, 500, 30.0), status::blockAmplitude, {"axis x", "42.426"}},
+        Refusal{
+            "too strong on magnet axis y", turnedOnto(1, 300, 500, 30.0), status::blockAmplitude, {"axis y", "42.426"}},
+        Refusal{
+            "too strong on magnet axis z", turnedOnto(2, 300, 500, 30.0), status::blockAmplitude, {"axis z", "42.426"}},
+        Refusal{
+            "too steep on magnet axis x", turnedOnto(0, 100, 200, 20.0), status::blockSlewRate, {"axis x", "3.536"}},
+        Refusal{
+            "too steep on magnet axis y", turnedOnto(1, 100, 200, 20.0), status::blockSlewRate, {"axis y", "3.536"}},
+        Refusal{
+            "too steep on magnet axis z", turnedOnto(2, 100, 200, 20.0), status::blockSlewRate, {"axis z", "3.536"}},
+        Refusal{"a step without a ramp", stepWithoutRamp, status::blockSlewRate, {"'step'", "0.000", "5.000"}},
+        Refusal{"ramps meeting in the next block",
+                rampsMeetingInTheNextBlock,
+                status::blockSlewRate,
+                {"Down'", "3.750", "5.000"}},
+        Refusal{"a block stronger than the ones before",
+                strongerThanTheBlocksBefore,
+                status::blockAmplitude,
+                {"'grRepeated'", "40.500", "40.000"}},
+        Refusal{"a block turned without saying so", turnedWithoutSaying, status::blockAmplitude, {"42.426"}},
         Refusal{"RF during a readout", rfDuringReadout, status::blockRFDuringADC, {"'rfx'", "'adcx'", "500"}},
         Refusal{"RF too soon after a readout",
                 rfTooSoonAfterReadout,
                 status::blockReceiverGap,
                 {"'rfNext'", "'adcLast'", "30.0", "50.0"}}));
+
+// Random runs of a few turned blocks whose lobes overlap and spill into the next block, judged against the summed
+// waveform sampled on the gradient raster (all corners lie on it, so the sum is linear between samples). A run is
+// refused exactly when some magnet axis is too strong or too steep somewhere; runs too close to a limit to tell are
+// left out.
+class RandomRun
+{
+public:
+    explicit RandomRun(unsigned seed) : m_random(seed)
+    {
+        const int blocks = pick(1, 3);
+        for (int b = 0; b < blocks; ++b)
+            m_blocks.push_back(randomBlock());
+    }
+
+    // The largest magnitude on any magnet axis, and the steepest change between two raster points (mT/m per us).
+    void sampled(double& amplitude, double& slope) const
+    {
+        amplitude = slope = 0.0;
+        std::int64_t last = 0;
+        for (const Placed& p : placed())
+            last = std::max(last, p.start + p.lobe.rampUp + p.lobe.flat + p.lobe.rampDown);
+        for (int axis = 0; axis < 3; ++axis) {
+            double previous = 0.0;
+            for (std::int64_t t = 0; t <= last + raster; t += raster) {
+                const double value = magnetValue(axis, t);
+                amplitude = std::max(amplitude, std::fabs(value));
+                slope = std::max(slope, std::fabs(value - previous) / raster);
+                previous = value;
+            }
+        }
+    }
+
+    // Plays the blocks until one is refused; its status, or ok.
+    Status play() const
+    {
+        events::resetRun();
+        for (const Block& block : m_blocks) {
+            std::vector<sGRAD_PULSE_TRAP> lobes;
+            lobes.reserve(block.lobes.size());
+            fRTEBInit(&block.rotation, 1);
+            for (const Lobe& lobe : block.lobes) {
+                lobes.emplace_back("random");
+                lobes.back().prepAmplitude(lobe.rampUp, lobe.rampUp + lobe.flat, lobe.rampDown, lobe.amplitude);
+                sGRAD_PULSE_BASE* slots[3] = {nullptr, nullptr, nullptr};
+                slots[lobe.axis] = &lobes.back();
+                fRTEI(lobe.start, nullptr, nullptr, nullptr, slots[0], slots[1], slots[2]);
+            }
+            fRTEI(block.end);
+            const Status s = fRTEBFinish();
+            if (s != status::ok)
+                return s;
+        }
+        return status::ok;
+    }
+
+private:
+    static constexpr long raster = 10;
+
+    struct Lobe
+    {
+        int axis;
+        long start, rampUp, flat, rampDown;
+        double amplitude;
+    };
+    struct Block
+    {
+        sROT_MATRIX rotation;
+        std::vector<Lobe> lobes;
+        long end;
+    };
+    struct Placed
+    {
+        Lobe lobe;
+        std::int64_t start;
+        const sROT_MATRIX* rotation;
+    };
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(m_random); }
+
+    // A ramp near the limit's own: from 0.6 to 2 times the shortest one, on the raster.
+    long rampFor(double amplitude)
+    {
+        const double shortest = std::fabs(amplitude) * 5.0;
+        return std::max(raster, raster * static_cast<long>(std::ceil(shortest * uniform(0.6, 2.0) / raster)));
+    }
+
+    Block randomBlock()
+    {
+        Block block;
+        // A rotation from a random unit quaternion.
+        double q[4];
+        double norm = 0.0;
+        for (double& c : q) {
+            c = uniform(-1.0, 1.0);
+            norm += c * c;
+        }
+        for (double& c : q)
+            c /= std::sqrt(norm);
+        const double w = q[0], x = q[1], y = q[2], z = q[3];
+        const double m[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
+                                {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
+                                {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                block.rotation.dMat[i][j] = pick(0, 3) == 0 ? (i == j ? 1.0 : 0.0) : m[i][j];
+        block.end = raster * pick(20, 150);
+        const int lobes = pick(1, 4);
+        for (int i = 0; i < lobes; ++i) {
+            Lobe lobe{};
+            lobe.axis = pick(0, 2);
+            lobe.start = raster * pick(0, static_cast<int>(block.end / raster));
+            lobe.amplitude = uniform(-30.0, 30.0);
+            lobe.rampUp = rampFor(lobe.amplitude);
+            lobe.rampDown = rampFor(lobe.amplitude);
+            lobe.flat = raster * pick(0, 60);
+            block.lobes.push_back(lobe);
+        }
+        return block;
+    }
+
+    std::vector<Placed> placed() const
+    {
+        std::vector<Placed> all;
+        std::int64_t start = 0;
+        for (const Block& block : m_blocks) {
+            for (const Lobe& lobe : block.lobes)
+                all.push_back({lobe, start + lobe.start, &block.rotation});
+            start += block.end;
+        }
+        return all;
+    }
+
+    double magnetValue(int axis, std::int64_t t) const
+    {
+        double sum = 0.0;
+        for (const Placed& p : placed()) {
+            const Lobe& l = p.lobe;
+            const double tau = static_cast<double>(t - p.start);
+            const double up = static_cast<double>(l.rampUp);
+            const double flatEnd = up + static_cast<double>(l.flat);
+            const double end = flatEnd + static_cast<double>(l.rampDown);
+            double value = 0.0;
+            if (tau > 0.0 && tau < up)
+                value = l.amplitude * tau / up;
+            else if (tau >= up && tau <= flatEnd)
+                value = l.amplitude;
+            else if (tau > flatEnd && tau < end)
+                value = l.amplitude * (end - tau) / (end - flatEnd);
+            sum += p.rotation->dMat[axis][l.axis] * value;
+        }
+        return sum;
+    }
+
+    std::mt19937 m_random;
+    std::vector<Block> m_blocks;
+};
+
+TEST_F(EventBlocks, RefuseARandomRunExactlyWhereTheSummedWaveformBreaksALimit)
+{
+    constexpr int runs = 400;
+    constexpr double margin = 1e-3;
+    const GPAProxy gpa;
+    const double amplitudeLimit = gpa.getGradMaxAmplAbsolute() * (1.0 + amplitudeTolerance);
+    const double riseTime = gpa.getGradMinRiseTimeAbsolute();
+    // Between corners at least one raster step apart, a ramp may overshoot by the tolerance once.
+    const double steepestAllowed = (1.0 + double(rampTolerance_us) / 10.0) / riseTime;
+    int refused = 0;
+    int passed = 0;
+    for (unsigned seed = 1; seed <= runs; ++seed) {
+        const RandomRun run(seed);
+        double amplitude = 0.0;
+        double slope = 0.0;
+        run.sampled(amplitude, slope);
+        const bool breaks = amplitude > amplitudeLimit * (1.0 + margin) || slope > steepestAllowed * (1.0 + margin);
+        const bool keeps = amplitude < amplitudeLimit * (1.0 - margin) && slope * riseTime < 1.0 - margin;
+        if (!breaks && !keeps)
+            continue;
+        const Status s = run.play();
+        if (breaks) {
+            ++refused;
+            EXPECT_TRUE(s == status::blockAmplitude || s == status::blockSlewRate)
+                << "seed " << seed << ": " << amplitude << " mT/m, " << 1.0 / slope << " us per mT/m";
+        } else {
+            ++passed;
+            EXPECT_EQ(s, status::ok) << "seed " << seed << ": " << events::lastRefusal();
+        }
+    }
+    EXPECT_GT(refused, runs / 10);
+    EXPECT_GT(passed, runs / 10);
+}
 
 TEST_F(EventBlocks, AcceptLobesThatOnlyTogetherWouldBeTooStrong)
 {
