@@ -18,6 +18,17 @@ double largerMagnitude(double a, double b)
     return a > b || std::isnan(b) ? a : b;
 }
 
+// The bound below keeps this much of each limit in reserve for the rounding of the breakpoints' sums (a few units in
+// the last place of some tens of mT/m).
+constexpr double boundMargin = 1e-9;
+// Beyond this many lobes the bound's pairs cost more than the breakpoints.
+constexpr int mostLobesBounded = 32;
+
+bool overlap(std::int64_t start1, std::int64_t end1, std::int64_t start2, std::int64_t end2)
+{
+    return start1 < end2 && start2 < end1;
+}
+
 int logicalColumn(events::LogicalAxis axis)
 {
     return static_cast<int>(axis); // phase, read, slice: the columns of the rotation
@@ -38,68 +49,79 @@ void MagnetAxisCheck::collect(const EventArray<events::GradientEvent, maxGradien
                               const sROT_MATRIX& rotation, std::int64_t blockStart)
 {
     m_lobeCount = m_carried;
+    m_axisReached.fill(false);
+    for (int i = 0; i < m_carried; ++i)
+        for (int axis = 0; axis < magnetAxes; ++axis)
+            m_axisReached[axis] = m_axisReached[axis] || m_lobes[i].amplitude[axis] != 0.0;
     for (int i = 0; i < gradients.count; ++i) {
         MagnetLobe& lobe = m_lobes[m_lobeCount++];
         lobe.event = gradients[i];
         lobe.start = blockStart + lobe.event.start;
         const int column = logicalColumn(lobe.event.axis);
-        for (int axis = 0; axis < magnetAxes; ++axis)
+        for (int axis = 0; axis < magnetAxes; ++axis) {
             lobe.amplitude[axis] = rotation.dMat[axis][column] * lobe.event.amplitude;
+            m_axisReached[axis] = m_axisReached[axis] || lobe.amplitude[axis] != 0.0;
+        }
     }
 }
 
+// The corners are gathered first and sorted once: they come nearly in order (the block's lobes are sorted by start, a
+// lobe's corners follow each other), so the insertion sort moves few of them. Only a lobe carried from an earlier block
+// has corners before the block's start; none ends after the window.
 void MagnetAxisCheck::findBreakpoints(std::int64_t blockStart, std::int64_t blockEnd)
 {
-    m_breakpointCount = 0;
-    // Sorted insertion without repeats: a block's corners come nearly in order.
-    const auto add = [&](std::int64_t t) {
-        if (t < blockStart || t > blockEnd)
-            return;
-        std::int64_t* const first = m_breakpoints.data();
-        std::int64_t* const last = first + m_breakpointCount;
-        std::int64_t* at = last;
-        while (at > first && *(at - 1) > t)
-            --at;
-        if (at > first && *(at - 1) == t)
-            return;
-        std::copy_backward(at, last, last + 1);
-        *at = t;
-        ++m_breakpointCount;
-    };
-    add(blockStart);
-    add(blockEnd);
+    std::int64_t* const first = m_breakpoints.data();
+    std::int64_t* last = first;
+    *last++ = blockStart;
     for (int i = 0; i < m_lobeCount; ++i) {
         const MagnetLobe& lobe = m_lobes[i];
-        add(lobe.start);
-        add(lobe.start + lobe.event.rampUp);
-        add(lobe.start + lobe.event.duration);
-        add(lobe.end());
+        const std::int64_t corners[] = {lobe.start, lobe.start + lobe.event.rampUp, lobe.start + lobe.event.duration,
+                                        lobe.end()};
+        for (std::int64_t t : corners) {
+            if (i >= m_carried || t >= blockStart)
+                *last++ = t;
+        }
     }
+    *last++ = blockEnd;
+    for (std::int64_t* i = first + 1; i < last; ++i) {
+        const std::int64_t t = *i;
+        std::int64_t* j = i;
+        for (; j > first && *(j - 1) > t; --j)
+            *j = *(j - 1);
+        *j = t;
+    }
+    m_breakpointCount = static_cast<int>(std::unique(first, last) - first);
 }
 
-// Each lobe adds to the breakpoints within its span, on the axes it reaches.
+// Each lobe adds to the breakpoints within its span, on the axes it reaches; every sum is taken in the order of the
+// lobes.
 void MagnetAxisCheck::sumAtBreakpoints()
 {
-    std::int64_t* const first = m_breakpoints.data();
-    std::int64_t* const last = first + m_breakpointCount;
-    for (int b = 0; b < m_breakpointCount; ++b) {
-        m_sumBefore[b].fill(0.0);
-        m_sumAfter[b].fill(0.0);
+    const std::int64_t* const first = m_breakpoints.data();
+    const std::int64_t* const last = first + m_breakpointCount;
+    for (int axis = 0; axis < magnetAxes; ++axis) {
+        if (!m_axisReached[axis])
+            continue;
+        std::fill_n(m_sumBefore[axis].begin(), m_breakpointCount, 0.0);
+        std::fill_n(m_sumAfter[axis].begin(), m_breakpointCount, 0.0);
     }
     for (int i = 0; i < m_lobeCount; ++i) {
         const MagnetLobe& lobe = m_lobes[i];
-        const std::int64_t* from = std::lower_bound(first, last, lobe.start);
-        const std::int64_t* to = std::upper_bound(from, static_cast<const std::int64_t*>(last), lobe.end());
+        // A ramp starts and ends at 0: its first and last breakpoints add nothing.
+        const std::int64_t from = lobe.event.rampUp > 0 ? lobe.start + 1 : lobe.start;
+        const std::int64_t to = lobe.event.rampDown > 0 ? lobe.end() - 1 : lobe.end();
+        const int fromIndex = static_cast<int>(std::lower_bound(first, last, from) - first);
         for (int axis = 0; axis < magnetAxes; ++axis) {
             if (lobe.amplitude[axis] == 0.0)
                 continue;
-            for (const std::int64_t* t = from; t < to; ++t) {
-                const std::size_t b = t - first;
-                double before = 0.0;
-                double after = 0.0;
-                lobe.valuesAround(axis, *t, before, after);
-                m_sumBefore[b][axis] += before;
-                m_sumAfter[b][axis] += after;
+            double* const before = m_sumBefore[axis].data();
+            double* const after = m_sumAfter[axis].data();
+            for (int b = fromIndex; b < m_breakpointCount && first[b] <= to; ++b) {
+                double valueBefore = 0.0;
+                double valueAfter = 0.0;
+                lobe.valuesAround(axis, first[b], valueBefore, valueAfter);
+                before[b] += valueBefore;
+                after[b] += valueAfter;
             }
         }
     }
@@ -132,21 +154,33 @@ const MagnetLobe& MagnetAxisCheck::dominantChange(int axis, std::int64_t t1, std
     return m_lobes[best];
 }
 
-bool MagnetAxisCheck::withinLimits(const GradientLimits& limits) const
+// Every test is taken at every breakpoint of the axis, without stopping at the first fault, so that the loop runs
+// straight.
+bool MagnetAxisCheck::axisWithinLimits(int axis, const GradientLimits& limits) const
 {
     const double limit = limits.maxAmplitude * (1.0 + amplitudeTolerance);
+    const AxisSums& sumBefore = m_sumBefore[axis];
+    const AxisSums& sumAfter = m_sumAfter[axis];
+    bool ok = true;
     for (int b = 0; b < m_breakpointCount; ++b) {
         const std::int64_t interval = b > 0 ? m_breakpoints[b] - m_breakpoints[b - 1] : 0;
-        for (int axis = 0; axis < magnetAxes; ++axis) {
-            const double before = m_sumBefore[b][axis];
-            const double after = m_sumAfter[b][axis];
-            const double ramp = b > 0 ? std::fabs(before - m_sumAfter[b - 1][axis]) : 0.0;
-            const bool amplitudeOk = largerMagnitude(std::fabs(before), std::fabs(after)) <= limit;
-            const bool rampOk = !(ramp * limits.minRiseTime > interval + rampTolerance_us);
-            const bool stepOk = !(std::fabs(after - before) * limits.minRiseTime > rampTolerance_us);
-            if (!amplitudeOk || !rampOk || !stepOk)
-                return false;
-        }
+        const double before = sumBefore[b];
+        const double after = sumAfter[b];
+        const double ramp = b > 0 ? std::fabs(before - sumAfter[b - 1]) : 0.0;
+        const bool amplitudeOk = largerMagnitude(std::fabs(before), std::fabs(after)) <= limit;
+        const bool rampOk = !(ramp * limits.minRiseTime > interval + rampTolerance_us);
+        const bool stepOk = !(std::fabs(after - before) * limits.minRiseTime > rampTolerance_us);
+        ok = ok && amplitudeOk && rampOk && stepOk;
+    }
+    return ok;
+}
+
+// An axis that no lobe reaches stays at 0 and keeps every limit.
+bool MagnetAxisCheck::withinLimits(const GradientLimits& limits) const
+{
+    for (int axis = 0; axis < magnetAxes; ++axis) {
+        if (m_axisReached[axis] && !axisWithinLimits(axis, limits))
+            return false;
     }
     return true;
 }
@@ -157,7 +191,9 @@ Status MagnetAxisCheck::checkAmplitudes(std::int64_t blockStart, const GradientL
     for (int b = 0; b < m_breakpointCount; ++b) {
         const std::int64_t t = m_breakpoints[b];
         for (int axis = 0; axis < magnetAxes; ++axis) {
-            const double value = largerMagnitude(std::fabs(m_sumBefore[b][axis]), std::fabs(m_sumAfter[b][axis]));
+            if (!m_axisReached[axis])
+                continue;
+            const double value = largerMagnitude(std::fabs(m_sumBefore[axis][b]), std::fabs(m_sumAfter[axis][b]));
             if (value <= limit)
                 continue;
             const MagnetLobe& lobe = dominantAt(axis, t);
@@ -178,9 +214,11 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
         const std::int64_t t2 = m_breakpoints[b];
         const std::int64_t t1 = b > 0 ? m_breakpoints[b - 1] : t2;
         for (int axis = 0; axis < magnetAxes; ++axis) {
-            const double before = m_sumBefore[b][axis];
-            const double ramp = b > 0 ? std::fabs(before - m_sumAfter[b - 1][axis]) : 0.0;
-            const double step = std::fabs(m_sumAfter[b][axis] - before);
+            if (!m_axisReached[axis])
+                continue;
+            const double before = m_sumBefore[axis][b];
+            const double ramp = b > 0 ? std::fabs(before - m_sumAfter[axis][b - 1]) : 0.0;
+            const double step = std::fabs(m_sumAfter[axis][b] - before);
             const bool rampTooSteep = ramp * limits.minRiseTime > t2 - t1 + rampTolerance_us;
             const bool stepTooHigh = step * limits.minRiseTime > rampTolerance_us;
             if (!rampTooSteep && !stepTooHigh)
@@ -199,6 +237,71 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
     return status::ok;
 }
 
+// Most blocks keep far from the limits, and a bound shows it without summing at breakpoints. On a magnet axis, the sum
+// at any time is at most the magnitudes of the lobes that overlap one of them; its slope, wherever it is not flat, is
+// at most the slopes of the ramps that overlap one ramp, and the breakpoints' test measures it over an interval
+// within that ramp, so with at least the tolerance that the ramp's own length gives. A lobe that steps (a ramp of 0)
+// is left to the breakpoints. When every such sum keeps its limit with the margin to spare, every test at the
+// breakpoints passes; otherwise the breakpoints decide, as they do for every block that breaks a limit.
+bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& limits) const
+{
+    const double amplitudeLimit = limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin);
+    struct Ramp
+    {
+        std::int64_t start, end;
+    };
+    const auto rampsOf = [](const MagnetLobe& lobe) {
+        return std::array<Ramp, 2>{Ramp{lobe.start, lobe.start + lobe.event.rampUp},
+                                   Ramp{lobe.start + lobe.event.duration, lobe.end()}};
+    };
+    const auto steps = [axis](const MagnetLobe& lobe) {
+        return lobe.amplitude[axis] != 0.0 && (lobe.event.rampUp == 0 || lobe.event.rampDown == 0);
+    };
+    if (std::any_of(m_lobes.begin(), m_lobes.begin() + m_lobeCount, steps))
+        return false;
+    for (int i = 0; i < m_lobeCount; ++i) {
+        const MagnetLobe& lobe = m_lobes[i];
+        if (lobe.amplitude[axis] == 0.0)
+            continue;
+        double amplitude = 0.0;
+        for (int j = 0; j < m_lobeCount; ++j) {
+            const MagnetLobe& other = m_lobes[j];
+            if (other.amplitude[axis] != 0.0 && other.start <= lobe.end() && lobe.start <= other.end())
+                amplitude += std::fabs(other.amplitude[axis]);
+        }
+        if (!(amplitude <= amplitudeLimit))
+            return false;
+        for (const Ramp& ramp : rampsOf(lobe)) {
+            const double length = static_cast<double>(ramp.end - ramp.start);
+            double slope = 0.0;
+            for (int j = 0; j < m_lobeCount; ++j) {
+                const MagnetLobe& other = m_lobes[j];
+                if (other.amplitude[axis] == 0.0)
+                    continue;
+                for (const Ramp& otherRamp : rampsOf(other)) {
+                    if (overlap(ramp.start, ramp.end, otherRamp.start, otherRamp.end))
+                        slope +=
+                            std::fabs(other.amplitude[axis]) / static_cast<double>(otherRamp.end - otherRamp.start);
+                }
+            }
+            if (!(slope * limits.minRiseTime <= (1.0 + rampTolerance_us / length) * (1.0 - boundMargin)))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool MagnetAxisCheck::clearlyWithinLimits(const GradientLimits& limits) const
+{
+    if (m_lobeCount > mostLobesBounded)
+        return false;
+    for (int axis = 0; axis < magnetAxes; ++axis) {
+        if (m_axisReached[axis] && !axisClearlyWithinLimits(axis, limits))
+            return false;
+    }
+    return true;
+}
+
 void MagnetAxisCheck::keepOutlasting(std::int64_t blockEnd)
 {
     int kept = 0;
@@ -209,23 +312,27 @@ void MagnetAxisCheck::keepOutlasting(std::int64_t blockEnd)
     m_carried = std::min(kept, maxGradientsPerBlock);
 }
 
-Status MagnetAxisCheck::check(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients,
-                              const sROT_MATRIX& rotation, std::int64_t blockStart, std::int64_t blockEnd,
-                              const GradientLimits& limits, RefusalText& text)
+Status MagnetAxisCheck::checkAtBreakpoints(std::int64_t blockStart, std::int64_t blockEnd, const GradientLimits& limits,
+                                           RefusalText& text)
 {
-    collect(gradients, rotation, blockStart);
     // What reaches past the block is checked now with what is known, and again with the next block's lobes.
     std::int64_t windowEnd = blockEnd;
     for (int i = 0; i < m_lobeCount; ++i)
         windowEnd = std::max(windowEnd, m_lobes[i].end());
     findBreakpoints(blockStart, windowEnd);
     sumAtBreakpoints();
-    Status s = status::ok;
-    if (!withinLimits(limits)) {
-        s = checkAmplitudes(blockStart, limits, text);
-        if (status::isSuccess(s))
-            s = checkSlewRates(blockStart, limits, text);
-    }
+    if (withinLimits(limits))
+        return status::ok;
+    const Status s = checkAmplitudes(blockStart, limits, text);
+    return status::isSuccess(s) ? checkSlewRates(blockStart, limits, text) : s;
+}
+
+Status MagnetAxisCheck::check(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients,
+                              const sROT_MATRIX& rotation, std::int64_t blockStart, std::int64_t blockEnd,
+                              const GradientLimits& limits, RefusalText& text)
+{
+    collect(gradients, rotation, blockStart);
+    const Status s = clearlyWithinLimits(limits) ? status::ok : checkAtBreakpoints(blockStart, blockEnd, limits, text);
     if (status::isSuccess(s))
         keepOutlasting(blockEnd);
     return s;

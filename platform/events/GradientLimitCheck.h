@@ -105,13 +105,21 @@ public:
 private:
     static constexpr int maxLobes = 2 * maxGradientsPerBlock;
     static constexpr int maxBreakpoints = 4 * maxLobes + 2;
+    using AxisSums = std::array<double, maxBreakpoints>;
 
     void collect(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients, const sROT_MATRIX& rotation,
                  std::int64_t blockStart);
+    // Whether the block is within the limits by a margin that the breakpoints' test cannot miss (see the definition).
+    bool clearlyWithinLimits(const GradientLimits& limits) const;
+    bool axisClearlyWithinLimits(int axis, const GradientLimits& limits) const;
+    // The test at every corner of every lobe, from the block's start to the end of its last lobe.
+    Status checkAtBreakpoints(std::int64_t blockStart, std::int64_t blockEnd, const GradientLimits& limits,
+                              RefusalText& text);
     void findBreakpoints(std::int64_t blockStart, std::int64_t blockEnd);
-    // One pass over the sums with the tests of the two checks below; only a block that fails one of them is walked
-    // again, by the check that names the first fault.
+    // One pass over the sums with the tests of the two checks below, an axis at a time; only a block that fails one of
+    // them is walked again, by the check that names the first fault.
     bool withinLimits(const GradientLimits& limits) const;
+    bool axisWithinLimits(int axis, const GradientLimits& limits) const;
     Status checkAmplitudes(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
     Status checkSlewRates(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
     // The sums on each axis just before and just after every breakpoint.
@@ -125,8 +133,11 @@ private:
     std::array<MagnetLobe, maxLobes> m_lobes{};
     int m_lobeCount = 0;
     int m_carried = 0; // the first m_carried lobes came from earlier blocks
+    // Whether any lobe reaches a magnet axis: the sums of an axis that none reaches are 0 and are not kept.
+    std::array<bool, magnetAxes> m_axisReached{};
     std::array<std::int64_t, maxBreakpoints> m_breakpoints{};
-    std::array<std::array<double, magnetAxes>, maxBreakpoints> m_sumBefore{};
-    std::array<std::array<double, magnetAxes>, maxBreakpoints> m_sumAfter{};
     int m_breakpointCount = 0;
+    // Per magnet axis, so that the tests of an axis run over its sums in a row.
+    std::array<AxisSums, magnetAxes> m_sumBefore{};
+    std::array<AxisSums, magnetAxes> m_sumAfter{};
 };

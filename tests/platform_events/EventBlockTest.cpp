@@ -628,6 +628,18 @@ TEST_F(EventBlocks, AcceptLobesThatOnlyTogetherWouldBeTooStrong)
     EXPECT_EQ(fRTEBFinish(), status::ok) << events::lastRefusal();
 }
 
+// One read lobe ramps down while the next ramps up: each would break both limits added to the other at its top, but
+// together they stay at 25 mT/m and flat.
+TEST_F(EventBlocks, AcceptLobesThatHandOverWhileTheyRamp)
+{
+    sGRAD_PULSE_TRAP first = trap("grFirst", 200, 600, 25.0);
+    sGRAD_PULSE_TRAP second = trap("grSecond", 200, 600, 25.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, &first);
+    fRTEI(800, nullptr, nullptr, nullptr, nullptr, &second);
+    EXPECT_EQ(fRTEBFinish(), status::ok) << events::lastRefusal();
+}
+
 TEST_F(EventBlocks, DropOnlyTheRecordOfReadoutsSwitchedOff)
 {
     sREADOUT adc = readout("adc", 64, 10000);
