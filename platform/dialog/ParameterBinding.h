@@ -40,6 +40,9 @@ struct ParameterBinding
     // Shown while this answers true, whatever the sequence declared: a setting of the protocol's own (its coil
     // elements, the transmitter) rather than of the sequence. Null: shown when declared.
     bool (*shownWhen)(const MrProt& prot, long index) = nullptr;
+    // Hidden while this answers true: a setting that only one mode of another parameter uses, and that the protocol's
+    // rules set aside in the others (the reference lines of parallel acquisition, 0 while it is off).
+    bool (*hiddenWhen)(const MrProt& prot) = nullptr;
 
     // The value in the protocol's units, and its write followed by the values that depend on it.
     double read(const MrProt& prot, const SeqLim& limits, long index) const;

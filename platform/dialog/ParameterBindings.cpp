@@ -388,6 +388,19 @@ ParameterBinding transmitterAmplitude()
     return binding;
 }
 
+// The reference lines of parallel acquisition: its handlers write 0 while it is off, and the dialog shows them only
+// while it is on.
+bool withoutParallelAcquisition(const MrProt& p)
+{
+    return p.pat().mode == SEQ::PAT_MODE_NONE;
+}
+ParameterBinding referenceLines(const char* tag, const char* limitTag, const char* label)
+{
+    ParameterBinding binding = number(tag, LinkKind::Long, limitTag, nullptr, nullptr, label, "");
+    binding.hiddenWhen = withoutParallelAcquisition;
+    return binding;
+}
+
 std::vector<ParameterBinding> makeBindings()
 {
     using K = LinkKind;
@@ -512,8 +525,8 @@ std::vector<ParameterBinding> makeBindings()
         selection("pat_ref_scan", tags::refScanMode, nullptr, nullptr, refScanOptions, "Reference scan mode"),
         number("pat_acc_pe", K::Long, tags::accelFactorPE, nullptr, nullptr, "Acceleration PE", ""),
         number("pat_acc_3d", K::Long, tags::accelFactor3D, nullptr, nullptr, "Acceleration 3D", ""),
-        number("pat_lines_pe", K::Long, tags::refLinesPE, nullptr, nullptr, "Reference lines PE", ""),
-        number("pat_lines_3d", K::Long, tags::refLines3D, nullptr, nullptr, "Reference lines 3D", ""),
+        referenceLines("pat_lines_pe", tags::refLinesPE, "Reference lines PE"),
+        referenceLines("pat_lines_3d", tags::refLines3D, "Reference lines 3D"),
     };
 }
 

@@ -83,6 +83,8 @@ template <class Link> bool stockIsAvailable(Link* link, long index)
         return false;
     if (binding.shownWhen != nullptr && !binding.shownWhen(link->prot(), index))
         return false;
+    if (binding.hiddenWhen != nullptr && binding.hiddenWhen(link->prot()))
+        return false;
     if (link->isArray() && index >= elementsInUse(*link))
         return false;
     if (const ParLim* limit = declaredLimit(*link, index); limit && limit->displayMode == hiddenDisplayMode)
