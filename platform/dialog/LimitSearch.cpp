@@ -5,6 +5,8 @@
 #include "platform/protocol/MrProt.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -141,6 +143,53 @@ template <class T> bool searchOptions(MrUILinkSelection<T>& link, long index, Of
     return true;
 }
 
+// ---- the values the editor accepts ----------------------------------------------------------------------------
+
+using Interval = OfferedValues::Interval;
+
+// The grid point n of an interval; its last point is the interval's own last value, whatever the rounding.
+double gridPoint(const Interval& interval, long n, long lastPoint)
+{
+    return n == lastPoint ? interval.last : interval.first + static_cast<double>(n) * interval.step;
+}
+
+// The first point in (refused, accepted] that is accepted, walking toward `accepted`; either may be the larger.
+long boundary(const Interval& interval, long refused, long accepted, long lastPoint, const Accepts& accepts)
+{
+    while (std::labs(accepted - refused) > 1) {
+        const long middle = refused + (accepted - refused) / 2;
+        (accepts(gridPoint(interval, middle, lastPoint)) ? accepted : refused) = middle;
+    }
+    return accepted;
+}
+
+// The part of an interval that is accepted, taken as one run of its grid: its ends are sought by bisection from an
+// accepted point (an end, the present value or the middle). None when none of these is accepted.
+std::optional<Interval> acceptedPart(const Interval& interval, double present, const Accepts& accepts)
+{
+    if (interval.step <= 0.0 || interval.last <= interval.first)
+        return accepts(interval.first) ? std::optional<Interval>(interval) : std::nullopt;
+    const long lastPoint = std::lround((interval.last - interval.first) / interval.step);
+    const bool firstAccepted = accepts(interval.first);
+    const bool lastAccepted = accepts(interval.last);
+    if (firstAccepted && lastAccepted)
+        return interval;
+    std::optional<long> inside;
+    if (firstAccepted || lastAccepted) {
+        inside = firstAccepted ? 0 : lastPoint;
+    } else {
+        const long presentPoint = std::lround((present - interval.first) / interval.step);
+        for (long candidate : {presentPoint, lastPoint / 2})
+            if (!inside && candidate > 0 && candidate < lastPoint && accepts(gridPoint(interval, candidate, lastPoint)))
+                inside = candidate;
+    }
+    if (!inside)
+        return std::nullopt;
+    const long first = firstAccepted ? 0 : boundary(interval, 0, *inside, lastPoint, accepts);
+    const long last = lastAccepted ? lastPoint : boundary(interval, lastPoint, *inside, lastPoint, accepts);
+    return Interval{gridPoint(interval, first, lastPoint), gridPoint(interval, last, lastPoint), interval.step};
+}
+
 } // namespace
 
 bool searchOfferedValues(MrUILinkBase& link, long index, OfferedValues& offered)
@@ -160,4 +209,13 @@ bool searchOfferedValues(MrUILinkBase& link, long index, OfferedValues& offered)
         break;
     }
     return false;
+}
+
+void narrowToAccepted(OfferedValues& offered, double present, const Accepts& accepts)
+{
+    std::vector<OfferedValues::Interval> kept;
+    for (const OfferedValues::Interval& interval : offered.intervals)
+        if (const std::optional<OfferedValues::Interval> part = acceptedPart(interval, present, accepts))
+            kept.push_back(*part);
+    offered.intervals = kept;
 }

@@ -7,4 +7,12 @@
 #include "platform/dialog/ProtocolEditor.h"
 #include "platform/dialog/UILink.h"
 
+#include <functional>
+
 bool searchOfferedValues(MrUILinkBase& link, long index, OfferedValues& offered);
+
+// Whether the editor accepts a value of the parameter when it is set alone.
+using Accepts = std::function<bool(double value)>;
+// Narrows each interval to the run of its grid that is accepted: its ends are sought by bisection from an accepted
+// point (an end, the present value or the middle). An interval none of whose points tried is accepted goes.
+void narrowToAccepted(OfferedValues& offered, double present, const Accepts& accepts);

@@ -7,6 +7,7 @@
 #include "platform/dialog/Solvers.h"
 #include "platform/dialog/ValueText.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/system/TracePath.h"
 
 #include <algorithm>
 #include <array>
@@ -143,6 +144,21 @@ private:
     long m_preparations;
 };
 
+// The sequence's own reason among the lines it traced while an edit was prepared: its error line ("fSEQPrep Error
+// from ...") or else its first trace, to the end of its first line.
+std::string reasonIn(const std::vector<std::string>& lines)
+{
+    const auto errorLine = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(" Error from ") != std::string::npos;
+    });
+    if (lines.empty())
+        return {};
+    const std::string& line = errorLine != lines.end() ? *errorLine : lines.front();
+    std::string reason = line.substr(0, line.find('\n'));
+    reason.erase(reason.find_last_not_of(" \t") + 1);
+    return reason;
+}
+
 } // namespace
 
 std::string OfferedValues::text() const
@@ -268,28 +284,59 @@ EditOutcome ProtocolEditor::apply(const std::string& tag, const std::string& val
     return finishEdit(tag, valueText, start, &link, target.index);
 }
 
+struct ProtocolEditor::Verdict
+{
+    Status status = status::ok; // of the last preparation
+    std::string conflict;       // the parameter pushed out of its limits, or what the refusal says of it
+    bool solved = false;
+    bool accepted() const { return status::isSuccess(status) && conflict.empty(); }
+};
+
 // Prepares after an edit; on a conflict (either preparation fails, or a parameter left its limits) the parameter's
-// solver is asked. What is not solved is undone.
+// solver is asked, and the protocol prepared and judged again.
+ProtocolEditor::Verdict ProtocolEditor::settle(const std::string& tag, const EditStart& start, MrUILinkBase* link,
+                                               long index, bool describe)
+{
+    Verdict verdict;
+    judge(verdict, tag, start, describe);
+    if (verdict.accepted() || !link)
+        return verdict;
+    std::array<char*, solve_record::size> record{};
+    if (link->solve(record.data(), &start.protocol, &start.protocol, index) == solve_answer::notSolved)
+        return verdict;
+    verdict.solved = true;
+    judge(verdict, tag, start, describe);
+    return verdict;
+}
+
+// The conflict is described as the protocol stands when it is found, before a solver tries its own changes.
+void ProtocolEditor::judge(Verdict& verdict, const std::string& tag, const EditStart& start, bool describe)
+{
+    verdict.status = prepareAfterEdit();
+    const std::string pushedOut = status::isSuccess(verdict.status) ? firstPushedOut(start.withinLimits, tag) : "";
+    verdict.conflict = describe && !pushedOut.empty() ? pushedOutText(pushedOut) : pushedOut;
+}
+
+// What is not solved is undone.
 EditOutcome ProtocolEditor::finishEdit(const std::string& tag, const std::string& valueText, const EditStart& start,
                                        MrUILinkBase* link, long index)
 {
     EditOutcome outcome;
-    Status prepared = prepareAfterEdit();
-    std::string pushedOut = status::isSuccess(prepared) ? firstPushedOut(start.withinLimits, tag) : "";
-    bool solved = false;
-    if ((status::isFailure(prepared) || !pushedOut.empty()) && link) {
-        std::array<char*, solve_record::size> record{};
-        solved = link->solve(record.data(), &start.protocol, &start.protocol, index) != solve_answer::notSolved;
-        if (solved) {
-            prepared = prepareAfterEdit();
-            pushedOut = status::isSuccess(prepared) ? firstPushedOut(start.withinLimits, tag) : "";
-        }
+    Verdict verdict;
+    std::string reason;
+    {
+        const seqtrace::HostTraceCapture traces(true);
+        verdict = settle(tag, start, link, index, true);
+        reason = reasonIn(traces.lines());
     }
-    outcome.status = prepared;
-    if (status::isFailure(prepared) || !pushedOut.empty()) {
-        outcome.message = tag + " = " + withUnit(valueText, link ? unitOf(*link, index) : "") + " is refused: " +
-                          (pushedOut.empty() ? (m_statusText ? m_statusText(prepared) : statusText(prepared))
-                                             : pushedOutText(pushedOut));
+    outcome.status = verdict.status;
+    if (!verdict.accepted()) {
+        outcome.message = tag + " = " + withUnit(valueText, link ? unitOf(*link, index) : "") + " is refused: ";
+        if (!verdict.conflict.empty())
+            outcome.message += verdict.conflict;
+        else
+            outcome.message += (reason.empty() ? "" : "the sequence says \"" + reason + "\"; ") +
+                               (m_statusText ? m_statusText(verdict.status) : statusText(verdict.status));
         protocol() = start.protocol;
         sequence().prepare(&protocol(), prep_context::normal);
         outcome.result = EditResult::Refused;
@@ -308,7 +355,7 @@ EditOutcome ProtocolEditor::finishEdit(const std::string& tag, const std::string
         if (name != tag && name != canonicalTag(tag) && previous != after)
             outcome.changes.push_back({name, previous, after});
     }
-    outcome.result = solved ? EditResult::Solved : EditResult::Applied;
+    outcome.result = verdict.solved ? EditResult::Solved : EditResult::Applied;
     return outcome;
 }
 
@@ -331,13 +378,16 @@ std::string ProtocolEditor::firstPushedOut(const std::vector<std::string>& withi
     return {};
 }
 
-// "it puts sg.size = 10 outside its limits, 4 to 128 in steps of 4"
+// "it puts sg.size = 10 outside its limits, 4 to 128 in steps of 4": the limits that the parameter's link states.
 std::string ProtocolEditor::pushedOutText(const std::string& tag)
 {
     std::string value;
     read(tag, value);
     OfferedValues allowed;
-    offered(tag, allowed);
+    const Target target = targetOf(*m_registry, tag);
+    if (target.link)
+        searchOfferedValues(*target.link, target.index, allowed);
+    allowed.unit = target.link ? unitOf(*target.link, target.index) : "";
     return "it puts " + tag + " = " + withUnit(value, allowed.unit) + " outside its limits, " + allowed.text();
 }
 
@@ -540,7 +590,41 @@ bool ProtocolEditor::offered(const std::string& tag, OfferedValues& values)
         return false;
     const bool found = searchOfferedValues(*target.link, target.index, values);
     values.unit = unitOf(*target.link, target.index);
+    if (found && values.editable)
+        keepAccepted(tag, *target.link, target.index, values);
     return found;
+}
+
+bool ProtocolEditor::wouldAccept(const std::string& tag, const EditStart& start, MrUILinkBase& link, long index,
+                                 double value)
+{
+    protocol() = start.protocol;
+    link.setNumericValue(value, index);
+    const bool accepted = settle(tag, start, &link, index, false).accepted();
+    protocol() = start.protocol;
+    return accepted;
+}
+
+void ProtocolEditor::keepAccepted(const std::string& tag, MrUILinkBase& link, long index, OfferedValues& values)
+{
+    // The trials are the editor's questions, not the operator's edits: what they trace is not shown.
+    const seqtrace::HostTraceCapture silence(false);
+    const PlainAfterTrials plain(sequence(), protocol());
+    const EditStart start = startEdit();
+    // The editor leaves every protocol it works on prepared plainly: setting a parameter to its present value changes
+    // nothing, and is accepted when that preparation was.
+    const double present = link.numericValue(index);
+    const bool presentAccepted = status::isSuccess(sequence().lastStatus());
+    const Accepts accepts = [&](double value) {
+        return (value == present && presentAccepted) || wouldAccept(tag, start, link, index, value);
+    };
+    values.options.erase(std::remove_if(values.options.begin(), values.options.end(),
+                                        [&](const std::string& option) {
+                                            double value = 0.0;
+                                            return !parseValue(link, option, value) || !accepts(value);
+                                        }),
+                         values.options.end());
+    narrowToAccepted(values, present, accepts);
 }
 
 namespace {

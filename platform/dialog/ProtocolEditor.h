@@ -123,8 +123,14 @@ public:
 private:
     struct EditStart; // the protocol as an edit found it
     EditStart startEdit();
+    struct Verdict; // on an edit written into the protocol
+    Verdict settle(const std::string& tag, const EditStart& start, MrUILinkBase* link, long index, bool describe);
+    void judge(Verdict& verdict, const std::string& tag, const EditStart& start, bool describe);
     EditOutcome finishEdit(const std::string& tag, const std::string& valueText, const EditStart& start,
                            MrUILinkBase* link, long index);
+    // Narrows what the link offers to the values that the editor accepts when each is set alone.
+    void keepAccepted(const std::string& tag, MrUILinkBase& link, long index, OfferedValues& values);
+    bool wouldAccept(const std::string& tag, const EditStart& start, MrUILinkBase& link, long index, double value);
     // A conflict that the preparation does not see: a parameter pushed out of the limits its link offers.
     std::vector<std::string> tagsWithinLimits();
     std::string firstPushedOut(const std::vector<std::string>& withinBefore, const std::string& edited);

@@ -62,8 +62,16 @@ void writeControllerRecord(std::uint16_t severity, const char* text)
     fTracePut(&record);
 }
 
+HostTraceCapture*& activeCapture()
+{
+    static HostTraceCapture* capture = nullptr;
+    return capture;
+}
+
 void deliver(Target target, std::uint16_t severity, const char* file, long line, const char* function, const char* text)
 {
+    if (target == Target::Host && !HostTraceCapture::keep(text))
+        return;
     if (target == Target::Host) {
         writeHostLine(text);
         MrTrace::put(file, line, function, severity, traceCategory, text);
@@ -137,9 +145,32 @@ void put(Target target, std::uint16_t severity, const char* file, long line, con
     deliver(target, severity, file, line, function, buffer);
 }
 
+HostTraceCapture::HostTraceCapture(bool echo) : m_previous(activeCapture()), m_echo(echo)
+{
+    activeCapture() = this;
+}
+
+HostTraceCapture::~HostTraceCapture()
+{
+    activeCapture() = m_previous;
+}
+
+bool HostTraceCapture::keep(const char* text)
+{
+    HostTraceCapture* capture = activeCapture();
+    if (capture == nullptr)
+        return true;
+    capture->m_lines.emplace_back(text);
+    return capture->m_echo;
+}
+
 void errorLine(const char* function, const char* what)
 {
     if (tracesHeldAfterStop())
+        return;
+    char line[traceTextSize];
+    std::snprintf(line, sizeof line, "%s Error from %s", function, what);
+    if (!HostTraceCapture::keep(line))
         return;
     std::printf("%s Error from %s \n", function, what);
     std::fflush(stdout);

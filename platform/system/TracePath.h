@@ -14,6 +14,8 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace seqtrace {
 
@@ -46,6 +48,27 @@ bool blockTracesSilenced();
 // passes on. The stop is no failure: from the stop until the run ends, those traces are held back.
 void holdTracesAfterStop(bool hold);
 bool tracesHeldAfterStop();
+
+// The protocol editor's hold on the host's trace lines while it prepares an edit: the traces and error lines written
+// meanwhile are kept, so that a refusal can name the sequence's own reason, and written on as usual only when `echo`.
+// A capture that begins inside another holds the lines alone until it ends.
+class HostTraceCapture
+{
+public:
+    explicit HostTraceCapture(bool echo);
+    ~HostTraceCapture();
+    HostTraceCapture(const HostTraceCapture&) = delete;
+    HostTraceCapture& operator=(const HostTraceCapture&) = delete;
+
+    const std::vector<std::string>& lines() const { return m_lines; }
+    // Whether a line goes on to standard output and the trace object; keeps it first.
+    static bool keep(const char* text);
+
+private:
+    HostTraceCapture* m_previous;
+    bool m_echo;
+    std::vector<std::string> m_lines;
+};
 
 constexpr const char* truncationMark = " *** TRUNCATED ***";
 constexpr std::size_t truncatedPrefixLength = 10;

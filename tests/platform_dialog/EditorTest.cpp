@@ -3,6 +3,7 @@
 
 #include "FakeSequence.h"
 
+#include "platform/dialog/LimitSearch.h"
 #include "platform/dialog/Solvers.h"
 #include "platform/dialog/UILink.h"
 
@@ -296,9 +297,13 @@ TEST(LimitSearch, EachModeOffersWhatItPromises)
 
     tr->registerGetLimitsHandler(trustedTR);
     OfferedValues trusted;
+    ASSERT_TRUE(searchOfferedValues(*tr, 0, trusted));
+    EXPECT_EQ(trusted.text(), "1 to 10 in steps of 1") << "trusted limits are not searched";
+    // What the editor offers, it accepts: TR below 7 ms is refused, however the link's limits were found.
     ASSERT_TRUE(seq.editor.offered("tr.0", trusted));
-    EXPECT_DOUBLE_EQ(trusted.intervals[0].first, 1.0) << "trusted limits are not searched";
-    EXPECT_EQ(trusted.text(), "1 to 10 ms in steps of 1");
+    EXPECT_EQ(trusted.text(), "7 to 10 ms in steps of 1");
+    EXPECT_EQ(seq.editor.apply("tr", "6").result, EditResult::Refused);
+    EXPECT_EQ(seq.editor.apply("tr", "7").result, EditResult::Applied);
 }
 
 TEST(LimitSearch, LeavesTheProtocolAsItWas)

@@ -1,0 +1,199 @@
+// What the editor offers, it accepts: on every scanner, each value that a parameter offers on a sequence's new
+// protocol and on its example protocol (every option, and both ends of every interval) is set alone, as an operator
+// would, and taken, directly or through the sequence's solvers. A setting can be undone, and a refusal names the
+// sequence's own reason.
+
+#include "scansim/HostSequence.h"
+#include "scansim/ScannerChoice.h"
+#include "scansim/SequenceCatalog.h"
+#include "scansim/io/ProtocolFile.h"
+
+#include "platform/dialog/ValueText.h"
+#include "platform/system/Status.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const char* const scanners[] = {"3t", "1.5t", "1.5t-slow", "0.35t"};
+
+enum class Start
+{
+    New,
+    Example,
+};
+
+std::string buildDir()
+{
+    const std::string program = SCANSIM_PROGRAM;
+    return program.substr(0, program.rfind('/'));
+}
+
+std::vector<std::string> builtSequences()
+{
+    const scansim::BuildPaths paths{buildDir()};
+    std::vector<std::string> names;
+    for (const scansim::SequenceEntry& entry : scansim::sequenceCatalog())
+        if (scansim::fileExists(paths.plugin(entry.name)))
+            names.emplace_back(entry.name);
+    return names;
+}
+
+// Every option, and the first and last value of every interval: the values a search could get wrong.
+std::vector<std::string> valuesToTry(const OfferedValues& offered)
+{
+    std::vector<std::string> values = offered.options;
+    for (const OfferedValues::Interval& interval : offered.intervals) {
+        values.push_back(formatNumber(interval.first));
+        if (interval.last != interval.first)
+            values.push_back(formatNumber(interval.last));
+    }
+    return values;
+}
+
+// The protocol the editor starts from; false when the sequence does not take this scanner or protocol.
+bool startProtocol(scansim::HostSequence& host, const std::string& sequence, Start start)
+{
+    std::string why;
+    if (status::isFailure(host.init()) || !host.admitsScanner(why))
+        return false;
+    if (start == Start::New)
+        return status::isSuccess(host.newProtocol());
+    const std::string file = std::string(SCANSIM_SOURCE_DIR) + "/protocols/" + sequence + ".json";
+    if (!scansim::fileExists(file))
+        return false;
+    return status::isSuccess(host.openProtocol(scansim::readProtocolFile(file).prot));
+}
+
+using Case = std::tuple<std::string, const char*, Start>;
+
+class OfferedValues_ : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(OfferedValues_, AreEachAcceptedWhenSetAlone)
+{
+    const auto& [sequence, scanner, start] = GetParam();
+    const scansim::BuildPaths paths{buildDir()};
+    scansim::HostSequence host(sequence, scansim::chooseScanner(scanner, paths.buildDir).config, paths);
+    if (!startProtocol(host, sequence, start))
+        GTEST_SKIP() << sequence << " does not start on " << scanner;
+    const MrProt before = host.prot();
+    long tried = 0;
+    for (const std::string& tag : host.editor().tags()) {
+        OfferedValues offered;
+        if (!host.editor().offered(tag, offered) || !offered.editable)
+            continue;
+        for (const std::string& value : valuesToTry(offered)) {
+            ++tried;
+            const EditOutcome outcome = host.editor().apply(tag, value);
+            EXPECT_TRUE(outcome.accepted()) << sequence << " on " << scanner << ": " << tag << " = " << value
+                                            << " offered (" << offered.text() << "), then: " << outcome.message;
+            host.prot() = before;
+            host.prepare();
+        }
+    }
+    EXPECT_GT(tried, 0);
+}
+
+std::unique_ptr<scansim::HostSequence> newProtocol(const std::string& sequence, const char* scanner = "3t")
+{
+    const scansim::BuildPaths paths{buildDir()};
+    auto host = std::make_unique<scansim::HostSequence>(sequence,
+                                                        scansim::chooseScanner(scanner, paths.buildDir).config, paths);
+    EXPECT_TRUE(startProtocol(*host, sequence, Start::New));
+    return host;
+}
+
+// Parallel acquisition writes no reference lines while it is off: switching it off again is no conflict with the
+// lines' limits, and leaves the protocol as it was.
+TEST(ParallelAcquisition, SwitchesOnAndOffAgain)
+{
+    for (const char* sequence : {"zeb", "kad_urm", "ustrel"}) {
+        const auto host = newProtocol(sequence);
+        const std::string before = scansim::protocolToText(host->prot(), sequence);
+        ASSERT_TRUE(host->editor().apply("pat", "lines").accepted()) << sequence;
+        std::string lines;
+        ASSERT_TRUE(host->editor().read("pat_lines_pe", lines));
+        EXPECT_GE(std::stol(lines), 2) << sequence;
+        const EditOutcome off = host->editor().apply("pat", "off");
+        EXPECT_TRUE(off.accepted()) << sequence << ": " << off.message;
+        EXPECT_EQ(scansim::protocolToText(host->prot(), sequence), before) << sequence;
+    }
+}
+
+// A refusal says first what the sequence itself said, then the status and what is allowed now.
+TEST(Refusal, NamesTheSequencesOwnReason)
+{
+    const auto host = newProtocol("zeb");
+    const struct
+    {
+        const char* tag;
+        const char* value;
+        const char* reason;
+    } refusals[] = {
+        {"inv", "inversion-selective",
+         "the sequence says \"fSEQPrep Error from No inversion or darkblood without "
+         "segmentation.\"; 0xEE14000D (general failure"},
+        {"tagging", "grid",
+         "the sequence says \"fSEQPrep Error from No GridTag without sequential multislice.\"; "
+         "0xEE14000D"},
+        {"te", "3",
+         "the sequence says \"SeqBuildBlockZEBKernel::prep Kernel timing has not been calculated, yet.\"; "
+         "0xEE14000D"},
+    };
+    for (const auto& refusal : refusals) {
+        const EditOutcome outcome = host->editor().apply(refusal.tag, refusal.value);
+        EXPECT_EQ(outcome.result, EditResult::Refused) << refusal.tag;
+        EXPECT_NE(outcome.message.find(refusal.reason), std::string::npos) << outcome.message;
+        EXPECT_NE(outcome.message.find(". Allowed now: "), std::string::npos) << outcome.message;
+    }
+}
+
+// A conflict that the solver does not settle is told as the edit left it: switching simultaneous excitation on with
+// 10 slices, in an interleaved series that the excitation does not take, leaves 10 slices off its grid of four.
+TEST(Refusal, TellsTheConflictAsTheEditLeftIt)
+{
+    const auto host = newProtocol("zeb_ost", "1.5t");
+    ASSERT_TRUE(host->editor().apply("slices", "10").accepted());
+    const EditOutcome outcome = host->editor().apply("simult_excit", "hadamard");
+    EXPECT_EQ(outcome.result, EditResult::Refused);
+    EXPECT_NE(outcome.message.find("it puts sg.size = 10 outside its limits, 4 to 128 in steps of 4"),
+              std::string::npos)
+        << outcome.message;
+    ASSERT_TRUE(host->editor().apply("series", "ascending").accepted());
+    const EditOutcome ascending = host->editor().apply("simult_excit", "hadamard");
+    EXPECT_TRUE(ascending.accepted()) << ascending.message;
+    std::string size;
+    host->editor().read("sg.size", size);
+    EXPECT_EQ(size, "12");
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    for (const std::string& sequence : builtSequences())
+        for (const char* scanner : scanners)
+            for (Start start : {Start::New, Start::Example})
+                all.emplace_back(sequence, scanner, start);
+    return all;
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    const auto& [sequence, scanner, start] = info.param;
+    std::string name = sequence + "_" + scanner + (start == Start::New ? "_new" : "_example");
+    for (char& c : name)
+        if (c == '.' || c == '-')
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScanner, OfferedValues_, testing::ValuesIn(cases()), caseName);
+
+} // namespace
