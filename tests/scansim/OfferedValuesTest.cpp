@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -70,13 +70,32 @@ bool startProtocol(scansim::HostSequence& host, const std::string& sequence, Sta
     return status::isSuccess(host.openProtocol(scansim::readProtocolFile(file).prot));
 }
 
-using Case = std::tuple<std::string, const char*, Start>;
+struct Case
+{
+    std::string sequence;
+    std::string scanner;
+    Start start;
+};
 
-class OfferedValues_ : public testing::TestWithParam<Case>
+std::string nameOf(const Case& c)
+{
+    std::string name = c.sequence + "_" + c.scanner + (c.start == Start::New ? "_new" : "_example");
+    for (char& character : name)
+        if (character == '.' || character == '-')
+            character = '_';
+    return name;
+}
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << nameOf(c);
+}
+
+class OfferedByTheEditor : public testing::TestWithParam<Case>
 {
 };
 
-TEST_P(OfferedValues_, AreEachAcceptedWhenSetAlone)
+TEST_P(OfferedByTheEditor, IsAcceptedWhenSetAlone)
 {
     const auto& [sequence, scanner, start] = GetParam();
     const scansim::BuildPaths paths{buildDir()};
@@ -180,20 +199,11 @@ std::vector<Case> cases()
     for (const std::string& sequence : builtSequences())
         for (const char* scanner : scanners)
             for (Start start : {Start::New, Start::Example})
-                all.emplace_back(sequence, scanner, start);
+                all.push_back({sequence, scanner, start});
     return all;
 }
 
-std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-    const auto& [sequence, scanner, start] = info.param;
-    std::string name = sequence + "_" + scanner + (start == Start::New ? "_new" : "_example");
-    for (char& c : name)
-        if (c == '.' || c == '-')
-            c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryScanner, OfferedValues_, testing::ValuesIn(cases()), caseName);
+INSTANTIATE_TEST_SUITE_P(EveryScanner, OfferedByTheEditor, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& param) { return nameOf(param.param); });
 
 } // namespace
