@@ -3,6 +3,8 @@
 // would, and taken, directly or through the sequence's solvers. A setting can be undone, and a refusal names the
 // sequence's own reason.
 
+#include "BuiltSequences.h"
+
 #include "scansim/HostSequence.h"
 #include "scansim/ScannerChoice.h"
 #include "scansim/SequenceCatalog.h"
@@ -20,6 +22,9 @@
 
 namespace {
 
+using scansim_test::buildDir;
+using scansim_test::builtSequences;
+
 const char* const scanners[] = {"3t", "1.5t", "1.5t-slow", "0.35t"};
 
 enum class Start
@@ -27,22 +32,6 @@ enum class Start
     New,
     Example,
 };
-
-std::string buildDir()
-{
-    const std::string program = SCANSIM_PROGRAM;
-    return program.substr(0, program.rfind('/'));
-}
-
-std::vector<std::string> builtSequences()
-{
-    const scansim::BuildPaths paths{buildDir()};
-    std::vector<std::string> names;
-    for (const scansim::SequenceEntry& entry : scansim::sequenceCatalog())
-        if (scansim::fileExists(paths.plugin(entry.name)))
-            names.emplace_back(entry.name);
-    return names;
-}
 
 // Every option, and the first and last value of every interval: the values a search could get wrong.
 std::vector<std::string> valuesToTry(const OfferedValues& offered)

@@ -2,6 +2,8 @@
 // itself in its own slot (it would call itself until the stack ran out): after two runs every parameter's offered
 // values are answered, and a new protocol and an edit come out as after one.
 
+#include "BuiltSequences.h"
+
 #include "scansim/HostSequence.h"
 #include "scansim/ScannerChoice.h"
 #include "scansim/SequenceCatalog.h"
@@ -15,11 +17,8 @@
 
 namespace {
 
-std::string buildDir()
-{
-    const std::string program = SCANSIM_PROGRAM;
-    return program.substr(0, program.rfind('/'));
-}
+using scansim_test::buildDir;
+using scansim_test::builtSequences;
 
 struct Outcome
 {
@@ -46,16 +45,6 @@ Outcome afterInits(const std::string& sequence, int inits)
     (void)host->editor().apply("matrix", "256");
     outcome.edited = scansim::protocolToText(host->prot(), sequence);
     return outcome;
-}
-
-std::vector<std::string> builtSequences()
-{
-    const scansim::BuildPaths paths{buildDir()};
-    std::vector<std::string> names;
-    for (const scansim::SequenceEntry& entry : scansim::sequenceCatalog())
-        if (scansim::fileExists(paths.plugin(entry.name)))
-            names.emplace_back(entry.name);
-    return names;
 }
 
 class SecondInitialisation : public ::testing::TestWithParam<std::string>
