@@ -42,6 +42,9 @@ void setRole(sRF_PULSE& pulse, RFRole role)
     case RFRole::Tagging:
         pulse.setTypeTagging();
         break;
+    case RFRole::Normal:
+        pulse.setTypeNormal();
+        break;
     }
 }
 

@@ -19,7 +19,7 @@ constexpr double defaultSincBandwidthTimeProduct = 2.0;
 // Slab pulses of the site's library are sharp: that of the slab-selective sinc of the same protocols.
 constexpr double defaultExternalBandwidthTimeProduct = 5.12;
 
-const char* const roleNames[] = {"excitation", "inversion", "saturation", "tagging"};
+const char* const roleNames[] = {"excitation", "inversion", "saturation", "tagging", "normal"};
 
 // The pulse library. The tone pulses of time-of-flight slabs tilt the flip angle across the slab, so that blood
 // flowing in, already partly saturated, still gives signal far into the slab: 2:7 and 3:6 from edge to edge, and

@@ -14,13 +14,15 @@
 class MrProt;
 class SeqExpo;
 
-// What a pulse does to the magnetisation; the event log names it.
+// What a pulse does to the magnetisation; the event log names it. A normal pulse has no role of its own: a sub-pulse of
+// a train whose excitation its centre sub-pulse stands for.
 enum class RFRole
 {
     Excitation,
     Inversion,
     Saturation,
     Tagging,
+    Normal,
 };
 const char* rfRoleName(RFRole role);
 
@@ -41,6 +43,7 @@ public:
     void setTypeInversion() { setRole(RFRole::Inversion); }
     void setTypeSaturation() { setRole(RFRole::Saturation); }
     void setTypeTagging() { setRole(RFRole::Tagging); }
+    void setTypeNormal() { setRole(RFRole::Normal); }
     bool isTypeExcitation() const { return m_eRole == RFRole::Excitation; }
     RFRole getRole() const { return m_eRole; }
 
@@ -51,8 +54,9 @@ public:
     // A negative angle is refused: status 0xEE0A0057, a trace, and the old angle stays. The pulse stays prepared.
     void setFlipAngle(double flipAngle);
     double getFlipAngle() const { return m_dFlipAngle; }
-    // The angle the pulse plays (the set one; a refused setting leaves the previous).
-    double getActualFlipAngle() const { return m_dFlipAngle; }
+    // The angle the pulse plays. The stand-in's transmitter plays every angle exactly: the set one (a refused setting
+    // leaves the previous). A kind of pulse that cannot play every angle answers the one it plays.
+    virtual double getActualFlipAngle() const { return m_dFlipAngle; }
     void setInitialPhase(double phase) { m_dInitialPhase = phase; }
     double getInitialPhase() const { return m_dInitialPhase; }
     void setThickness(double thickness);

@@ -156,6 +156,8 @@ private:
     // Offsets of the events within one sub-pulse period.
     long m_lSubPulseOffset = 0; // s0: the first sub-pulse centred on the flat top of its lobe
     void nameSubPulses();
+    void resetSubPulseTypes();
+    void rescaleToActualFlipAngle(const char* operation, SeqLim* lim);
     double usedBandwidthTimeProduct() const;
     bool failStep(const char* operation, const char* text);
     bool startLobeCalculation(const char* operation, MrProt* prot, SeqLim* lim, double& factor);

@@ -48,6 +48,10 @@ constexpr double adaptEnd = 10.0;
 constexpr double adaptThreshold = 1.005;
 constexpr double adaptNoDeviation = 1e10;
 constexpr double exciteAlong = 90.0; // the excited component ends along the 90 degree direction
+// A centre sub-pulse that plays an angle this far from the asked one rescales the whole train.
+constexpr double flipAngleRescaleThreshold_deg = 0.1;
+// The difference of two angles carries their round-off: 10.1 - 10 is a little less than 0.1.
+constexpr double flipAngleRoundOff_deg = 1e-9;
 
 inline bool traced(const SeqLim* lim, unsigned long mask)
 {
@@ -134,7 +138,19 @@ template <class Names> void BinomialPulses<Names>::setNoOfWERFPulses(long subPul
         return;
     resetPrepared();
     m_lNoOfWERFPulses = count;
+    resetSubPulseTypes();
     m_lCenterWERF = m_lNoOfWERFPulses / 2;
+}
+
+// The owned sub-pulses go back to the normal type; the preparation makes the centre one the excitation.
+template <class Names> void BinomialPulses<Names>::resetSubPulseTypes()
+{
+    if (!m_pSincRF || !m_pRectRF)
+        return;
+    for (long i = 0; i < maxSubPulses(); ++i) {
+        (*m_pSincRF)[i].setTypeNormal();
+        (*m_pRectRF)[i].setTypeNormal();
+    }
 }
 
 template <class Names> void BinomialPulses<Names>::setUseBipolarGradients(bool bipolar)

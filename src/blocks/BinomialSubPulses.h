@@ -77,7 +77,11 @@ template <class Names> bool BinomialPulses<Names>::prepBinomialRFPulses(MrProt* 
         rf[i]->setFlipAngle(calcFlipAngle(i, prot, lim));
         const double polarity = signOf(m_dRequiredGSPolarity) * (m_bBipolar && i % 2 == 1 ? -1.0 : 1.0);
         rf[i]->setRequiredGSPolarity(polarity);
-        rf[i]->setTypeExcitation();
+        // The centre sub-pulse stands for the train's excitation.
+        if (i == m_lCenterWERF)
+            rf[i]->setTypeExcitation();
+        else
+            rf[i]->setTypeNormal();
     }
     if (!lim->isContextPrepForBinarySearch())
         adaptFlipAngle(prot, lim);
@@ -93,6 +97,7 @@ template <class Names> bool BinomialPulses<Names>::prepBinomialRFPulses(MrProt* 
     sRF_PULSE& centre = *rf[m_lCenterWERF];
     if (!centre.prep(prot, expo))
         return failWithStatus(operation.c_str(), centre.getNLSStatus(), "m_apRF[m_lCenterWERF]->prep");
+    rescaleToActualFlipAngle(operation.c_str(), lim);
     for (long i = 0; i < n; ++i)
         if (i != m_lCenterWERF && !rf[i]->prep(prot, expo))
             return failWithStatus(operation.c_str(), rf[i]->getNLSStatus(), "m_apRF[lI]->prep");
@@ -106,6 +111,27 @@ template <class Names> bool BinomialPulses<Names>::prepBinomialRFPulses(MrProt* 
         for (long i = 0; i < n; ++i)
             cSeqUT::setRFThicknessInfo(rf[i], rf[i]->getThickness());
     return true;
+}
+
+// When the prepared centre sub-pulse plays another angle than it was asked for, every sub-pulse's angle follows it by
+// the same factor, so that the train keeps its binomial weights and still cancels the other component. The centre
+// sub-pulse keeps its preparation: its new angle is the one it plays.
+template <class Names> void BinomialPulses<Names>::rescaleToActualFlipAngle(const char* operation, SeqLim* lim)
+{
+    const sRF_PULSE& centre = *(*m_apRF)[m_lCenterWERF];
+    const double asked = centre.getFlipAngle();
+    const double actual = centre.getActualFlipAngle();
+    using namespace binomial_detail;
+    if (!(std::fabs(actual - asked) >= flipAngleRescaleThreshold_deg - flipAngleRoundOff_deg))
+        return;
+    const double scale = actual / asked;
+    if (lim->getSeqBuffContext().word() == 0) {
+        blockTrace(traceInfo, "%s: %-40s = %15.6f", operation, "WARNING: Binomial FlipAngles scaled by dScale", scale);
+        blockTrace(traceInfo, "%s: %-40s = %15.6f", operation, "m_apRF[m_lCenterWERF]->getFlipAngle()", asked);
+        blockTrace(traceInfo, "%s: %-40s = %15.6f", operation, "m_apRF[m_lCenterWERF]->getActualFlipAngle()", actual);
+    }
+    for (long i = 0; i < m_lNoOfWERFPulses; ++i)
+        (*m_apRF)[i]->setFlipAngle((*m_apRF)[i]->getFlipAngle() * scale);
 }
 
 template <class Names>

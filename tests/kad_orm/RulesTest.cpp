@@ -188,7 +188,7 @@ TEST_P(ExcitationPulses, HaveTheirDurationAndCount)
     for (const physics::PlayedBlock& block : p.blocks()) {
         std::vector<long> durations;
         for (const physics::PlayedRF& rf : block.rfPulses)
-            if (rf.role == "excitation")
+            if (rf.excites())
                 durations.push_back(rf.duration);
         if (durations.empty())
             continue;

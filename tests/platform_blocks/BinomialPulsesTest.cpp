@@ -6,6 +6,7 @@
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/blocks/SeqBuildBlockBinomialPulses.h"
 #include "src/blocks/BinomialWeights.h"
+#include "tests/kernel/TraceCapture.h"
 
 #include <cmath>
 #include <ostream>
@@ -141,6 +142,24 @@ TEST_P(BinomialTrain, TipsTheExcitedComponentAndLeavesTheOtherNearRest)
     const double suppressed = c.excitesFat ? water : fat;
     EXPECT_NEAR(excited, flip, 0.5);
     EXPECT_LT(suppressed, 1.5);
+}
+
+// The centre sub-pulse stands for the train's excitation; the others are normal pulses of it.
+TEST_P(BinomialTrain, TypesOnlyTheCentreSubPulseAsTheExcitation)
+{
+    ASSERT_TRUE(block->prep(&prot, &lim, &expo)) << std::hex << block->getNLSStatus();
+    ASSERT_TRUE(play());
+    const long n = GetParam().subPulses;
+    ASSERT_EQ(static_cast<long>(recorder.rfPulses.size()), n);
+    for (long i = 0; i < n; ++i)
+        EXPECT_EQ(recorder.rfPulses[static_cast<std::size_t>(i)].role, i == n / 2 ? RFRole::Excitation : RFRole::Normal)
+            << i;
+    // Another count of sub-pulses moves the centre: until the next preparation none is the excitation.
+    block->setNoOfWERFPulses(n + 2);
+    for (long i = 0; i < n; ++i) {
+        ASSERT_NE(block->getSubPulse(i), nullptr) << i;
+        EXPECT_EQ(block->getSubPulse(i)->getRole(), RFRole::Normal) << i;
+    }
 }
 
 TEST_P(BinomialTrain, SpacesTheSubPulsesByTheFatPhaseEvolution)
@@ -347,6 +366,63 @@ TEST_P(FixedDurationTrain, RefusesRegisteredSubPulsesBeyondTheGradientLimit)
     ASSERT_TRUE(block->prep(&prot, &lim, &expo));
     EXPECT_FALSE(block->checkGradients(&prot, &lim));
     EXPECT_EQ(block->getNLSStatus(), status::gradientAmplitude);
+}
+
+// A sub-pulse whose transmitter plays its asked angle off by a fixed amount.
+class OffsetPulse : public sRF_PULSE_SINC
+{
+public:
+    double offset_deg = 0.0;
+    double getActualFlipAngle() const override { return getFlipAngle() + offset_deg; }
+};
+
+// The centre sub-pulse plays what it plays: from 0.1 degrees off the asked angle every sub-pulse follows it by the same
+// factor, so that the weights stay binomial and the energy is that of the played train; less is left alone.
+TEST_P(FixedDurationTrain, FollowsTheAngleThatTheCentreSubPulsePlays)
+{
+    constexpr const char* warning = "WARNING: Binomial FlipAngles scaled by dScale";
+    const long n = GetParam().subPulses;
+    const auto playedWith = [&](double offset_deg, unsigned long context, bool& warned) {
+        std::array<OffsetPulse, 3> pulses;
+        block->unregisterBinomialRFPulses();
+        for (long i = 0; i < n; ++i) {
+            OffsetPulse& pulse = pulses[static_cast<std::size_t>(i)];
+            pulse.setDuration(registeredDuration);
+            pulse.setSamples(registeredDuration / 5);
+            pulse.setBandwidthTimeProduct(2.0);
+            pulse.offset_deg = offset_deg;
+            EXPECT_TRUE(block->registerBinomialRFPulse(i, &pulse));
+        }
+        lim.setContext(static_cast<long>(context));
+        const TraceCapture trace;
+        EXPECT_TRUE(block->prep(&prot, &lim, &expo)) << std::hex << block->getNLSStatus();
+        lim.setContext(0);
+        warned = trace.contains(warning);
+        recorder.restart(sRT.getTime_us());
+        EXPECT_TRUE(play());
+        EXPECT_EQ(static_cast<long>(recorder.rfPulses.size()), n);
+        double energy = 0.0;
+        for (const PlayedRF& rf : recorder.rfPulses)
+            energy += rf.energy;
+        EXPECT_NEAR(block->getEnergyPerRequest(), energy, 1e-12) << "exported is what plays";
+        return recorder.rfPulses;
+    };
+    bool warned = false;
+    const std::vector<PlayedRF> exact = playedWith(0.0, 0, warned);
+    EXPECT_FALSE(warned);
+    const double centre = exact[static_cast<std::size_t>(n / 2)].flip;
+    const std::vector<PlayedRF> near = playedWith(0.05, 0, warned);
+    EXPECT_FALSE(warned);
+    for (long i = 0; i < n; ++i)
+        EXPECT_DOUBLE_EQ(near[static_cast<std::size_t>(i)].flip, exact[static_cast<std::size_t>(i)].flip) << i;
+    for (const unsigned long context : {0UL, 1UL}) {
+        const std::vector<PlayedRF> off = playedWith(0.1, context, warned);
+        EXPECT_EQ(warned, context == 0) << "quiet in a limit search";
+        for (long i = 0; i < n; ++i)
+            EXPECT_NEAR(off[static_cast<std::size_t>(i)].flip / exact[static_cast<std::size_t>(i)].flip,
+                        (centre + 0.1) / centre, 1e-9)
+                << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Trains, FixedDurationTrain,

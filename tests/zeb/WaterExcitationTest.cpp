@@ -27,7 +27,7 @@ std::set<std::size_t> subPulses(const std::vector<scansim::Edit>& edits)
             continue;
         std::size_t n = 0;
         for (const physics::PlayedRF& rf : block.rfPulses)
-            n += rf.role == "excitation" ? 1 : 0;
+            n += rf.excites() ? 1 : 0;
         counts.insert(n);
     }
     return counts;
