@@ -49,19 +49,19 @@ void MagnetAxisCheck::collect(const EventArray<events::GradientEvent, maxGradien
                               const sROT_MATRIX& rotation, std::int64_t blockStart)
 {
     m_lobeCount = m_carried;
-    m_axisReached.fill(false);
-    for (int i = 0; i < m_carried; ++i)
-        for (int axis = 0; axis < magnetAxes; ++axis)
-            m_axisReached[axis] = m_axisReached[axis] || m_lobes[i].amplitude[axis] != 0.0;
     for (int i = 0; i < gradients.count; ++i) {
         MagnetLobe& lobe = m_lobes[m_lobeCount++];
         lobe.event = gradients[i];
         lobe.start = blockStart + lobe.event.start;
         const int column = logicalColumn(lobe.event.axis);
-        for (int axis = 0; axis < magnetAxes; ++axis) {
+        for (int axis = 0; axis < magnetAxes; ++axis)
             lobe.amplitude[axis] = rotation.dMat[axis][column] * lobe.event.amplitude;
-            m_axisReached[axis] = m_axisReached[axis] || lobe.amplitude[axis] != 0.0;
-        }
+    }
+    for (int axis = 0; axis < magnetAxes; ++axis) {
+        bool reached = false;
+        for (int i = 0; i < m_lobeCount; ++i)
+            reached = reached || m_lobes[i].amplitude[axis] != 0.0;
+        m_axisReached[axis] = reached;
     }
 }
 
@@ -245,48 +245,46 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
 // breakpoints passes; otherwise the breakpoints decide, as they do for every block that breaks a limit.
 bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& limits) const
 {
-    const double amplitudeLimit = limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin);
-    struct Ramp
+    struct Span
     {
         std::int64_t start, end;
+        double magnitude; // of a lobe its amplitude, of a ramp its slope (mT/m per us)
     };
-    const auto rampsOf = [](const MagnetLobe& lobe) {
-        return std::array<Ramp, 2>{Ramp{lobe.start, lobe.start + lobe.event.rampUp},
-                                   Ramp{lobe.start + lobe.event.duration, lobe.end()}};
-    };
-    const auto steps = [axis](const MagnetLobe& lobe) {
-        return lobe.amplitude[axis] != 0.0 && (lobe.event.rampUp == 0 || lobe.event.rampDown == 0);
-    };
-    if (std::any_of(m_lobes.begin(), m_lobes.begin() + m_lobeCount, steps))
-        return false;
+    std::array<Span, mostLobesBounded> lobes;
+    std::array<Span, 2 * mostLobesBounded> ramps;
+    int lobeCount = 0;
+    int rampCount = 0;
     for (int i = 0; i < m_lobeCount; ++i) {
         const MagnetLobe& lobe = m_lobes[i];
-        if (lobe.amplitude[axis] == 0.0)
+        const double magnitude = std::fabs(lobe.amplitude[axis]);
+        if (magnitude == 0.0)
             continue;
+        if (lobe.event.rampUp == 0 || lobe.event.rampDown == 0)
+            return false;
+        const std::int64_t flatEnd = lobe.start + lobe.event.duration;
+        lobes[lobeCount++] = {lobe.start, lobe.end(), magnitude};
+        ramps[rampCount++] = {lobe.start, lobe.start + lobe.event.rampUp, magnitude / double(lobe.event.rampUp)};
+        ramps[rampCount++] = {flatEnd, lobe.end(), magnitude / double(lobe.event.rampDown)};
+    }
+    const double amplitudeLimit = limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin);
+    for (int i = 0; i < lobeCount; ++i) {
         double amplitude = 0.0;
-        for (int j = 0; j < m_lobeCount; ++j) {
-            const MagnetLobe& other = m_lobes[j];
-            if (other.amplitude[axis] != 0.0 && other.start <= lobe.end() && lobe.start <= other.end())
-                amplitude += std::fabs(other.amplitude[axis]);
+        for (int j = 0; j < lobeCount; ++j) {
+            if (lobes[j].start <= lobes[i].end && lobes[i].start <= lobes[j].end)
+                amplitude += lobes[j].magnitude;
         }
         if (!(amplitude <= amplitudeLimit))
             return false;
-        for (const Ramp& ramp : rampsOf(lobe)) {
-            const double length = static_cast<double>(ramp.end - ramp.start);
-            double slope = 0.0;
-            for (int j = 0; j < m_lobeCount; ++j) {
-                const MagnetLobe& other = m_lobes[j];
-                if (other.amplitude[axis] == 0.0)
-                    continue;
-                for (const Ramp& otherRamp : rampsOf(other)) {
-                    if (overlap(ramp.start, ramp.end, otherRamp.start, otherRamp.end))
-                        slope +=
-                            std::fabs(other.amplitude[axis]) / static_cast<double>(otherRamp.end - otherRamp.start);
-                }
-            }
-            if (!(slope * limits.minRiseTime <= (1.0 + rampTolerance_us / length) * (1.0 - boundMargin)))
-                return false;
+    }
+    for (int r = 0; r < rampCount; ++r) {
+        double slope = 0.0;
+        for (int q = 0; q < rampCount; ++q) {
+            if (overlap(ramps[r].start, ramps[r].end, ramps[q].start, ramps[q].end))
+                slope += ramps[q].magnitude;
         }
+        const double length = double(ramps[r].end - ramps[r].start);
+        if (!(slope * limits.minRiseTime <= (1.0 + rampTolerance_us / length) * (1.0 - boundMargin)))
+            return false;
     }
     return true;
 }

@@ -23,6 +23,9 @@ struct Oscillator
 
     double phaseAt(double t) const
     {
+        // The phase is kept wrapped, and a wrapped phase wraps to itself: at rest the oscillator holds it as it is.
+        if (frequency == 0.0)
+            return phase;
         return wrapPhase(phase + degreesPerCycle * frequency * (t - time) * secondsPerMicrosecond);
     }
     void apply(const events::FrequencyPhaseEvent& event, double t)
