@@ -910,6 +910,15 @@ TEST(PhaseRegister, RoundsToTheNearestThousandthWithHalvesAwayFromZero)
     }
 }
 
+// The oscillator at rest keeps its phase as it stands, which holds only because every register value wraps to itself.
+TEST(PhaseRegister, KeepsEveryWrappedValueAsItIs)
+{
+    for (long units = 0; units < 360000; ++units) {
+        const double degrees = static_cast<double>(units) / 1000.0;
+        ASSERT_EQ(wrapPhase(degrees), degrees) << units;
+    }
+}
+
 TEST_F(EventBlocks, RFEnergyGrowsWithTheSquareOfTheFlipAngle)
 {
     sRF_PULSE_SINC sinc("SRFExcit");
