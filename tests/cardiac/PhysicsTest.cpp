@@ -162,6 +162,29 @@ TEST_P(Played, EachLineIsWhereItsHeaderSays)
     }
 }
 
+// A reconstruction closes a slice's image at the readout marked last in slice: no line of that image may follow it.
+// A call of several segments measures several lines, of which only the last may carry the loop's mark.
+TEST_P(Played, NoLineOfTheImageFollowsTheLastScanInSlice)
+{
+    if (!preparedAndRun())
+        return;
+    using Image = std::tuple<long, long, long, long, long>; // slice, phase, echo, average, repetition
+    std::map<Image, const Readout*> closed;
+    long marked = 0;
+    for (const Readout* r : imaging()) {
+        const auto& h = r->header();
+        const Image image{h.slice, h.phase, h.echo, h.average, h.repetition};
+        const auto found = closed.find(image);
+        if (found != closed.end())
+            ADD_FAILURE() << "after the last scan in slice " << *found->second << " came " << *r;
+        if (r->has(MDH_LASTSCANINSLICE)) {
+            closed[image] = r;
+            ++marked;
+        }
+    }
+    EXPECT_GT(marked, 0);
+}
+
 bool sharesPhases(const std::string& sequence)
 {
     return sequence == "zeb_lumo";

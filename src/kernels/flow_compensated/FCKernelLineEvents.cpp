@@ -85,11 +85,11 @@ bool SeqBuildBlockZEBFCKernel::runTiming(MrProt* prot, SeqLim* lim, SeqExpo* exp
             playReadout(m_ADC02zSet, m_Readout2, m_ADC02zNeg);
         }
     }
-    closeLine(s);
+    closeLine(*prot, s);
     return true;
 }
 
-void SeqBuildBlockZEBFCKernel::closeLine(long segment)
+void SeqBuildBlockZEBFCKernel::closeLine(const MrProt& prot, long segment)
 {
     if (segment != m_Segments - 1) {
         fRTEI(m_RFSpacing);
@@ -101,7 +101,8 @@ void SeqBuildBlockZEBFCKernel::closeLine(long segment)
     } else {
         fRTEI(m_RFSpacing);
     }
-    if (m_LinesToMeasure == m_Line + 1)
+    // A slab plays its last line once per partition: the loop's mark on the slab's last call closes it, not the line.
+    if (m_LinesToMeasure == m_Line + 1 && !prot.is3D())
         for (long c = 0; c < std::min(m_Contrasts, maxContrasts); ++c) {
             MdhProxy& h = (c == 0 ? m_Readout : m_Readout2).getMDH();
             h.addToEvalInfoMask(MDH_LASTSCANINSLICE);

@@ -109,9 +109,8 @@ bool SeqBuildBlockZEBFCKernel::run(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSL
         return true;
     MdhProxy& mdh = m_Readout.getMDH();
     m_ReorderInfo.setIsLastAcquisition(prot->averages == mdh.getCacq() + 1);
-    const bool lastInMeas = mdh.isInEvalInfoMask(MDH_LASTSCANINMEAS);
-    const bool lastInConcat = mdh.isInEvalInfoMask(MDH_LASTSCANINCONCAT);
-    const bool lastInSlice = mdh.isInEvalInfoMask(MDH_LASTSCANINSLICE);
+    const CallMarks marks{mdh.isInEvalInfoMask(MDH_LASTSCANINMEAS), mdh.isInEvalInfoMask(MDH_LASTSCANINCONCAT),
+                          mdh.isInEvalInfoMask(MDH_LASTSCANINSLICE)};
     mdh.setKSpaceCentreLineNo(m_ReorderInfo.getKSCenterLin());
     mdh.setKSpaceCentrePartitionNo(m_ReorderInfo.getKSCenterPar());
     if (!m_PhysioMethodStored) {
@@ -134,11 +133,11 @@ bool SeqBuildBlockZEBFCKernel::run(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSL
             markLine(S, C);
 
         for (long e = 0; e < m_NoOfVenc; ++e) {
-            if (!playLineEncoding(prot, lim, expo, slice, e, lastInMeas, lastInConcat))
+            if (!playLineEncoding(prot, lim, expo, slice, e, marks))
                 return false;
         }
         mdh.deleteFromEvalInfoMask(MDH_FIRSTSCANINSLICE);
-        setEvalFlag(mdh, MDH_LASTSCANINSLICE, lastInSlice);
+        setEvalFlag(mdh, MDH_LASTSCANINSLICE, marks.lastInSlice);
         m_PerformFT = FT_NONE;
     }
     return true;
@@ -172,7 +171,7 @@ void SeqBuildBlockZEBFCKernel::markLine(long S, long C)
 }
 
 bool SeqBuildBlockZEBFCKernel::playLineEncoding(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice,
-                                                long encoding, bool lastInMeas, bool lastInConcat)
+                                                long encoding, const CallMarks& marks)
 {
     const long s = m_SegmentCounter;
     const bool lastOfCall = s == m_Segments - 1 && encoding == m_NoOfVenc - 1;
@@ -192,8 +191,12 @@ bool SeqBuildBlockZEBFCKernel::playLineEncoding(MrProt* prot, SeqLim* lim, SeqEx
     m_SRF01zSet.prepSet(*slice, m_SRF01[std::max(s, 0L)]);
     m_SRF01zNeg.prepNeg(*slice, m_SRF01[std::max(s, 0L)]);
     m_currentvenc = encoding;
-    setEvalFlag(mdh, MDH_LASTSCANINCONCAT, lastOfCall && lastInConcat);
-    setEvalFlag(mdh, MDH_LASTSCANINMEAS, lastOfCall && lastInMeas);
+    setEvalFlag(mdh, MDH_LASTSCANINCONCAT, lastOfCall && marks.lastInConcat);
+    setEvalFlag(mdh, MDH_LASTSCANINMEAS, lastOfCall && marks.lastInMeas);
+    // A call of several segments measures several lines of the slice: a reconstruction that closes the slice at the
+    // first readout marked last would lose the others, so only the call's last readout carries the loop's mark (the
+    // slice's last line marks itself when it plays).
+    setEvalFlag(mdh, MDH_LASTSCANINSLICE, lastOfCall && marks.lastInSlice);
     if (prot->fastImaging().rfSpoiling) {
         m_RFSpoilPhase = wrapSpoilPhase(m_RFSpoilIncrement + spoilIncrementStep + m_RFSpoilPhase);
         m_RFSpoilIncrement = wrapSpoilPhase(m_RFSpoilIncrement + spoilIncrementStep);

@@ -105,6 +105,6 @@ bool SeqBuildBlockZEBFQKernel::runEncodedLine(MrProt* prot, SeqLim* lim, SeqExpo
             h.addToEvalInfoMask(MDH_FIRSTSCANINSLICE);
             h.deleteFromEvalInfoMask(MDH_LASTSCANINSLICE);
         }
-    closeLine(m_SegmentCounter);
+    closeLine(*prot, m_SegmentCounter);
     return true;
 }

@@ -257,12 +257,19 @@ protected:
     bool runSats(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice);
     // Header of the line about to play: counters, Fourier-transform marks, time since the excitation.
     void markLine(long S, long C);
+    // The last-scan marks the loop set on the call: they belong to the call's last readout alone.
+    struct CallMarks
+    {
+        bool lastInMeas;
+        bool lastInConcat;
+        bool lastInSlice;
+    };
     // One event block: the line of the current segment counter in one velocity encoding.
-    bool playLineEncoding(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice, long encoding, bool lastInMeas,
-                          bool lastInConcat);
+    bool playLineEncoding(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice, long encoding,
+                          const CallMarks& marks);
     // The end of a line: the next line's RF spacing, or after the last segment the closing oscillator (last encoding)
-    // and the last-in-slice marks of the last line.
-    void closeLine(long segment);
+    // and, in 2D, the last-in-slice marks of the last line.
+    void closeLine(const MrProt& prot, long segment);
     // A readout between its frequency/phase events, which carry the RF-spoiling phase.
     void playReadout(sFREQ_PHASE& set, sREADOUT& adc, sFREQ_PHASE& neg);
     // The excitation with the spoil phase; false, with its status traced for `operation`, when it fails.
