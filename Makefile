@@ -38,7 +38,9 @@ powerpc: | packages
 dist: windows powerpc
 	tools/gather-dist.sh $(NATIVE)/dist $(WINDOWS) $(POWERPC)
 
-demo: native
+# The demo builds what it plays (scansim, the plug-ins and the controller programs), not the tests and benchmarks.
+demo: $(NATIVE)/build.ninja
+	cmake --build $(NATIVE) -j $(JOBS) --target scansim
 	tools/demo.sh $(NATIVE)/scansim
 
 test: native dist format-check sanitize-walk

@@ -27,11 +27,6 @@ constexpr long stepsPast = 10;
 constexpr double gridTolerance = 1e-6;
 constexpr int significantDigits = 12;
 
-bool isVectorTag(const std::string& tag)
-{
-    return tag == positionTag || tag == normalTag;
-}
-
 std::string baseOf(const std::string& tag)
 {
     return tag.substr(0, tag.find('.'));
@@ -57,6 +52,11 @@ bool isOffered(const OfferedValues& values, double value)
 }
 
 } // namespace
+
+bool isVectorTag(const std::string& tag)
+{
+    return tag == positionTag || tag == normalTag;
+}
 
 std::string numberText(double value)
 {

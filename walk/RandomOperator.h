@@ -35,6 +35,9 @@ private:
     std::mt19937_64 m_engine;
 };
 
+// The slice group's position and normal: any three numbers, of which the editor offers none.
+bool isVectorTag(const std::string& tag);
+
 // A number as a value text with every digit the editor needs.
 std::string numberText(double value);
 

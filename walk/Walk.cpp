@@ -276,7 +276,7 @@ private:
             fail("an offered value is not taken", outcome.message, edit);
             return;
         case EditResult::Refused:
-            refused(*edit, before);
+            refused(*edit, before, outcome.message);
             return;
         case EditResult::Applied:
         case EditResult::Solved:
@@ -318,9 +318,12 @@ private:
         return integrate(m_host.prot(), blocks, !capped && !log.stopped);
     }
 
-    void refused(const scansim::Edit& edit, const std::string& before)
+    // What the editor offers, it accepts: only a position or a normal, of which it offers none, may be refused.
+    void refused(const scansim::Edit& edit, const std::string& before, const std::string& why)
     {
         ++m_figures.refused;
+        if (!isVectorTag(edit.tag))
+            fail("an offered value is refused", why, edit);
         const std::string after = scansim::protocolToText(m_host.prot(), m_plan.sequence);
         if (after == before)
             return;

@@ -1,6 +1,7 @@
 #pragma once
 // The walk of one sequence on one scanner. The random operator edits a new protocol within the offered limits; an
-// edit is refused with the protocol unchanged, or it leaves a protocol that the host prepares and that a freshly
+// edit is accepted (a refused offered value is a failure, and a refused position or normal leaves the protocol
+// unchanged), and it leaves a protocol that the host prepares and that a freshly
 // started controller program prepares with the same exports, checks and plays whole without a hardware violation,
 // playing the time and energy it exports. The host build then plays the protocol in-process, and the gradients of
 // its first blocks are integrated for the echo and the lines (under retrospective gating, which the host cannot play
