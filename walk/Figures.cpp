@@ -47,8 +47,13 @@ std::size_t examplesOf(const std::vector<Failure>& examples, const std::string& 
 void Figures::fail(const Failure& failure)
 {
     ++failures[failure.kind];
-    if (examplesOf(examples, failure.kind) < examplesPerKind)
-        examples.push_back(failure);
+    keep(failure);
+}
+
+void Figures::keep(const Failure& example)
+{
+    if (examplesOf(examples, example.kind) < examplesPerKind)
+        examples.push_back(example);
 }
 
 long long Figures::failureCount() const
@@ -67,8 +72,7 @@ void Figures::add(const Figures& other)
     for (const auto& [kind, n] : other.failures)
         failures[kind] += n;
     for (const Failure& example : other.examples)
-        if (examplesOf(examples, example.kind) < examplesPerKind)
-            examples.push_back(example);
+        keep(example);
     seconds += other.seconds;
 }
 

@@ -46,6 +46,8 @@ struct Figures
     double seconds = 0.0;
 
     void fail(const Failure& failure);
+    // A case worth a look that is not a failure, such as a refusal at the check: kept among the examples only.
+    void keep(const Failure& example);
     long long failureCount() const;
     void add(const Figures& other);
 };
