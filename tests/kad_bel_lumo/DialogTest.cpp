@@ -9,6 +9,7 @@
 
 #include "platform/dialog/SolveRecord.h"
 #include "platform/dialog/UILink.h"
+#include "platform/protocol/SeqLimTags.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,24 @@ protected:
 
     std::unique_ptr<scansim::HostSequence> host;
 };
+
+// The dialog hides the ten parameters that the flow cine leaves at one value or does not offer, and shows the flow
+// encoding itself.
+TEST_F(FlowDialog, HidesWhatItDoesNotOffer)
+{
+    for (const char* tag :
+         {tags::multipleSeries, tags::reconMode, tags::inversion, tags::darkBlood, tags::tsats, tags::noOfVelocities,
+          tags::fatSuppression, tags::waterSuppression, tags::mtc, tags::tagging}) {
+        MrUILinkBase* hidden = fUILinkFind(&host->limits(), tag);
+        ASSERT_NE(hidden, nullptr) << tag;
+        EXPECT_FALSE(hidden->isAvailable(0)) << tag;
+    }
+    for (const char* tag : {"pcangio_vel", "pcangio_dir", tags::rsats}) {
+        MrUILinkBase* shown = fUILinkFind(&host->limits(), tag);
+        ASSERT_NE(shown, nullptr) << tag;
+        EXPECT_TRUE(shown->isAvailable(0)) << tag;
+    }
+}
 
 struct Interval
 {

@@ -6,7 +6,12 @@
 SeqLoop RunLoop;
 sSLICE_POS asSLC[slicePositionCount];
 SBBList mySBBList;
-SeqBuildBlockRSat RSat[regionalSaturationCount];
+// The regional saturation bands join the list as they are constructed, in index order.
+static_assert(regionalSaturationCount == 8, "one initialiser a band");
+SeqBuildBlockRSat RSat[regionalSaturationCount] = {SeqBuildBlockRSat(&mySBBList), SeqBuildBlockRSat(&mySBBList),
+                                                   SeqBuildBlockRSat(&mySBBList), SeqBuildBlockRSat(&mySBBList),
+                                                   SeqBuildBlockRSat(&mySBBList), SeqBuildBlockRSat(&mySBBList),
+                                                   SeqBuildBlockRSat(&mySBBList), SeqBuildBlockRSat(&mySBBList)};
 SeqBuildBlockCSat CSatFat(&mySBBList);
 SeqBuildBlockCSat CSatWat(&mySBBList);
 SeqBuildBlockMSat MSat(&mySBBList);

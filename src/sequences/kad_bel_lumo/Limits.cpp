@@ -160,8 +160,11 @@ void setImaging(SeqLim& lim)
     lim.setPCAngioFlowMode(2, 0, 0);
     lim.setNoOfVelocities(1, 1, 1, 1);
     lim.setVelocity(2, 999, 1, 90);
-    for (const char* tag : {tags::multipleSeries, tags::inversion, tags::darkBlood, tags::fatSuppression,
-                            tags::waterSuppression, tags::mtc, tags::tagging})
+    // Hidden: what this sequence leaves at a single value (reconstruction mode, no travelling saturation, one
+    // velocity) or does not offer.
+    for (const char* tag :
+         {tags::multipleSeries, tags::reconMode, tags::inversion, tags::darkBlood, tags::tsats, tags::noOfVelocities,
+          tags::fatSuppression, tags::waterSuppression, tags::mtc, tags::tagging})
         lim.setDisplayMode(tag, displayHidden);
 }
 
@@ -186,8 +189,6 @@ extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
     traceEntry(*lim, functionName);
     Kernel.setDebugMaskRegistry();
     Kernel.setRegularSat(true);
-    for (SeqBuildBlockRSat& band : RSat)
-        band.addToSBBList(&mySBBList);
     lim->setSequenceHintText(cineHintText(hintLines, __DATE__));
     const System sys = readSystem();
     lim->setMyOrigFilename(flowSourcePath);
