@@ -134,9 +134,10 @@ void registerSolveHandlers(const Links& l, const GradientEchoDialogChoice& choic
     solveWith(l.multiSliceMode, msmSolveHandler);
     solveWith(l.phaseStab, phaseStabSolveHandler);
     solveWith(l.flowComp, flowCompSolveHandler);
-    // The shared dimension solver calls the handler it replaces first.
+    // The dimension solver calls the handler it replaces first.
     if (l.dimension)
-        r.dimSolve = l.dimension->registerSolveHandler(dimSolveHandler);
+        r.dimSolve = l.dimension->registerSolveHandler(choice.dimensionSolve != nullptr ? choice.dimensionSolve
+                                                                                        : dimSolveHandler);
     solveWith(l.darkBlood, dbSolveHandler);
     solveWith(l.te, choice.echoTimeSolve);
 }

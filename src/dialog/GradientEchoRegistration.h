@@ -20,6 +20,7 @@ struct GradientEchoDialogChoice
     DoubleLink::PFctSolve bandwidthSolve;     // "bw.0"
     SelectionLink::PFctSolve sigMode1Solve;   // with the trigger card
     DoubleLink::PFctSolve echoTimeSolve;      // "te.0"; nullptr: none
+    SelectionLink::PFctSolve dimensionSolve;  // "dim", given the handler it replaces; nullptr: the shared one
 };
 
 // Looks every link up first, then registers the handlers; below 0.5 T (`lowField`) it also creates the

@@ -18,6 +18,7 @@ constexpr long maxProposals = 4;
 
 // Text and option ids of the proposals.
 namespace text {
+constexpr long none = 0; // a proposal without a value
 constexpr long darkBlood = 41;
 constexpr long dimension = 65;
 constexpr long dimension1D = 66;
@@ -337,19 +338,27 @@ unsigned dimSolveHandler(SelectionLink* link, char** message, const void* memory
     const auto replaced = replacedHandlers.dimSolve;
     if (replaced != nullptr && replaced(link, message, memory, orig, index) != solve_answer::notSolved)
         return solve_answer::solvedByReplaced;
+    return solveDimensionChange(link, message, memory, orig, index);
+}
+
+unsigned solveDimensionChange(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index)
+{
     const MrProt& prot = link->prot();
     long proposals = 0;
     describeChange(link, message, memory, orig, index);
     const long flow = prot.flowCompensation()[0];
     if (prot.is3D() && (flow == SEQ::FLOW_COMPENSATION_READ_SLICE || flow == SEQ::FLOW_COMPENSATION_SLICE)) {
-        // Without a slice the slice compensation goes: read compensation alone, or none.
+        // Without a slice the slice compensation goes: read compensation alone, or none. A protocol that had neither
+        // before gets the proposal without values.
         const long origFlow = orig->flowCompensation()[0];
-        if (origFlow == SEQ::FLOW_COMPENSATION_READ_SLICE || origFlow == SEQ::FLOW_COMPENSATION_SLICE) {
-            const bool readSlice = origFlow == SEQ::FLOW_COMPENSATION_READ_SLICE;
-            const long target = readSlice ? text::flowRead : text::flowNone;
+        const bool readSlice = origFlow == SEQ::FLOW_COMPENSATION_READ_SLICE;
+        const bool slice = origFlow == SEQ::FLOW_COMPENSATION_SLICE;
+        const long target = readSlice ? text::flowRead : text::flowNone;
+        propose(message, &proposals, text::flowCompensation,
+                readSlice ? text::flowReadSlice : (slice ? text::flowSlice : text::none), 0,
+                readSlice || slice ? target : text::none, 0);
+        if (readSlice || slice) {
             const long targetValue = readSlice ? SEQ::FLOW_COMPENSATION_READ : SEQ::FLOW_COMPENSATION_NO;
-            propose(message, &proposals, text::flowCompensation, readSlice ? text::flowReadSlice : text::flowSlice, 0,
-                    target, 0);
             SelectionLink* flowLink = _searchElm<SelectionLink>(link, tags::flowComp);
             if (flowLink == nullptr || !flowLink->isEditable(0) ||
                 !allowsOption(link->seqLimits(), tags::flowComp, targetValue, 0) ||

@@ -20,7 +20,11 @@ unsigned boolParamSolveHandler(SwitchLink* link, char** message, const void* mem
 unsigned excitPulseSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig,
                                 long index);
 unsigned flowCompSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
+// Answers 27 when the handler it replaced solved the conflict, else as solveDimensionChange.
 unsigned dimSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
+// A changed dimension: in 3D the slice's flow compensation goes, and a segmented protocol goes to one segment without
+// inversion, saturation recovery and dark blood; then the protocol is tried, else the standard solver runs.
+unsigned solveDimensionChange(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
 unsigned msmSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
 
 // How the physiological-mode solver treats the acquisition window of a cardiac signal once the sequential mode is set:

@@ -6,6 +6,7 @@
 
 #include "platform/dialog/SolveRecord.h"
 #include "platform/dialog/UILink.h"
+#include "platform/protocol/SeqLimTags.h"
 #include "scansim/HostSequence.h"
 #include "scansim/ScannerChoice.h"
 #include "src/dialog/DecimalForm.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,80 @@ TEST(Dialog, FieldOfViewReachesDownToTwentyFiveMillimetres)
         EXPECT_FALSE(below.ok()) << edits.back().tag;
         EXPECT_EQ(below.stage(), scansim::Stage::Edit) << edits.back().tag;
     }
+}
+
+// The dimension solver of a protocol: its answer and the proposal it wrote for the flow compensation.
+struct DimensionSolve
+{
+    unsigned answer;
+    long label, oldId, newId;
+    unsigned flowOption; // what "flow_comp" holds afterwards
+};
+
+// Solves a change from 2D to 3D with read and slice compensation, from a protocol compensated as `before`.
+DimensionSolve solveToThreeD(scansim::HostSequence& host, long before)
+{
+    using SelectionLink = MrUILinkSelection<unsigned>;
+    EXPECT_FALSE(status::isFailure(host.newProtocol()));
+    EXPECT_TRUE(host.editor().apply("dim", "3D").accepted());
+    auto* dim = _search<SelectionLink>(&host.limits(), tags::dimension);
+    auto* flow = _searchElm<SelectionLink>(&host.limits(), tags::flowComp);
+    if (dim == nullptr || flow == nullptr)
+        return {};
+    MrProt orig = dim->prot();
+    orig.kSpace().dimension = SEQ::DIM_2;
+    orig.flowCompensation()[0] = before;
+    dim->prot().flowCompensation()[0] = SEQ::FLOW_COMPENSATION_READ_SLICE;
+    std::array<char*, solve_record::size> record{};
+    char** message = record.data();
+    const unsigned answer = dim->solve(message, &orig, &orig, 0);
+    return {answer, solveNumber(message, 1, solve_record::label), solveNumber(message, 1, solve_record::oldKind),
+            solveNumber(message, 1, solve_record::newKind), flow->value(0)};
+}
+
+std::unique_ptr<scansim::HostSequence> initialised(const char* sequence)
+{
+    const scansim::BuildPaths paths{USTREL_BUILD_DIR};
+    auto host =
+        std::make_unique<scansim::HostSequence>(sequence, scansim::chooseScanner("3t", paths.buildDir).config, paths);
+    EXPECT_FALSE(status::isFailure(host->init())) << sequence;
+    return host;
+}
+
+// zeb's 3D protocol has no slice to compensate: the dimension solver proposes read compensation after read and
+// slice, none after slice alone, and a proposal without values after any other kind, leaving the compensation as it
+// is.
+TEST(Dialog, DimensionSolverProposesWhatBecomesOfTheSliceCompensation)
+{
+    constexpr long flowCompensationLabel = 300;
+    const struct
+    {
+        long before;
+        long oldId, newId;
+        unsigned flowOption;
+    } cases[] = {{SEQ::FLOW_COMPENSATION_READ_SLICE, 302, 303, 303},
+                 {SEQ::FLOW_COMPENSATION_SLICE, 304, 301, 301},
+                 {SEQ::FLOW_COMPENSATION_NO, 0, 0, 302},
+                 {SEQ::FLOW_COMPENSATION_READ, 0, 0, 302}};
+    const auto zeb = initialised("zeb");
+    for (const auto& c : cases) {
+        const DimensionSolve solved = solveToThreeD(*zeb, c.before);
+        EXPECT_EQ(solved.label, flowCompensationLabel) << c.before;
+        EXPECT_EQ(solved.oldId, c.oldId) << c.before;
+        EXPECT_EQ(solved.newId, c.newId) << c.before;
+        EXPECT_EQ(solved.flowOption, c.flowOption) << c.before;
+    }
+}
+
+// ustrel's 3D protocol may compensate read and slice, so the editor's own solver, which ustrel's replaced, solves
+// the change: ustrel answers as that solver did (the shared solver would answer 27) and proposes nothing.
+TEST(Dialog, DimensionSolverOfUstrelKeepsTheAnswerOfTheOneItReplaced)
+{
+    const auto ustrel = initialised("ustrel");
+    const DimensionSolve solved = solveToThreeD(*ustrel, SEQ::FLOW_COMPENSATION_READ_SLICE);
+    EXPECT_EQ(solved.answer, solve_answer::solved);
+    EXPECT_EQ(solved.label, 0) << "no proposal of its own";
+    EXPECT_EQ(solved.flowOption, 302u);
 }
 
 // A number in a solve message: its decimals as "%.6f" prints them without trailing zeros, then integer part,

@@ -7,7 +7,8 @@ target_compile_definitions(${TEST_TARGET} PRIVATE SEQ_BUILD_HOST=1 SEQ_NAME="ust
 if(TARGET physics_fixture)
     target_link_libraries(${TEST_TARGET} PRIVATE physics_fixture)
 endif()
-foreach(deliverable ustrel ustrel_controller)
+# zeb for the dimension solver that both share.
+foreach(deliverable ustrel ustrel_controller zeb)
     if(TARGET ${deliverable})
         add_dependencies(${TEST_TARGET} ${deliverable})
     endif()

@@ -19,6 +19,8 @@ unsigned roPolaritySolveHandler(SelectionLink* link, char** message, const void*
                                 long index);
 // Switching susceptibility weighting on proposes the 3D, flow-compensated, standard-shim protocol it needs.
 unsigned swiSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
+// A changed dimension: the replaced handler's answer when it solved the conflict, else the shared dimension solver's.
+unsigned swiDimSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index);
 // Entry 0 of a solve message for a selection shown as text: its label and the two texts, copied into the buffers given
 // (of the sizes given; a longer text is cut).
 void describeTextChange(SelectionLink* link, char** message, long index, char* oldBuffer, std::size_t oldSize,

@@ -47,6 +47,7 @@ void bindDialog(SeqLim& lim, bool lowField)
     choice.bandwidthSolve = swiBwSolveHandler;
     choice.sigMode1Solve = sigMode1SolveHandler;
     choice.echoTimeSolve = teSolveHandler;
+    choice.dimensionSolve = swiDimSolveHandler;
     installGradientEchoHandlers(lim, choice, lowField);
     createSwiParameters(lim);
 }

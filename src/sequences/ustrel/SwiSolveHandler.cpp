@@ -1,5 +1,6 @@
 // Switching susceptibility weighting on: the reconstruction needs a 3D protocol, flow compensation in read and slice,
 // the standard shim procedure and no reference-scan acceleration. The solver proposes each change that is missing.
+// A changed dimension is solved as in the gradient-echo sequence, except that the replaced handler's own answer stands.
 
 #include "src/sequences/ustrel/EchoTimeHandlers.h"
 
@@ -9,6 +10,7 @@
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
+#include "src/dialog/GradientEchoSolvers.h"
 #include "src/dialog/TrialPreparation.h"
 
 #include <algorithm>
@@ -133,4 +135,14 @@ unsigned swiSolveHandler(SelectionLink* link, char** message, const void* memory
         return solve_answer::solved;
     }
     return fUICStandardSolveHandler(link, message, orig, fTryProtTEMin, nullptr, nullptr, index, nullptr);
+}
+
+unsigned swiDimSolveHandler(SelectionLink* link, char** message, const void* memory, const MrProt* orig, long index)
+{
+    if (const auto replaced = replacedHandlers.dimSolve; replaced != nullptr) {
+        const unsigned answer = replaced(link, message, memory, orig, index);
+        if (answer != solve_answer::notSolved)
+            return answer;
+    }
+    return solveDimensionChange(link, message, memory, orig, index);
 }
