@@ -24,9 +24,29 @@ constexpr double boundMargin = 1e-9;
 // Beyond this many lobes the bound's pairs cost more than the breakpoints.
 constexpr int mostLobesBounded = 32;
 
-bool overlap(std::int64_t start1, std::int64_t end1, std::int64_t start2, std::int64_t end2)
+// A lobe or a ramp on one magnet axis: its span, its magnitude (of a lobe the amplitude, of a ramp the slope in mT/m
+// per us) and the magnitudes of the spans that overlap it, its own included.
+struct Span
 {
-    return start1 < end2 && start2 < end1;
+    std::int64_t start, end;
+    double magnitude;
+    double overlapping;
+};
+
+// Sorted by start, a span overlaps those after it that start before it ends (or as it ends, where `closed`); each such
+// pair adds to both.
+void sumOverlapping(Span* spans, int count, bool closed)
+{
+    sortByStart(spans, spans + count, [](const Span& span) { return span.start; });
+    for (int i = 0; i < count; ++i)
+        spans[i].overlapping = spans[i].magnitude;
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count && (spans[j].start < spans[i].end || (closed && spans[j].start == spans[i].end));
+             ++j) {
+            spans[i].overlapping += spans[j].magnitude;
+            spans[j].overlapping += spans[i].magnitude;
+        }
+    }
 }
 
 int logicalColumn(events::LogicalAxis axis)
@@ -245,11 +265,6 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
 // breakpoints passes; otherwise the breakpoints decide, as they do for every block that breaks a limit.
 bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& limits) const
 {
-    struct Span
-    {
-        std::int64_t start, end;
-        double magnitude; // of a lobe its amplitude, of a ramp its slope (mT/m per us)
-    };
     std::array<Span, mostLobesBounded> lobes;
     std::array<Span, 2 * mostLobesBounded> ramps;
     int lobeCount = 0;
@@ -262,28 +277,21 @@ bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& li
         if (lobe.event.rampUp == 0 || lobe.event.rampDown == 0)
             return false;
         const std::int64_t flatEnd = lobe.start + lobe.event.duration;
-        lobes[lobeCount++] = {lobe.start, lobe.end(), magnitude};
-        ramps[rampCount++] = {lobe.start, lobe.start + lobe.event.rampUp, magnitude / double(lobe.event.rampUp)};
-        ramps[rampCount++] = {flatEnd, lobe.end(), magnitude / double(lobe.event.rampDown)};
+        lobes[lobeCount++] = {lobe.start, lobe.end(), magnitude, 0.0};
+        ramps[rampCount++] = {lobe.start, lobe.start + lobe.event.rampUp, magnitude / double(lobe.event.rampUp), 0.0};
+        ramps[rampCount++] = {flatEnd, lobe.end(), magnitude / double(lobe.event.rampDown), 0.0};
     }
+    // A lobe adds to the sum up to its ends; a ramp that ends where another starts adds nothing to its slope.
+    sumOverlapping(lobes.data(), lobeCount, true);
+    sumOverlapping(ramps.data(), rampCount, false);
     const double amplitudeLimit = limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin);
     for (int i = 0; i < lobeCount; ++i) {
-        double amplitude = 0.0;
-        for (int j = 0; j < lobeCount; ++j) {
-            if (lobes[j].start <= lobes[i].end && lobes[i].start <= lobes[j].end)
-                amplitude += lobes[j].magnitude;
-        }
-        if (!(amplitude <= amplitudeLimit))
+        if (!(lobes[i].overlapping <= amplitudeLimit))
             return false;
     }
     for (int r = 0; r < rampCount; ++r) {
-        double slope = 0.0;
-        for (int q = 0; q < rampCount; ++q) {
-            if (overlap(ramps[r].start, ramps[r].end, ramps[q].start, ramps[q].end))
-                slope += ramps[q].magnitude;
-        }
         const double length = double(ramps[r].end - ramps[r].start);
-        if (!(slope * limits.minRiseTime <= (1.0 + rampTolerance_us / length) * (1.0 - boundMargin)))
+        if (!(ramps[r].overlapping * limits.minRiseTime <= (1.0 + rampTolerance_us / length) * (1.0 - boundMargin)))
             return false;
     }
     return true;
