@@ -148,11 +148,11 @@ private:
 // from ...") or else its first trace, to the end of its first line.
 std::string reasonIn(const std::vector<std::string>& lines)
 {
+    if (lines.empty())
+        return {};
     const auto errorLine = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find(" Error from ") != std::string::npos;
     });
-    if (lines.empty())
-        return {};
     const std::string& line = errorLine != lines.end() ? *errorLine : lines.front();
     std::string reason = line.substr(0, line.find('\n'));
     reason.erase(reason.find_last_not_of(" \t") + 1);
