@@ -74,8 +74,13 @@ void printPlayed(std::ostream& out, const PlayedCounts& played, bool stopped)
 {
     out << "  played " << played.blocks << " event blocks, " << played.readouts << " readouts, "
         << seconds(static_cast<double>(played.duration)) << " without trigger waits ("
-        << seconds(static_cast<double>(played.elapsed)) << " in all), RF energy " << played.rfEnergy << " Ws"
-        << (stopped ? ", stopped by the operator" : "") << '\n';
+        << seconds(static_cast<double>(played.elapsed)) << " in all), RF energy ";
+    // Dummy kernels that keep the steady state while a trigger is awaited play RF that no export can foresee.
+    if (played.rfEnergyWithoutWaits != played.rfEnergy)
+        out << played.rfEnergyWithoutWaits << " Ws without trigger waits (" << played.rfEnergy << " Ws in all)";
+    else
+        out << played.rfEnergy << " Ws";
+    out << (stopped ? ", stopped by the operator" : "") << '\n';
 }
 
 constexpr std::size_t lineWidth = 118;

@@ -238,7 +238,7 @@ Status fRTEBFinish()
     s = checkBlock(block, blockStart, duration);
     if (status::isFailure(s))
         return refuse(s);
-    return play(block, blockStart, duration, triggerWait);
+    return play(block, blockStart, duration, system.waitingForTrigger ? duration : triggerWait);
 }
 
 Status fRTWaitForWakeup()
@@ -288,11 +288,22 @@ void resetRun()
     system.now = 0;
     system.readoutsEnabled = true;
     system.abortPending = false;
+    system.waitingForTrigger = false;
     system.oscillator = Oscillator{};
     system.gradients.reset();
     system.receiver.reset();
     system.refusal[0] = '\0';
     seqtrace::holdTracesAfterStop(false);
+}
+
+TriggerWait::TriggerWait(bool waiting) : m_previous(rt().waitingForTrigger)
+{
+    rt().waitingForTrigger = m_previous || waiting;
+}
+
+TriggerWait::~TriggerWait()
+{
+    rt().waitingForTrigger = m_previous;
 }
 
 const char* lastRefusal()

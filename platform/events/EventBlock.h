@@ -65,8 +65,24 @@ extern const RealTimeClock sRT;
 
 namespace events {
 
-// For the driver: starts a run afresh (clock 0, readouts on, no open block, no lobes reaching in, no pending abort).
+// For the driver: starts a run afresh (clock 0, readouts on, no open block, no lobes reaching in, no pending abort, no
+// wait for a trigger).
 void resetRun();
+
+// While it lives, the blocks played fill the wait for a physiological trigger: a steady-state trigger keeps the
+// magnetisation with dummy kernels until the trigger comes, and that time counts as the trigger's wait, as the time a
+// halt waits does. How long it lasts depends on the patient, so no exported time or energy can hold it.
+class TriggerWait
+{
+public:
+    explicit TriggerWait(bool waiting = true);
+    ~TriggerWait();
+    TriggerWait(const TriggerWait&) = delete;
+    TriggerWait& operator=(const TriggerWait&) = delete;
+
+private:
+    bool m_previous;
+};
 // Why the last block was refused ("" when none was).
 const char* lastRefusal();
 

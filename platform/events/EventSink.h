@@ -98,7 +98,7 @@ struct BlockView
 {
     std::int64_t start = 0; // us since the start of the run
     long duration = 0;      // us, waits included
-    long triggerWait = 0;   // us of the duration spent waiting for a trigger
+    long triggerWait = 0;   // us of the duration spent waiting for a trigger: all of it for a block that fills the wait
     sROT_MATRIX rotation;
     bool rotationChanged = false;
     EventRange<GradientEvent> gradients;
@@ -107,6 +107,13 @@ struct BlockView
     EventRange<FrequencyPhaseEvent> frequencyPhases;
     EventRange<SyncEvent> syncs;
 };
+
+// A block that fills the wait for a trigger altogether (a steady-state trigger's dummy kernels): its RF plays while
+// the measurement waits.
+inline bool fillsTriggerWait(const BlockView& block)
+{
+    return block.duration > 0 && block.triggerWait >= block.duration;
+}
 
 class EventSink
 {

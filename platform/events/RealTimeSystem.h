@@ -43,6 +43,7 @@ struct RealTimeSystem
     std::int64_t now = 0; // us since the start of the run: the start of the open (or next) block
     bool readoutsEnabled = true;
     bool abortPending = false;
+    bool waitingForTrigger = false; // the blocks played now fill the wait for a trigger
     Oscillator oscillator;
     MagnetAxisCheck gradients;
     ReceiverTiming receiver;

@@ -90,7 +90,8 @@ bool SeqBuildBlockSteadyStateTrigger::playRound(MrProt* pProt, SeqLim* pLim, Seq
 }
 
 // Dummy rounds until the unit shows a new trigger (its time stamp falls) or the time-out assumes one; then the rounds
-// of the trigger delay. The readouts stay off throughout and come back as they were.
+// of the trigger delay. The rounds before the first check play whenever a trigger is awaited; those after a check that
+// found none fill the wait for the trigger. The readouts stay off throughout and come back as they were.
 bool SeqBuildBlockSteadyStateTrigger::run(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* /*pSlcPos*/)
 {
     if (!m_bPrepared || !m_pfKernel)
@@ -105,6 +106,7 @@ bool SeqBuildBlockSteadyStateTrigger::run(MrProt* pProt, SeqLim* pLim, SeqExpo* 
     long lChecks = 0;
     bool bFirst = true;
     while (!m_bTriggerFound) {
+        const events::TriggerWait waiting(!bFirst);
         for (long k = 0; k < m_lKernelsPerTriggerCheck; ++k) {
             if (!playRound(pProt, pLim, pExpo, bFirst && k == 0))
                 return false;

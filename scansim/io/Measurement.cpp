@@ -119,8 +119,12 @@ private:
         m_played.readouts += static_cast<long long>(block.readouts.size());
         m_played.duration += block.duration - block.triggerWait;
         m_played.elapsed = block.start + block.duration;
-        for (const events::RFEvent& rf : block.rfPulses)
+        const bool waiting = events::fillsTriggerWait(block);
+        for (const events::RFEvent& rf : block.rfPulses) {
             m_played.rfEnergy += rf.energy;
+            if (!waiting)
+                m_played.rfEnergyWithoutWaits += rf.energy;
+        }
     }
 
     // A record arrives between two blocks, once the measurement time has reached its time.

@@ -36,6 +36,7 @@ OrderedJson playedToJson(const PlayedCounts& played)
     json["duration"] = played.duration;
     json["elapsed"] = played.elapsed;
     json["rf_energy"] = played.rfEnergy;
+    json["rf_energy_without_waits"] = played.rfEnergyWithoutWaits;
     return json;
 }
 
@@ -66,6 +67,8 @@ PlayedCounts readPlayed(const JsonField& field)
     played.duration = field.member("duration").wideInteger(0, maxCount);
     played.elapsed = field.member("elapsed").wideInteger(0, maxCount);
     played.rfEnergy = field.member("rf_energy").number();
+    played.rfEnergyWithoutWaits =
+        field.has("rf_energy_without_waits") ? field.member("rf_energy_without_waits").number() : played.rfEnergy;
     return played;
 }
 

@@ -45,6 +45,8 @@ struct PlayedCounts
     long long duration = 0; // us, the blocks' own durations: waits for a trigger are left out
     long long elapsed = 0;  // us, from the start of the run to the end of the last block, waits included
     double rfEnergy = 0.0;  // Ws
+    // Ws, the RF of the blocks that fill a wait for a trigger left out: what the exported energy holds
+    double rfEnergyWithoutWaits = 0.0;
 };
 
 // An edit's effect on another parameter.

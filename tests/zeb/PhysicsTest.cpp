@@ -213,16 +213,14 @@ TEST_P(Played, PlaysThePreparationsTheProtocolAsksFor)
     EXPECT_EQ(roles.count("excitation"), 1u);
 }
 
-// The endless real-time measurement is stopped by the operator; under respiratory triggering the exports budget one
-// round of dummy kernels per trigger, while a run keeps the magnetisation steady for as long as the breath takes.
+// The endless real-time measurement is stopped by the operator. Under respiratory triggering the dummy kernels that
+// keep the magnetisation steady until the breath comes fill the wait for the trigger: the exports hold one round of
+// them per trigger, the round that plays before the first look for the trigger.
 TEST_P(Played, ExportedTimeAndEnergyAreWhatIsPlayed)
 {
     if (!preparedAndRun() || GetParam().sequence == "zeb_vask")
         return;
     const Playback& p = playback();
-    const MrPhysiology& physio = p.protocol().physiology();
-    if (physio.signal1 == SEQ::SIGNAL_RESPIRATION && physio.method1 == SEQ::METHOD_TRIGGERING)
-        return;
     physics::expectExportedTimeIsPlayed(p, timeTolerance);
     physics::expectExportedEnergyIsPlayed(p, energyTolerance);
 }
