@@ -89,17 +89,16 @@ Status fitFillTimes(Preparation& p, const PreparationObjects& o, long trMin)
 
 Status measureTime(Preparation& p, const PreparationObjects& o)
 {
+    // The time of one measurement; the loop plays it once per repetition.
     double t = o.loop.getMeasurementTimeUsec(&p.prot, &p.lim, 0);
-    // In double: lines x concatenations x averages x TR x repetitions leaves 32 bits for long protocols.
+    // In double: lines x concatenations x averages x TR leaves 32 bits for long protocols.
     const double tr = static_cast<double>(p.tr());
-    const double runs = static_cast<double>(p.prot.repetitions + 1);
     if (p.respiratoryTriggering()) {
         // One round of dummy kernels per trigger: the lines of one trigger's segments; one more with stabilisation.
         const double linesPerSegment = static_cast<double>(o.k.linesMeasured / p.segments);
-        t += runs * linesPerSegment * static_cast<double>(p.prot.concatenations()) *
-             static_cast<double>(p.prot.averages) * tr;
+        t += linesPerSegment * static_cast<double>(p.prot.concatenations()) * static_cast<double>(p.prot.averages) * tr;
         if (p.prot.phaseStabilisation)
-            t += tr * runs;
+            t += tr;
     }
     t += static_cast<double>(p.taggingRequests) * static_cast<double>(o.saturations.lineTag.getDurationPerRequest() +
                                                                       o.saturations.gridTag.getDurationPerRequest());

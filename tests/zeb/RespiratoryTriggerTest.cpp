@@ -39,6 +39,8 @@ const Case cases[] = {
     {"three_slices_fat_saturation", {set("slices", "3"), set("fat_sat", "saturation")}},
     {"regional_saturation_phase_stabilisation", {set("rsats", "1"), set("phase_stab", "on")}},
     {"two_averages", {set("averages", "2")}},
+    // Each measurement plays its own triggers.
+    {"three_measurements_phase_stabilisation", {set("repetitions", "2"), set("phase_stab", "on")}},
 };
 
 Playback playRespiratory(const Case& c)
