@@ -5,13 +5,18 @@
 #include "tests/fixture/Playback.h"
 
 #include "platform/events/EventStatus.h"
+#include "platform/events/RFPulse.h"
 #include "platform/loops/LoopStatus.h"
+#include "scansim/io/ProtocolFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -206,25 +211,46 @@ INSTANTIATE_TEST_SUITE_P(
                       Pulses{"slice_2d", {set("dim", "2D")}, "3t", 1, 2000}),
     [](const ::testing::TestParamInfo<Pulses>& param) { return std::string(param.param.name); });
 
-// The ramped tone pulse costs more energy than the flat one for the same flip angle.
-TEST(TonePulseChoice, FollowsTheFlowSensitivity)
+// The slab's tone pulse is the one that the protocol's tone-pulse settings name (type byte, flag byte), whatever
+// the flow sensitivity: each plays the energy of that shape of the pulse library at its duration and flip angle.
+TEST(TonePulseChoice, FollowsTheProtocolsToneSettings)
 {
-    const auto energyPerExcitation = [](const char* option) {
+    const struct
+    {
+        long type;
+        long flag;
+        const char* flowSensitivity;
+        const char* shape;
+    } cases[] = {{0, 0, "1", "F3DA.ALPHA_44A2_1"}, {1, 0, "4", "F27J6.EF90"}, {1, 3, "4", "F72J6.EF90"},
+                 {2, 0, "1", "F36K6.EF90"},        {2, 1, "2", "F63K6.EF90"}, {3, 1, "1", "F3DA.ALPHA_44A2_1"}};
+    const std::string folder = ::testing::TempDir();
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.type) + "-" + std::to_string(c.flag) + "-" + c.flowSensitivity;
+        MrProt prot = prepare({force("flow_sensitivity", c.flowSensitivity)}).protocol();
+        prot.txSpec().tonePulseType = c.type;
+        prot.txSpec().tonePulseFlag = c.flag;
+        const std::string file = folder + "kad_orm-tone-" + std::to_string(::getpid()) + "-" + name + ".json";
+        scansim::saveProtocolFile(file, prot, "kad_orm");
         physics::PlayOptions options;
-        options.edits = {force("flow_sensitivity", option)};
+        options.protocolFile = file;
         options.stopAfter = 0.2;
         const Playback p = physics::play("kad_orm", options);
-        EXPECT_TRUE(p.ok());
+        std::remove(file.c_str());
+        ASSERT_TRUE(p.ok()) << name << " " << std::hex << p.status();
+        const physics::PlayedRF* excitation = nullptr;
         for (const physics::PlayedBlock& block : p.blocks())
             for (const physics::PlayedRF& rf : block.rfPulses)
-                if (rf.role == "excitation")
-                    return rf.energy;
-        return 0.0;
-    };
-    const double flat = energyPerExcitation("4");
-    EXPECT_GT(energyPerExcitation("1"), flat);
-    EXPECT_GT(energyPerExcitation("2"), flat);
-    EXPECT_GT(energyPerExcitation("1"), energyPerExcitation("2"));
+                if (excitation == nullptr && rf.role == "excitation")
+                    excitation = &rf;
+        ASSERT_NE(excitation, nullptr) << name;
+        sRF_PULSE_EXT expected;
+        expected.setExternalName(c.shape);
+        expected.setDuration(excitation->duration);
+        expected.setThickness(prot.sliceGroup().thickness);
+        expected.setFlipAngle(excitation->flip);
+        ASSERT_TRUE(expected.prep(&prot, nullptr)) << name;
+        EXPECT_NEAR(excitation->energy, expected.getEnergy(), 1e-9 * expected.getEnergy()) << name << " " << c.shape;
+    }
 }
 
 } // namespace

@@ -48,7 +48,8 @@ struct ToneName
     bool mirrored;
     const char* name;
 };
-// The tone pulse by the protocol's type byte and ramp direction; any other type plays the flat profile.
+// The tone pulse by the type byte of the protocol's tone-pulse settings and its flag byte (the mirrored ramp); any
+// other type plays the flat profile.
 constexpr ToneName tonePulses[] = {
     {1, false, "F27J6.EF90"},
     {1, true, "F72J6.EF90"},
@@ -59,7 +60,7 @@ constexpr const char* flatTonePulse = "F3DA.ALPHA_44A2_1";
 
 const char* tonePulseName(const MrProt& prot)
 {
-    const long type = prot.flow().sensitivity;
+    const long type = prot.txSpec().tonePulseType;
     const bool mirrored = prot.txSpec().tonePulseFlag != 0;
     for (const ToneName& tone : tonePulses)
         if (tone.type == type && tone.mirrored == mirrored)

@@ -159,7 +159,7 @@ void setPhysiologyAndPulses(SeqLim& lim, bool lowField)
             lim.addPhysioMode(mode.signalMask, mode.method, 1, 1);
     lim.setPhases(1, 1, 1, 1);
     lim.setCardiacScanWindowDialog(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
-    // The option picks the tone pulse: 1 and 2 the two ramps, 4 the flat slab profile.
+    // Offered for the protocol; the tone pulse follows the protocol's tone-pulse settings, not this choice.
     lim.setFlowSensitivity(1, 2, 4);
     lim.setFlipAngle(1.0, 90.0, 1.0, 20.0);
     lim.setExtSrfFilename(externalPulseFile);
