@@ -66,8 +66,7 @@ public:
     virtual int reorder(MrProt* pProt, SeqLim* pLim);
     int reorder3dE(MrProt* pProt, SeqLim* pLim); // elliptical and accelerated 3D; segments are ignored
 
-    // Queries. The index offset is added and the result clamped to the table; in check mode indices 0..3 give the
-    // four corners of the measured k-space and any other index a valid outer entry.
+    // Queries. The index offset is added and the result clamped to the table; check mode reads as described there.
     virtual long getLinNo(long lIndex) const;
     long getParNo(long lIndex) const;
     long getLinNoCenterZero(long lIndex) const { return getLinNo(lIndex) - getKSCenterLin(); }
@@ -109,8 +108,13 @@ public:
     // State that the kernels set and test.
     void setIsLastAcquisition(bool bLast) { m_bLastAcquisition = bLast; }
     bool isLastAcquisition() const { return m_bLastAcquisition; }
-    void enableCheckMode() { m_bCheckMode = true; }
-    void disableCheckMode() { m_bCheckMode = false; }
+    // Check mode, for the check that plays a few indices before the measurement. Without counting down, indices 0..3
+    // give the four corners of the measured k-space and any other index one of them again. Counting down, index i
+    // reads the table's entry last - i x lSkipLines, taken round to the end again past the first entry: the check plays
+    // the table backwards from its last entry, every lSkipLines-th one (a step below 1 counts as 1). Switching check
+    // mode off forgets both settings.
+    void enableCheckMode(bool bCountDownFromLast = false, long lSkipLines = 1);
+    void disableCheckMode();
     bool isCheckMode() const { return m_bCheckMode; }
 
     Status getNLSStatus() const { return m_NLSStatus; }
@@ -141,6 +145,7 @@ protected:
     void markFourierTransforms();
     bool fail(Status s);
     long clampedPosition(long lIndex) const;
+    long countedDownPosition(long lIndex) const;
 
     std::vector<ReorderEntry> m_Entries;
     long m_lCapacity = reorder::unlimited;
@@ -157,6 +162,8 @@ protected:
     long m_lIndexOffset = 0;
     bool m_bLastAcquisition = false;
     bool m_bCheckMode = false;
+    bool m_bCheckCountsDown = false;
+    long m_lCheckSkipLines = 1;
     bool m_b3D = false;
     Status m_NLSStatus = status::ok;
 };

@@ -5,11 +5,12 @@
 #include "platform/blocks/BlockTrace.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-// Check mode: the four corners of the measured k-space, in this order.
+// Check mode without counting down: the four corners of the measured k-space, in this order.
 constexpr long checkCorners = 4;
 
 } // namespace
@@ -51,8 +52,34 @@ ReorderEntry& ReorderInfo::entry(long lPosition)
     return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
 }
 
+void ReorderInfo::enableCheckMode(bool bCountDownFromLast, long lSkipLines)
+{
+    m_bCheckMode = true;
+    m_bCheckCountsDown = bCountDownFromLast;
+    m_lCheckSkipLines = std::max(1L, lSkipLines);
+}
+
+void ReorderInfo::disableCheckMode()
+{
+    m_bCheckMode = false;
+    m_bCheckCountsDown = false;
+    m_lCheckSkipLines = 1;
+}
+
+long ReorderInfo::countedDownPosition(long lIndex) const
+{
+    const long n = getNoOfReorderIndices();
+    if (n == 0)
+        return 0;
+    // Both factors below n, and the product in 64 bits: a long has 32 on the controller.
+    const std::int64_t back = static_cast<std::int64_t>(std::labs(lIndex) % n) * (m_lCheckSkipLines % n) % n;
+    return n - 1 - static_cast<long>(back);
+}
+
 long ReorderInfo::getLinNo(long lIndex) const
 {
+    if (m_bCheckMode && m_bCheckCountsDown)
+        return entry(countedDownPosition(lIndex)).line;
     if (m_bCheckMode) {
         const long corner = std::labs(lIndex) % checkCorners;
         return corner < 2 ? 0 : m_Lines.highest;
@@ -62,6 +89,8 @@ long ReorderInfo::getLinNo(long lIndex) const
 
 long ReorderInfo::getParNo(long lIndex) const
 {
+    if (m_bCheckMode && m_bCheckCountsDown)
+        return entry(countedDownPosition(lIndex)).partition;
     if (m_bCheckMode) {
         const long corner = std::labs(lIndex) % checkCorners;
         return corner % 2 == 0 ? 0 : m_Partitions.highest;

@@ -319,7 +319,7 @@ TEST(Reordering, FourierTransformMarksCloseEachPartitionAndLine)
     EXPECT_TRUE(r.isPartitionFT(last));
 }
 
-TEST(Reordering, QueriesAreClampedAndCheckModeGivesTheCorners)
+TEST(Reordering, QueriesAreClampedAndCheckModeGivesTheCornersOrCountsDown)
 {
     MrProt prot;
     prot.kSpace().dimension = SEQ::DIM_3;
@@ -340,6 +340,21 @@ TEST(Reordering, QueriesAreClampedAndCheckModeGivesTheCorners)
         EXPECT_EQ(Position(r.getLinNo(i), r.getParNo(i)), corners[i]) << i;
     const long outer = r.getLinNo(9);
     EXPECT_TRUE(outer == 0 || outer == 15);
+
+    // Counting down, index i reads the entry last - i x step, round to the end again past the first (42 x 3 = 126,
+    // 43 x 3 = 129). Switched off, the table reads as before, and check mode without settings gives the corners again.
+    ASSERT_EQ(n, 128);
+    constexpr long step = 3;
+    r.enableCheckMode(true, step);
+    const long backwards[][2] = {{0, 127}, {1, 124}, {42, 1}, {43, 126}};
+    for (const auto& [index, position] : backwards)
+        EXPECT_EQ(Position(r.getLinNo(index), r.getParNo(index)),
+                  Position(r.entry(position).line, r.entry(position).partition))
+            << index;
+    r.disableCheckMode();
+    EXPECT_EQ(r.getLinNo(5), r.entry(5).line);
+    r.enableCheckMode();
+    EXPECT_EQ(Position(r.getLinNo(3), r.getParNo(3)), corners[3]);
 }
 
 TEST(Reordering, WorksBeforeAnyModeIsSetIn2DAnd3D)

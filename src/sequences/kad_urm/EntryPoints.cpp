@@ -19,6 +19,7 @@ constexpr unsigned long startTraceBit = 0x1;
 constexpr unsigned long finishTraceBit = 0x2;
 
 constexpr long checkLinesPerPass = seqloop::maxCheckLines;
+constexpr bool countDownFromLastLine = true;
 
 bool hasBits(unsigned long mask, unsigned long bits)
 {
@@ -59,7 +60,8 @@ bool nameSegmentedCheck(const MrProt& prot)
     }
 }
 
-// Unsegmented: up to 768 indices of the table in check mode, which plays its corners first and outer entries after.
+// Unsegmented: twice as many indices as the longer of the line and partition ranges, at most 768, read backwards
+// from the table's last entry, every k-th when the range is longer than that.
 void nameUnsegmentedCheck()
 {
     long n = 2 * std::max(lPartitionsToMeasure, lLinesToMeasure);
@@ -70,7 +72,7 @@ void nameUnsegmentedCheck()
         RunLoop.setlineNoToCheck(i, i);
     RunLoop.setpartitionsToCheck(1);
     RunLoop.setparNoToCheck(0, 0);
-    Reorder.enableCheckMode();
+    Reorder.enableCheckMode(countDownFromLastLine, k);
 }
 
 } // namespace
