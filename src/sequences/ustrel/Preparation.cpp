@@ -6,6 +6,7 @@
 #include "src/common/Steps.h"
 
 #include "src/acquisition/GradientEchoPreparation.h"
+#include "src/acquisition/GradientEchoSequenceSteps.h"
 #include "src/sequences/ustrel/Globals.h"
 #include "src/sequences/ustrel/KernelSetup.h"
 #include "src/sequences/ustrel/PreparationRules.h"
@@ -37,11 +38,16 @@ constexpr long schemePartitionsInner = 2;
 const gradient_echo::PreparationObjects objects{RunLoop,   saturations,         SBB,  Reorder, reorderResults, asSLC,
                                                 RTControl, encodes3DAsOneIndex, false};
 
-// A shared step with this sequence's objects.
-template <Status (*step)(Preparation&, const gradient_echo::PreparationObjects&)> Status shared(Preparation& p)
-{
-    return step(p, objects);
-}
+const gradient_echo::SequenceParts<SBBZEBKernel, LocalSeqLoop> parts{objects,
+                                                                     ZEBKernel,
+                                                                     RunLoop,
+                                                                     pExcitationPulse,
+                                                                     violatedRule,
+                                                                     fCalculateReordering,
+                                                                     fSelectAndPrepRFPulse,
+                                                                     fSetKernelParameter,
+                                                                     fCalculateZEBTiming};
+using Steps = gradient_echo::SequenceSteps<parts>;
 
 bool swi(const Preparation& p)
 {
@@ -61,55 +67,6 @@ Status countsOfTheLoop(Preparation& p)
         return s;
     physioSelection = {p.prot.physiology().signal1, p.prot.physiology().method1};
     return status::ok;
-}
-
-Status checkRules(Preparation& p)
-{
-    if (const char* violated = violatedRule(p.prot))
-        return p.refuse(violated);
-    return gradient_echo::checkSliceCounts(p);
-}
-
-Status reorder(Preparation& p)
-{
-    const Status s = fCalculateReordering(&p.prot, &p.lim);
-    return s == status::ok ? s : p.failWithFill(s);
-}
-
-Status setUpLoop(Preparation& p)
-{
-    const Status s = gradient_echo::setUpLoop(p, objects);
-    RunLoop.setlLinesPerTrigger(p.linesPerTrigger);
-    return s;
-}
-
-Status prepareKernelTiming(Preparation& p)
-{
-    Status s = fSelectAndPrepRFPulse(&p.prot, &p.expo, &pExcitationPulse);
-    if (s != status::ok)
-        return p.failWithFill(s);
-    if (!ZEBKernel.setRFPulseForExcitation(pExcitationPulse))
-        return ZEBKernel.getNLSStatus();
-    const ReorderingResults& r = reorderResults;
-    s = fSetKernelParameter(&p.prot, &p.lim, r.lines, r.centreLine, r.partitions, r.centrePartition);
-    if (s != status::ok)
-        return p.failWithFill(s);
-    return gradient_echo::passTiming(p, fCalculateZEBTiming(&p.prot, &p.lim, &p.expo));
-}
-
-Status prepareKernel(Preparation& p)
-{
-    return gradient_echo::prepareKernel(p, objects, ZEBKernel);
-}
-
-Status fitFillTimes(Preparation& p)
-{
-    return gradient_echo::fitFillTimes(p, objects, ZEBKernel.getlTRMin());
-}
-
-Status sumEnergy(Preparation& p)
-{
-    return gradient_echo::sumEnergy(p, objects, ZEBKernel.getEnergyPerRequest(), RunLoop.getScoutEnergy_Ws());
 }
 
 double exactAsymmetry(long echo)
@@ -214,28 +171,14 @@ using Step = Status (*)(Preparation&);
 constexpr Step preparationSteps[] = {
     markProtocol,
     countsOfTheLoop,
-    checkRules,
-    shared<gradient_echo::placeSlices>,
-    reorder,
-    setUpLoop,
-    shared<gradient_echo::prepareLoop>,
-    prepareKernelTiming,
-    prepareKernel,
-    shared<gradient_echo::setUpSaturations>,
-    shared<gradient_echo::prepareBlockList>,
-    shared<gradient_echo::sumSaturationTimes>,
-    fitFillTimes,
-    shared<gradient_echo::measureTime>,
-    sumEnergy,
-    gradient_echo::setReceiverGain,
-    gradient_echo::setSequenceString,
+    Steps::prepareMeasurement,
     exportResults,
     choosePhaseCorrection,
     chooseReconstruction,
-    shared<gradient_echo::prepareRealTimeControl>,
+    Steps::shared<gradient_echo::prepareRealTimeControl>,
     writeWipDefaults,
     checkReconstructionBlocks,
-    shared<gradient_echo::prepareParallelAcquisition>,
+    Steps::shared<gradient_echo::prepareParallelAcquisition>,
 };
 
 } // namespace

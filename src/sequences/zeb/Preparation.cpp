@@ -5,6 +5,7 @@
 #include "src/common/Steps.h"
 
 #include "src/acquisition/GradientEchoPreparation.h"
+#include "src/acquisition/GradientEchoSequenceSteps.h"
 #include "src/common/Trace.h"
 #include "src/sequences/zeb/Globals.h"
 #include "src/sequences/zeb/KernelSetup.h"
@@ -15,8 +16,6 @@
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
 #include "src/common/BuildTarget.h"
-
-#include <type_traits>
 
 namespace {
 
@@ -33,11 +32,16 @@ constexpr const char* positioningProgram = "%ValdrinRavaProgs%\\RavaProgram2D_ci
 const gradient_echo::PreparationObjects objects{RunLoop,   saturations,         SBB, Reorder, reorderResults, asSLC,
                                                 RTControl, encodes3DAsOneIndex, true};
 
-// A shared step with this sequence's objects.
-template <Status (*step)(Preparation&, const gradient_echo::PreparationObjects&)> Status shared(Preparation& p)
-{
-    return step(p, objects);
-}
+const gradient_echo::SequenceParts<SeqBuildBlockZEBKernel, ZebLoop> parts{objects,
+                                                                          ZEBKernel,
+                                                                          RunLoop,
+                                                                          pExcitationPulse,
+                                                                          violatedRule,
+                                                                          fCalculateReordering,
+                                                                          fSelectAndPrepRFPulse,
+                                                                          fSetKernelParameter,
+                                                                          fCalculateZEBTiming};
+using Steps = gradient_echo::SequenceSteps<parts>;
 
 Status markProtocol(Preparation& p)
 {
@@ -54,69 +58,6 @@ Status countsOfTheLoop(Preparation& p)
     const MrPhysiology& physio = p.prot.physiology();
     physioSelection = {physio.signal1, physio.method1, physio.signal2, physio.method2};
     return status::ok;
-}
-
-Status checkRules(Preparation& p)
-{
-    if (const char* violated = violatedRule(p.prot))
-        return p.refuse(violated);
-    return gradient_echo::checkSliceCounts(p);
-}
-
-Status reorder(Preparation& p)
-{
-    const Status s = fCalculateReordering(&p.prot, &p.lim);
-    return s == status::ok ? s : p.failWithFill(s);
-}
-
-Status setUpLoop(Preparation& p)
-{
-    const Status s = gradient_echo::setUpLoop(p, objects);
-    RunLoop.setlLinesPerTrigger(p.linesPerTrigger);
-    return s;
-}
-
-Status prepareExcitation(Preparation& p)
-{
-    const Status s = fSelectAndPrepRFPulse(&p.prot, &p.expo, &pExcitationPulse);
-    if (s != status::ok)
-        return p.failWithFill(s);
-    return ZEBKernel.setRFPulseForExcitation(pExcitationPulse) ? status::ok : ZEBKernel.getNLSStatus();
-}
-
-Status setKernelParameters(Preparation& p)
-{
-    const ReorderingResults& r = reorderResults;
-    const Status s = fSetKernelParameter(&p.prot, &p.lim, r.lines, r.centreLine, r.partitions, r.centrePartition);
-    return s == status::ok ? s : p.failWithFill(s);
-}
-
-Status calculateTiming(Preparation& p)
-{
-    return gradient_echo::passTiming(p, fCalculateZEBTiming(&p.prot, &p.lim, &p.expo));
-}
-
-Status prepareKernel(Preparation& p)
-{
-    return gradient_echo::prepareKernel(p, objects, ZEBKernel);
-}
-
-Status fitFillTimes(Preparation& p)
-{
-    return gradient_echo::fitFillTimes(p, objects, ZEBKernel.getlTRMin());
-}
-
-template <class Loop> double scoutEnergy(const Loop& loop)
-{
-    if constexpr (std::is_base_of_v<SeqLoopBH, Loop>)
-        return loop.getScoutEnergy_Ws();
-    else
-        return 0.0;
-}
-
-Status sumEnergy(Preparation& p)
-{
-    return gradient_echo::sumEnergy(p, objects, ZEBKernel.getEnergyPerRequest(), scoutEnergy(RunLoop));
 }
 
 double windowAsymmetry(long echo)
@@ -244,25 +185,9 @@ using Step = Status (*)(Preparation&);
 constexpr Step preparationSteps[] = {
     markProtocol,
     countsOfTheLoop,
-    checkRules,
-    shared<gradient_echo::placeSlices>,
-    reorder,
-    setUpLoop,
-    shared<gradient_echo::prepareLoop>,
-    prepareExcitation,
-    setKernelParameters,
-    calculateTiming,
-    prepareKernel,
-    shared<gradient_echo::setUpSaturations>,
-    shared<gradient_echo::prepareBlockList>,
-    shared<gradient_echo::sumSaturationTimes>,
-    fitFillTimes,
-    shared<gradient_echo::measureTime>,
-    sumEnergy,
-    gradient_echo::setReceiverGain,
-    gradient_echo::setSequenceString,
+    Steps::prepareMeasurement,
     exportResults,
-    shared<gradient_echo::choosePhaseCorrection>,
+    Steps::shared<gradient_echo::choosePhaseCorrection>,
     chooseReconstruction,
     prepareRealTimeControl,
     checkRealTimeLimits,
