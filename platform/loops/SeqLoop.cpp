@@ -425,6 +425,13 @@ long SeqLoop::getlDummySliceCounter() const
     return m_pSteadyStateTrigger->getlSliceLoopCounter();
 }
 
+long SeqLoop::getlSteadyStateDelayRounds() const
+{
+    return m_lTriggerKind == seqloop::triggerSteadyState && m_pSteadyStateTrigger->isPrepared()
+               ? m_pSteadyStateTrigger->getlTriggerDelayRounds()
+               : 0;
+}
+
 long SeqLoop::getlSlicesInConcat() const
 {
     // Before preparation there are no concatenations, hence no slices in one.

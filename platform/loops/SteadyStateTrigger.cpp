@@ -50,8 +50,8 @@ bool SeqBuildBlockSteadyStateTrigger::prep(MrProt* pProt, SeqLim* /*pLim*/, SeqE
         return fail(status::loopFailed);
     }
     const long lDelay = pProt->physiology().signal(m_lPhysioSignal).triggerDelay_us;
-    // Formed in 64 bits: a delay of seconds times many segments passes a 32-bit long.
-    m_lTriggerDelayRounds = static_cast<long>(std::int64_t{lDelay} * lSegments / m_lInnerSliceLoop / lTR);
+    // A round plays one kernel for each inner slice, TR in all: the whole rounds that cover the delay.
+    m_lTriggerDelayRounds = (std::max(0L, lDelay) + lTR - 1) / lTR;
     const double dTimeout = m_dMaxWithoutTrigger_ms > 0.0                ? m_dMaxWithoutTrigger_ms
                             : m_lPhysioSignal == SEQ::SIGNAL_RESPIRATION ? respiratoryTimeout_ms
                                                                          : cardiacTimeout_ms;

@@ -37,6 +37,7 @@ public:
     // After this long without a trigger one is assumed; by default 2 s for the heart and 10 s for the breath.
     void setdMaxDurationWithoutNewTriggerIn_ms(double d);
     long getlSliceLoopCounter() const { return m_lSliceLoopCounter; }
+    long getlTriggerDelayRounds() const { return m_lTriggerDelayRounds; }
     // Waiting time of the last run, µs: from the first dummy round to the trigger.
     long getlLastWait() const { return m_lLastWait; }
 

@@ -23,6 +23,13 @@ namespace gradient_echo {
 
 namespace {
 
+// Rounds of dummy kernels that every respiratory trigger plays besides the wait for the breath: the one before the
+// first look for the trigger and those that cover the trigger delay.
+double roundsPerTrigger(const PreparationObjects& o)
+{
+    return 1.0 + static_cast<double>(o.loop.getlSteadyStateDelayRounds());
+}
+
 // The energy of the dummy rounds that respiratory triggering adds.
 double respiratoryEnergy(const Preparation& p, const PreparationObjects& o, double kernelEnergy)
 {
@@ -32,8 +39,9 @@ double respiratoryEnergy(const Preparation& p, const PreparationObjects& o, doub
     const double concatenations = static_cast<double>(p.prot.concatenations());
     const double averages = static_cast<double>(p.prot.averages);
     const double linesPerSegment = static_cast<double>(o.k.linesMeasured / p.segments);
-    const double rounds = slices * averages * linesPerSegment;
-    const double quickRounds = concatenations * averages * linesPerSegment;
+    const double perTrigger = roundsPerTrigger(o);
+    const double rounds = slices * averages * linesPerSegment * perTrigger;
+    const double quickRounds = concatenations * averages * linesPerSegment * perTrigger;
     const bool quickRegional = b.plans.regionalQuick > 0;
     const double nRSat = static_cast<double>(b.plans.regional.perConcatenation);
     const double nFat = static_cast<double>(b.plans.fat.perConcatenation);
@@ -60,7 +68,7 @@ double respiratoryEnergy(const Preparation& p, const PreparationObjects& o, doub
     double e = 0.0;
     addRound(e, rounds, quickRounds);
     if (p.prot.phaseStabilisation)
-        addRound(e, slices, concatenations);
+        addRound(e, slices * perTrigger, concatenations * perTrigger);
     return e * static_cast<double>(p.prot.repetitions + 1);
 }
 
@@ -94,11 +102,14 @@ Status measureTime(Preparation& p, const PreparationObjects& o)
     // In double: lines x concatenations x averages x TR leaves 32 bits for long protocols.
     const double tr = static_cast<double>(p.tr());
     if (p.respiratoryTriggering()) {
-        // One round of dummy kernels per trigger: the lines of one trigger's segments; one more with stabilisation.
+        // The dummy rounds of each trigger, a TR each: a trigger for the lines of one trigger's segments; one more
+        // with stabilisation.
         const double linesPerSegment = static_cast<double>(o.k.linesMeasured / p.segments);
-        t += linesPerSegment * static_cast<double>(p.prot.concatenations()) * static_cast<double>(p.prot.averages) * tr;
+        const double perTrigger = roundsPerTrigger(o) * tr;
+        t += linesPerSegment * static_cast<double>(p.prot.concatenations()) * static_cast<double>(p.prot.averages) *
+             perTrigger;
         if (p.prot.phaseStabilisation)
-            t += tr;
+            t += perTrigger;
     }
     t += static_cast<double>(p.taggingRequests) * static_cast<double>(o.saturations.lineTag.getDurationPerRequest() +
                                                                       o.saturations.gridTag.getDurationPerRequest());
