@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,5 +88,48 @@ TEST_P(CineOnController, ExportsTheEnergyAndTimeItPlays)
 
 INSTANTIATE_TEST_SUITE_P(Protocols, CineOnController, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// A cine of 512 lines, 2 slices, 128 heart phases, 32 averages and 513 measurements makes more kernel calls than a
+// 32-bit count holds. Each call plays the same excitation, so its exported energy is what one call plays, measured on a
+// played measurement of one heart phase and one average, times the calls.
+TEST(CineEnergy, MoreCallsThanA32BitCountExportTheEnergyOfEveryCall)
+{
+    constexpr std::int64_t lines = 512;
+    constexpr std::int64_t slices = 2;
+    constexpr std::int64_t phases = 128;
+    constexpr std::int64_t averages = 32;
+    constexpr std::int64_t measurements = 513;
+    constexpr std::int64_t calls = lines * slices * phases * averages * measurements;
+    static_assert(calls > std::numeric_limits<std::int32_t>::max());
+    auto protocol = [](std::int64_t phaseCount, std::int64_t averageCount, std::int64_t repetitions) {
+        return std::vector<scansim::Edit>{set("sig_mode1", "ecg-trigger"),
+                                          set("matrix", std::to_string(lines)),
+                                          set("slices", std::to_string(slices)),
+                                          set("tr", "30"),
+                                          force("acq_win1", "4000"),
+                                          force("phys_phas", std::to_string(phaseCount)),
+                                          force("averages", std::to_string(averageCount)),
+                                          force("repetitions", std::to_string(repetitions))};
+    };
+    physics::PlayOptions one;
+    one.edits = protocol(1, 1, 0);
+    one.rhythm = "5000";
+    const Playback played = physics::play("zeb_ost", one);
+    ASSERT_TRUE(physics::preparedAndRun(played, "one phase and average"));
+    long excitations = 0;
+    for (const physics::PlayedBlock& block : played.blocks())
+        for (const physics::PlayedRF& rf : block.rfPulses)
+            excitations += rf.role == "excitation" ? 1 : 0;
+    ASSERT_EQ(excitations, lines * slices);
+    const double perCall = played.playedEnergy() / static_cast<double>(excitations);
+
+    physics::PlayOptions large;
+    large.edits = protocol(phases, averages, measurements - 1);
+    large.run = false;
+    const Playback prepared = physics::play("zeb_ost", large);
+    ASSERT_TRUE(prepared.ok()) << std::hex << prepared.status();
+    const double expected = perCall * static_cast<double>(calls);
+    EXPECT_NEAR(prepared.exports().rfEnergy, expected, relativeTolerance * expected);
+}
 
 } // namespace

@@ -16,7 +16,8 @@ namespace {
 
 using namespace cine;
 
-TEST(CineRequests, LargeProtocolsCountIn64BitsAndKeepTheEnergyPositive)
+// The exported energy of such a protocol, against what one call plays, is in CineEnergyTest.cpp.
+TEST(CineRequests, LargeProtocolsCountIn64Bits)
 {
     // 256 lines, 16 slices, 32 phases, 32 averages and 513 measurements: more kernel calls than 2^31.
     RequestInputs in;
@@ -32,8 +33,6 @@ TEST(CineRequests, LargeProtocolsCountIn64BitsAndKeepTheEnergyPositive)
     EXPECT_EQ(out.blockRequests, 256 * 16 * 32 * 32);
     EXPECT_EQ(out.kernelCalls, std::int64_t{256} * 16 * 32 * 32 * 513);
     EXPECT_GT(out.kernelCalls, std::numeric_limits<std::int32_t>::max());
-    const double energyPerCall = 0.01;
-    EXPECT_GT(energyPerCall * static_cast<double>(out.kernelCalls), 0.0);
 }
 
 TEST(CineRequests, RefusesBlockCountsBeyond32BitsAndMissingSegments)
