@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -18,8 +19,8 @@ double largerMagnitude(double a, double b)
     return a > b || std::isnan(b) ? a : b;
 }
 
-// The bound below keeps this much of each limit in reserve for the rounding of the breakpoints' sums (a few units in
-// the last place of some tens of mT/m).
+// The bound below keeps this much of each limit in reserve for the rounding of its own sums and of the breakpoints' (a
+// few units in the last place of some tens of mT/m).
 constexpr double boundMargin = 1e-9;
 // Beyond this many lobes the bound's pairs cost more than the breakpoints.
 constexpr int mostLobesBounded = 32;
@@ -33,20 +34,45 @@ struct Span
     double overlapping;
 };
 
-// Sorted by start, a span overlaps those after it that start before it ends (or as it ends, where `closed`); each such
-// pair adds to both.
-void sumOverlapping(Span* spans, int count, bool closed)
+// Sorted by start, a span overlaps those after it that start before it ends; each such pair adds to both.
+void sumOverlapping(Span* spans, int count)
 {
     sortByStart(spans, spans + count, [](const Span& span) { return span.start; });
     for (int i = 0; i < count; ++i)
         spans[i].overlapping = spans[i].magnitude;
     for (int i = 0; i < count; ++i) {
-        for (int j = i + 1; j < count && (spans[j].start < spans[i].end || (closed && spans[j].start == spans[i].end));
-             ++j) {
+        for (int j = i + 1; j < count && spans[j].start < spans[i].end; ++j) {
             spans[i].overlapping += spans[j].magnitude;
             spans[j].overlapping += spans[i].magnitude;
         }
     }
+}
+
+// Where a span starts or ends, and what it adds to the running sum there.
+struct Edge
+{
+    std::int64_t time;
+    double change;
+};
+
+// The largest sum of the magnitudes of the spans that are on at once, spans taken as open (a lobe with ramps is 0 at
+// its ends, so one that ends where another starts adds nothing to it). The edges are walked in time, the ends of a time
+// before its starts.
+double largestSumAtOnce(const Span* spans, int count, Edge* edges)
+{
+    for (int i = 0; i < count; ++i) {
+        edges[2 * i] = {spans[i].start, spans[i].magnitude};
+        edges[2 * i + 1] = {spans[i].end, -spans[i].magnitude};
+    }
+    sortByStart(edges, edges + 2 * count,
+                [](const Edge& edge) { return std::make_pair(edge.time, edge.change > 0.0 ? 1 : 0); });
+    double sum = 0.0;
+    double largest = 0.0;
+    for (int i = 0; i < 2 * count; ++i) {
+        sum += edges[i].change;
+        largest = std::max(largest, sum);
+    }
+    return largest;
 }
 
 int logicalColumn(events::LogicalAxis axis)
@@ -258,7 +284,7 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
 }
 
 // Most blocks keep far from the limits, and a bound shows it without summing at breakpoints. On a magnet axis, the sum
-// at any time is at most the magnitudes of the lobes that overlap one of them; its slope, wherever it is not flat, is
+// at any time is at most the magnitudes of the lobes that are on at that time; its slope, wherever it is not flat, is
 // at most the slopes of the ramps that overlap one ramp, and the breakpoints' test measures it over an interval
 // within that ramp, so with at least the tolerance that the ramp's own length gives. A lobe that steps (a ramp of 0)
 // is left to the breakpoints. When every such sum keeps its limit with the margin to spare, every test at the
@@ -267,6 +293,7 @@ bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& li
 {
     std::array<Span, mostLobesBounded> lobes;
     std::array<Span, 2 * mostLobesBounded> ramps;
+    std::array<Edge, 2 * mostLobesBounded> edges;
     int lobeCount = 0;
     int rampCount = 0;
     for (int i = 0; i < m_lobeCount; ++i) {
@@ -281,14 +308,10 @@ bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& li
         ramps[rampCount++] = {lobe.start, lobe.start + lobe.event.rampUp, magnitude / double(lobe.event.rampUp), 0.0};
         ramps[rampCount++] = {flatEnd, lobe.end(), magnitude / double(lobe.event.rampDown), 0.0};
     }
-    // A lobe adds to the sum up to its ends; a ramp that ends where another starts adds nothing to its slope.
-    sumOverlapping(lobes.data(), lobeCount, true);
-    sumOverlapping(ramps.data(), rampCount, false);
     const double amplitudeLimit = limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin);
-    for (int i = 0; i < lobeCount; ++i) {
-        if (!(lobes[i].overlapping <= amplitudeLimit))
-            return false;
-    }
+    if (!(largestSumAtOnce(lobes.data(), lobeCount, edges.data()) <= amplitudeLimit))
+        return false;
+    sumOverlapping(ramps.data(), rampCount);
     for (int r = 0; r < rampCount; ++r) {
         const double length = double(ramps[r].end - ramps[r].start);
         if (!(ramps[r].overlapping * limits.minRiseTime <= (1.0 + rampTolerance_us / length) * (1.0 - boundMargin)))
