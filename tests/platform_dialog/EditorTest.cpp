@@ -306,6 +306,35 @@ TEST(LimitSearch, EachModeOffersWhatItPromises)
     EXPECT_EQ(seq.editor.apply("tr", "7").result, EditResult::Applied);
 }
 
+// An interval whose end the editor refuses is narrowed to the run of its grid that it accepts, found from an accepted
+// end, the present value or the middle; an interval with none of these accepted is not offered.
+TEST(LimitSearch, NarrowsAnIntervalToTheRunThatIsAccepted)
+{
+    const struct
+    {
+        double first, last, step, present;
+        double acceptedFrom, acceptedTo;
+        const char* offered;
+    } cases[] = {
+        {1, 10, 1, 10, 7, 10, "7 to 10 in steps of 1"},          // the lower end refused
+        {1, 10, 1, 1, 1, 4, "1 to 4 in steps of 1"},             // the upper end refused
+        {1, 10, 1, 1, 3, 6, "3 to 6 in steps of 1"},             // both ends refused, the middle accepted
+        {1, 10, 1, 9, 9, 9, "9"},                                // only the present value
+        {1, 10, 1, 1, 20, 30, "nothing"},                        // nothing accepted
+        {0.25, 1, 0.01, 1, 0.5, 1, "0.5 to 1 in steps of 0.01"}, // a resolution that keeps 64 of 128 lines
+    };
+    for (const auto& c : cases) {
+        OfferedValues offered;
+        offered.intervals.push_back({c.first, c.last, c.step});
+        narrowToAccepted(offered, c.present, [&](double value) {
+            constexpr double halfStep = 0.5;
+            return value >= c.acceptedFrom - halfStep * c.step && value <= c.acceptedTo + halfStep * c.step;
+        });
+        EXPECT_EQ(offered.text(), c.offered)
+            << c.first << " to " << c.last << ", accepted " << c.acceptedFrom << " to " << c.acceptedTo;
+    }
+}
+
 TEST(LimitSearch, LeavesTheProtocolAsItWas)
 {
     fake::Sequence seq;
