@@ -38,15 +38,10 @@ constexpr long schemePartitionsInner = 2;
 const gradient_echo::PreparationObjects objects{RunLoop,   saturations,         SBB,  Reorder, reorderResults, asSLC,
                                                 RTControl, encodes3DAsOneIndex, false};
 
-const gradient_echo::SequenceParts<SBBZEBKernel, LocalSeqLoop> parts{objects,
-                                                                     ZEBKernel,
-                                                                     RunLoop,
-                                                                     pExcitationPulse,
-                                                                     violatedRule,
-                                                                     fCalculateReordering,
-                                                                     fSelectAndPrepRFPulse,
-                                                                     fSetKernelParameter,
-                                                                     fCalculateZEBTiming};
+const gradient_echo::SequenceParts<SBBZEBKernel, LocalSeqLoop> parts{
+    {objects, ZEBKernel, RunLoop, pExcitationPulse, fSelectAndPrepRFPulse, fSetKernelParameter, fCalculateZEBTiming},
+    violatedRule,
+    fCalculateReordering};
 using Steps = gradient_echo::SequenceSteps<parts>;
 
 bool swi(const Preparation& p)

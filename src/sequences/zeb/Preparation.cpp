@@ -32,15 +32,10 @@ constexpr const char* positioningProgram = "%ValdrinRavaProgs%\\RavaProgram2D_ci
 const gradient_echo::PreparationObjects objects{RunLoop,   saturations,         SBB, Reorder, reorderResults, asSLC,
                                                 RTControl, encodes3DAsOneIndex, true};
 
-const gradient_echo::SequenceParts<SeqBuildBlockZEBKernel, ZebLoop> parts{objects,
-                                                                          ZEBKernel,
-                                                                          RunLoop,
-                                                                          pExcitationPulse,
-                                                                          violatedRule,
-                                                                          fCalculateReordering,
-                                                                          fSelectAndPrepRFPulse,
-                                                                          fSetKernelParameter,
-                                                                          fCalculateZEBTiming};
+const gradient_echo::SequenceParts<SeqBuildBlockZEBKernel, ZebLoop> parts{
+    {objects, ZEBKernel, RunLoop, pExcitationPulse, fSelectAndPrepRFPulse, fSetKernelParameter, fCalculateZEBTiming},
+    violatedRule,
+    fCalculateReordering};
 using Steps = gradient_echo::SequenceSteps<parts>;
 
 Status markProtocol(Preparation& p)
