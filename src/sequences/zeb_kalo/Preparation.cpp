@@ -7,6 +7,7 @@
 #include "src/common/Steps.h"
 
 #include "src/acquisition/GradientEchoPreparation.h"
+#include "src/acquisition/GradientEchoSequenceSteps.h"
 #include "src/sequences/zeb_kalo/Globals.h"
 #include "src/sequences/zeb_kalo/KernelSetup.h"
 #include "src/sequences/zeb_kalo/RetroExports.h"
@@ -59,11 +60,9 @@ const PreparationObjects objects{RunLoop,        saturations,   SBB,       Reord
                                  reorderResults, asSLC,         RTControl, encodes3DAsOneIndex,
                                  false,          setTriggering, true};
 
-// A shared step with this sequence's objects.
-template <Status (*step)(Preparation&, const PreparationObjects&)> Status shared(Preparation& p)
-{
-    return step(p, objects);
-}
+const gradient_echo::KernelParts<SeqBuildBlockTriggeredRetroKernel, SeqLoopRetro> parts{
+    objects, ZEBKernel, RunLoop, pExcitationPulse, fSelectAndPrepRFPulse, fSetKernelParameter, fCalculateZEBTiming};
+using Steps = gradient_echo::KernelSteps<parts>;
 
 // The counts of the loop, the silent refusal of a phase resolution above 1 without interpolation, and the physiology
 // that the kernel calls read.
@@ -133,41 +132,6 @@ Status setUpLoop(Preparation& p)
     return s;
 }
 
-Status prepareExcitation(Preparation& p)
-{
-    const Status s = fSelectAndPrepRFPulse(&p.prot, &p.expo, &pExcitationPulse);
-    if (s != status::ok)
-        return p.failWithFill(s);
-    return ZEBKernel.setRFPulseForExcitation(pExcitationPulse) ? status::ok : ZEBKernel.getNLSStatus();
-}
-
-Status setKernelParameters(Preparation& p)
-{
-    const ReorderingResults& r = reorderResults;
-    const Status s = fSetKernelParameter(&p.prot, &p.lim, r.lines, r.centreLine, r.partitions, r.centrePartition);
-    return s == status::ok ? s : p.failWithFill(s);
-}
-
-Status calculateTiming(Preparation& p)
-{
-    return gradient_echo::passTiming(p, fCalculateZEBTiming(&p.prot, &p.lim, &p.expo));
-}
-
-Status prepareKernel(Preparation& p)
-{
-    return gradient_echo::prepareKernel(p, objects, ZEBKernel);
-}
-
-Status fitFillTimes(Preparation& p)
-{
-    return gradient_echo::fitFillTimes(p, objects, ZEBKernel.getlTRMin());
-}
-
-Status sumEnergy(Preparation& p)
-{
-    return gradient_echo::sumEnergy(p, objects, ZEBKernel.getEnergyPerRequest(), RunLoop.getScoutEnergy_Ws());
-}
-
 double windowAsymmetry(long echo)
 {
     return ZEBKernel.getadRelWinAsymCol(echo);
@@ -186,29 +150,29 @@ constexpr Step preparationSteps[] = {
     countsOfTheLoop,
     retroSettings,
     checkRules,
-    shared<gradient_echo::placeSlices>,
+    Steps::shared<gradient_echo::placeSlices>,
     reorder,
     setUpLoop,
-    shared<gradient_echo::prepareLoop>,
-    prepareExcitation,
-    setKernelParameters,
-    calculateTiming,
-    prepareKernel,
-    shared<gradient_echo::setUpSaturations>,
-    shared<gradient_echo::prepareBlockList>,
-    shared<gradient_echo::sumSaturationTimes>,
-    fitFillTimes,
-    shared<gradient_echo::measureTime>,
-    sumEnergy,
+    Steps::shared<gradient_echo::prepareLoop>,
+    Steps::prepareExcitation,
+    Steps::setKernelParameters,
+    Steps::calculateTiming,
+    Steps::prepareKernel,
+    Steps::shared<gradient_echo::setUpSaturations>,
+    Steps::shared<gradient_echo::prepareBlockList>,
+    Steps::shared<gradient_echo::sumSaturationTimes>,
+    Steps::fitFillTimes,
+    Steps::shared<gradient_echo::measureTime>,
+    Steps::sumEnergy,
     gradient_echo::setReceiverGain,
     gradient_echo::setSequenceString,
     exportResults,
     exportHeartbeatTime,
-    shared<gradient_echo::choosePhaseCorrection>,
+    Steps::shared<gradient_echo::choosePhaseCorrection>,
     chooseReconstruction,
-    shared<gradient_echo::prepareRealTimeControl>,
+    Steps::shared<gradient_echo::prepareRealTimeControl>,
     setRetroReconstruction,
-    shared<gradient_echo::prepareParallelAcquisition>,
+    Steps::shared<gradient_echo::prepareParallelAcquisition>,
     exportReadoutsPerBeat,
 };
 
