@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -164,7 +165,8 @@ long boundary(const Interval& interval, long refused, long accepted, long lastPo
 }
 
 // The part of an interval that is accepted, taken as one run of its grid: its ends are sought by bisection from an
-// accepted point (an end, the present value or the middle). None when none of these is accepted.
+// accepted point, the present value where it lies inside (the shortest way to a refused end), else an accepted end or
+// the middle. None when none of these is accepted.
 std::optional<Interval> acceptedPart(const Interval& interval, double present, const Accepts& accepts)
 {
     if (interval.step <= 0.0 || interval.last <= interval.first)
@@ -174,15 +176,15 @@ std::optional<Interval> acceptedPart(const Interval& interval, double present, c
     const bool lastAccepted = accepts(interval.last);
     if (firstAccepted && lastAccepted)
         return interval;
+    std::vector<long> candidates = {std::lround((present - interval.first) / interval.step)};
+    if (!firstAccepted && !lastAccepted)
+        candidates.push_back(lastPoint / 2);
     std::optional<long> inside;
-    if (firstAccepted || lastAccepted) {
+    for (long candidate : candidates)
+        if (!inside && candidate > 0 && candidate < lastPoint && accepts(gridPoint(interval, candidate, lastPoint)))
+            inside = candidate;
+    if (!inside && (firstAccepted || lastAccepted))
         inside = firstAccepted ? 0 : lastPoint;
-    } else {
-        const long presentPoint = std::lround((present - interval.first) / interval.step);
-        for (long candidate : {presentPoint, lastPoint / 2})
-            if (!inside && candidate > 0 && candidate < lastPoint && accepts(gridPoint(interval, candidate, lastPoint)))
-                inside = candidate;
-    }
     if (!inside)
         return std::nullopt;
     const long first = firstAccepted ? 0 : boundary(interval, 0, *inside, lastPoint, accepts);

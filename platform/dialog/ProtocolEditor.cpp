@@ -612,11 +612,14 @@ void ProtocolEditor::keepAccepted(const std::string& tag, MrUILinkBase& link, lo
     const PlainAfterTrials plain(sequence(), protocol());
     const EditStart start = startEdit();
     // The editor leaves every protocol it works on prepared plainly: setting a parameter to its present value changes
-    // nothing, and is accepted when that preparation was.
+    // nothing, and is accepted when that preparation was. A grid point counts as the present value when the two differ
+    // only by the rounding of the grid's sum.
+    constexpr double samePointTolerance = 1e-9;
     const double present = link.numericValue(index);
     const bool presentAccepted = status::isSuccess(sequence().lastStatus());
     const Accepts accepts = [&](double value) {
-        return (value == present && presentAccepted) || wouldAccept(tag, start, link, index, value);
+        const bool isPresent = std::fabs(value - present) <= samePointTolerance * std::max(1.0, std::fabs(present));
+        return (isPresent && presentAccepted) || wouldAccept(tag, start, link, index, value);
     };
     values.options.erase(std::remove_if(values.options.begin(), values.options.end(),
                                         [&](const std::string& option) {
