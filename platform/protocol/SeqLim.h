@@ -3,8 +3,8 @@
 // increment, or an option list whose first entry is the default) and its default; plus the sequence's texts and file
 // names, the preparation context, the debug mask and the coil context. A sequence fills it in fSEQInit.
 //
-// Parameters are kept by the dialog's tag (the table in SeqLimTags.h). Array parameters (te, tr, ti, td, bw, flow_comp)
-// keep one limit per declared index; an undeclared index answers with the last declared one's limit, while
+// Parameters are kept by the dialog's tag (the table in SeqLimTags.h). Array parameters (te, tr, ti, td, bw, bw_total,
+// flow_comp) keep one limit per declared index; an undeclared index answers with the last declared one's limit, while
 // declaredCount() still tells how many were declared. Every setter may be called again, and accepts an increment of 0.
 
 #include "platform/protocol/CoilContext.h"
@@ -137,6 +137,8 @@ public:
     void setPhaseOversampling(double minimum, double maximum, double increment, double defaultValue);
     void setSliceOversampling(double minimum, double maximum, double increment, double defaultValue);
     void setBandWidthPerPixel(long index, double minimum, double maximum, double increment, double defaultValue);
+    // The receiver's bandwidth over the whole readout (Hz), per contrast.
+    void setBandWidth(long index, double minimum, double maximum, double increment, double defaultValue);
     void setTE(long index, long minimum, long maximum, long increment, long defaultValue);
     void setTR(long index, long minimum, long maximum, long increment, long defaultValue);
     void setTI(long index, long minimum, long maximum, long increment, long defaultValue);

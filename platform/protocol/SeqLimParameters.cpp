@@ -66,6 +66,10 @@ void SeqLim::setBandWidthPerPixel(long index, double minimum, double maximum, do
 {
     setNumeric(tags::bandwidth, index, minimum, maximum, increment, defaultValue);
 }
+void SeqLim::setBandWidth(long index, double minimum, double maximum, double increment, double defaultValue)
+{
+    setNumeric(tags::totalBandwidth, index, minimum, maximum, increment, defaultValue);
+}
 void SeqLim::setTE(long index, long minimum, long maximum, long increment, long defaultValue)
 {
     setNumeric(tags::te, index, minimum, maximum, increment, defaultValue);

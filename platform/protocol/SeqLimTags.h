@@ -9,6 +9,7 @@ constexpr const char* tr = "tr";
 constexpr const char* ti = "ti";
 constexpr const char* td = "td";
 constexpr const char* bandwidth = "bw";
+constexpr const char* totalBandwidth = "bw_total"; // Hz over the whole readout; no dialog parameter shows it
 constexpr const char* flowComp = "flow_comp";
 
 constexpr const char* baseResolution = "matrix";

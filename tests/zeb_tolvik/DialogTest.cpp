@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -119,5 +121,43 @@ TEST_F(FieldMapDialog, AnAddedEchoTakesTheReadoutAndFlowCompensationOfThePreviou
     EXPECT_EQ(prot.rxSpec().effDwellTime(2), 7700);
     EXPECT_EQ(prot.flowCompensation()[2], SEQ::FLOW_COMPENSATION_NO);
 }
+
+// An added echo whose contrast has a bandwidth of its own samples at that bandwidth, per pixel over the base
+// resolution's samples or over the whole readout: one oversampled sample lasts 1 / (bandwidth x oversampling), on the
+// 100-ns raster.
+struct DeclaredBandwidth
+{
+    const char* name;
+    void (SeqLim::*declare)(long, double, double, double, double);
+    double value_Hz;
+    bool perPixel;
+};
+
+std::ostream& operator<<(std::ostream& out, const DeclaredBandwidth& b)
+{
+    return out << b.name;
+}
+
+class AddedEchoBandwidth : public FieldMapDialog, public testing::WithParamInterface<DeclaredBandwidth>
+{
+};
+
+TEST_P(AddedEchoBandwidth, SetsTheDwellTimeOfTheAddedEcho)
+{
+    const DeclaredBandwidth& b = GetParam();
+    setMask(independentMask);
+    constexpr long echoes = 3;
+    for (long i = 0; i < echoes; ++i)
+        (host->limits().*b.declare)(i, 1.0, 1.0e6, 1.0, b.value_Hz);
+    EXPECT_EQ(contrasts->value(echoes, 0), echoes);
+    const double samples = b.perPixel ? static_cast<double>(host->prot().kSpace().baseResolution) : 1.0;
+    const double dwell_ns = 1.0e9 / (b.value_Hz * samples * host->limits().getReadoutOSFactor());
+    EXPECT_EQ(host->prot().rxSpec().effDwellTime(echoes - 1), std::lround(dwell_ns / 100.0) * 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Declared, AddedEchoBandwidth,
+                         testing::Values(DeclaredBandwidth{"per_pixel", &SeqLim::setBandWidthPerPixel, 400.0, true},
+                                         DeclaredBandwidth{"total", &SeqLim::setBandWidth, 80000.0, false}),
+                         [](const testing::TestParamInfo<DeclaredBandwidth>& p) { return std::string(p.param.name); });
 
 } // namespace

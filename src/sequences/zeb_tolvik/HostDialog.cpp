@@ -49,15 +49,20 @@ long& te(MrProt& prot, long index)
     return prot.te()[static_cast<std::size_t>(index)];
 }
 
-// The dwell time of an added contrast from the bandwidth declared for it, or the previous contrast's.
+// The dwell time of an added contrast from the bandwidth declared for it, per pixel (over the base resolution's
+// samples) or over the whole readout, on the 100-ns raster; without either, the previous contrast's.
 long dwellTimeOf(const MrProt& prot, const SeqLim& lim, long contrast)
 {
-    if (lim.declaredCount(tags::bandwidth) <= 1)
+    double readoutBandwidth = 0.0; // Hz
+    if (lim.declaredCount(tags::bandwidth) > 1)
+        readoutBandwidth =
+            lim.find(tags::bandwidth, contrast)->defaultValue * static_cast<double>(prot.kSpace().baseResolution);
+    else if (lim.declaredCount(tags::totalBandwidth) > 1)
+        readoutBandwidth = lim.find(tags::totalBandwidth, contrast)->defaultValue;
+    else
         return prot.rxSpec().effDwellTime(static_cast<int>(contrast - 1));
-    const double bandwidth = lim.find(tags::bandwidth, contrast)->defaultValue;
-    const long steps = static_cast<long>(nsPerSecond / (bandwidth * static_cast<double>(prot.kSpace().baseResolution) *
-                                                        lim.getReadoutOSFactor() * dwellUnit_ns) +
-                                         0.5);
+    const long steps =
+        static_cast<long>(nsPerSecond / (readoutBandwidth * lim.getReadoutOSFactor() * dwellUnit_ns) + 0.5);
     if (steps <= shortestDwellSteps)
         return shortestDwell_ns;
     if (steps >= longestDwellSteps)
