@@ -3,6 +3,7 @@
 // from the end of the excitation to the start of the readout plateau, their difference scaled by gamma / B0.
 
 #include "tests/fixture/Playback.h"
+#include "tests/kad_bel_lumo/ThreeEncodings.h"
 
 #include <gtest/gtest.h>
 
@@ -123,39 +124,56 @@ class MaxwellTerms : public testing::TestWithParam<Case>
 {
 };
 
+// The exported terms of encoding `set` (parameters 6 + 4 (set - 1) on) against the played reference and encoded echo
+// of the first heart phase's centre line.
+void expectExportedTermsOf(const Playback& playback, long set)
+{
+    const std::vector<long>& exported = playback.exports().reconstructionParameters;
+    const std::size_t first = firstMaxwellParameter + maxwellTerms * static_cast<std::size_t>(set - 1);
+    ASSERT_GT(exported.size(), first + maxwellTerms);
+    const Readout* reference = nullptr;
+    const Readout* encoded = nullptr;
+    for (const Readout& r : playback.readouts()) {
+        if (r.header().line != r.header().centreLine || r.header().phase != 0 || r.header().slice != 0)
+            continue;
+        if (r.header().set == 0 && reference == nullptr)
+            reference = &r;
+        if (r.header().set == set && encoded == nullptr)
+            encoded = &r;
+    }
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(encoded, nullptr) << "set " << set;
+    const std::vector<double> integrated =
+        integratedCoefficients(playback.blocks()[reference->block], playback.blocks()[encoded->block]);
+    double largest = 0.0;
+    for (std::size_t i = 0; i < maxwellTerms; ++i) {
+        const double value = static_cast<double>(exported[first + i]);
+        largest = std::max(largest, std::fabs(integrated[i]));
+        // The export truncates toward zero; the kernel samples the ramps on the 10-us raster.
+        EXPECT_NEAR(value, integrated[i], 1.0 + 0.01 * std::fabs(integrated[i])) << "set " << set << " term " << i;
+        EXPECT_LE(std::fabs(value), std::fabs(integrated[i]) + 0.01 * std::fabs(integrated[i]))
+            << "set " << set << " term " << i;
+    }
+    // Every case has a term large enough for the comparison to mean something.
+    EXPECT_GT(largest, 20.0) << "set " << set;
+}
+
 TEST_P(MaxwellTerms, AgreeWithTheIntegralOfThePlayedGradients)
 {
     physics::PlayOptions options;
     options.edits = GetParam().edits;
     const Playback playback = physics::play("kad_bel_lumo", options);
     ASSERT_TRUE(playback.ok()) << playback.status();
-    const std::vector<long>& exported = playback.exports().reconstructionParameters;
-    ASSERT_GT(exported.size(), firstMaxwellParameter + maxwellTerms);
+    expectExportedTermsOf(playback, 1);
+}
 
-    // The first heart phase's centre line, played as the reference and as the encoded echo.
-    const Readout* reference = nullptr;
-    const Readout* encoded = nullptr;
-    for (const Readout& r : playback.readouts()) {
-        if (r.header().line != r.header().centreLine || r.header().phase != 0 || r.header().slice != 0)
-            continue;
-        (r.header().set == 0 ? reference : encoded) = &r;
-        if (reference != nullptr && encoded != nullptr)
-            break;
-    }
-    ASSERT_NE(reference, nullptr);
-    ASSERT_NE(encoded, nullptr);
-    const std::vector<double> integrated =
-        integratedCoefficients(playback.blocks()[reference->block], playback.blocks()[encoded->block]);
-    double largest = 0.0;
-    for (std::size_t i = 0; i < maxwellTerms; ++i) {
-        const double value = static_cast<double>(exported[firstMaxwellParameter + i]);
-        largest = std::max(largest, std::fabs(integrated[i]));
-        // The export truncates toward zero; the kernel samples the ramps on the 10-us raster.
-        EXPECT_NEAR(value, integrated[i], 1.0 + 0.01 * std::fabs(integrated[i])) << "term " << i;
-        EXPECT_LE(std::fabs(value), std::fabs(integrated[i]) + 0.01 * std::fabs(integrated[i])) << "term " << i;
-    }
-    // Every case has a term large enough for the comparison to mean something.
-    EXPECT_GT(largest, 20.0);
+// Each of three encodings exports its own terms, in the order of the encodings.
+TEST(MaxwellTermsOfThreeEncodings, AgreeWithTheIntegralOfThePlayedGradients)
+{
+    const Playback playback = flow_test::playThreeEncodings();
+    ASSERT_TRUE(playback.ok()) << playback.status();
+    for (long set = 1; set <= 3; ++set)
+        expectExportedTermsOf(playback, set);
 }
 
 const std::vector<scansim::Edit> obliqueSlice = {physics::force("normal", "0.3,0.5,0.812404")};

@@ -4,8 +4,7 @@
 // energy equal to what was played; the refusals of the preparation.
 
 #include "tests/fixture/Playback.h"
-
-#include "scansim/io/ProtocolFile.h"
+#include "tests/kad_bel_lumo/ThreeEncodings.h"
 
 #include "platform/loops/LoopStatus.h"
 #include "platform/system/Status.h"
@@ -121,24 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Directions, FlowEncoding,
                                          Encoding{"slice", Axis::Slice, oblique}));
 
 // Three encodings of their own vencs, one on each axis, besides the reference.
-constexpr long fourEncodingsTR_us = 400000;
 TEST(FlowEncodings, EachOfThreeWindsSpinsAtItsOwnVencByHalfACycle)
 {
-    physics::PlayOptions prepare;
-    prepare.run = false;
-    MrProt prot = physics::play("kad_bel_lumo", prepare).protocol();
-    MrFlow& flow = prot.flow();
-    flow.count = 3;
-    flow.venc = {150.0, 60.0, 250.0, 0.0};
-    flow.direction = {SEQ::FLOW_DIR_SLICE, SEQ::FLOW_DIR_PHASE, SEQ::FLOW_DIR_READ, SEQ::FLOW_DIR_NONE};
-    // Four echoes of each of the four segments that a TR measures.
-    prot.tr()[0] = fourEncodingsTR_us;
-    const std::string file = ::testing::TempDir() + "kad_bel_lumo_three_encodings.json";
-    scansim::saveProtocolFile(file, prot, "kad_bel_lumo");
-
-    physics::PlayOptions options;
-    options.protocolFile = file;
-    const Playback playback = physics::play("kad_bel_lumo", options);
+    const Playback playback = flow_test::playThreeEncodings();
     ASSERT_TRUE(playback.ok()) << std::hex << playback.status();
     const std::map<long, long> encoded =
         expectEncodingsWindHalfACycle(playback, {{1, Axis::Slice}, {2, Axis::Phase}, {3, Axis::Read}});
