@@ -200,33 +200,24 @@ const MagnetLobe& MagnetAxisCheck::dominantChange(int axis, std::int64_t t1, std
     return m_lobes[best];
 }
 
-// Every test is taken at every breakpoint of the axis, without stopping at the first fault, so that the loop runs
-// straight.
-bool MagnetAxisCheck::axisWithinLimits(int axis, const GradientLimits& limits) const
-{
-    const double limit = limits.maxAmplitude * (1.0 + amplitudeTolerance);
-    const AxisSums& sumBefore = m_sumBefore[axis];
-    const AxisSums& sumAfter = m_sumAfter[axis];
-    bool ok = true;
-    for (int b = 0; b < m_breakpointCount; ++b) {
-        const std::int64_t interval = b > 0 ? m_breakpoints[b] - m_breakpoints[b - 1] : 0;
-        const double before = sumBefore[b];
-        const double after = sumAfter[b];
-        const double ramp = b > 0 ? std::fabs(before - sumAfter[b - 1]) : 0.0;
-        const bool amplitudeOk = largerMagnitude(std::fabs(before), std::fabs(after)) <= limit;
-        const bool rampOk = !(ramp * limits.minRiseTime > interval + rampTolerance_us);
-        const bool stepOk = !(std::fabs(after - before) * limits.minRiseTime > rampTolerance_us);
-        ok = ok && amplitudeOk && rampOk && stepOk;
-    }
-    return ok;
-}
-
 // An axis that no lobe reaches stays at 0 and keeps every limit.
 bool MagnetAxisCheck::withinLimits(const GradientLimits& limits) const
 {
-    for (int axis = 0; axis < magnetAxes; ++axis) {
-        if (m_axisReached[axis] && !axisWithinLimits(axis, limits))
-            return false;
+    const double limit = limits.maxAmplitude * (1.0 + amplitudeTolerance);
+    for (int b = 0; b < m_breakpointCount; ++b) {
+        const std::int64_t interval = b > 0 ? m_breakpoints[b] - m_breakpoints[b - 1] : 0;
+        for (int axis = 0; axis < magnetAxes; ++axis) {
+            if (!m_axisReached[axis])
+                continue;
+            const double before = m_sumBefore[axis][b];
+            const double after = m_sumAfter[axis][b];
+            const double ramp = b > 0 ? std::fabs(before - m_sumAfter[axis][b - 1]) : 0.0;
+            const bool amplitudeOk = largerMagnitude(std::fabs(before), std::fabs(after)) <= limit;
+            const bool rampOk = !(ramp * limits.minRiseTime > interval + rampTolerance_us);
+            const bool stepOk = !(std::fabs(after - before) * limits.minRiseTime > rampTolerance_us);
+            if (!amplitudeOk || !rampOk || !stepOk)
+                return false;
+        }
     }
     return true;
 }
@@ -301,8 +292,6 @@ bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& li
         const double magnitude = std::fabs(lobe.amplitude[axis]);
         if (magnitude == 0.0)
             continue;
-        if (lobe.event.rampUp == 0 || lobe.event.rampDown == 0)
-            return false;
         const std::int64_t flatEnd = lobe.start + lobe.event.duration;
         lobes[lobeCount++] = {lobe.start, lobe.end(), magnitude, 0.0};
         ramps[rampCount++] = {lobe.start, lobe.start + lobe.event.rampUp, magnitude / double(lobe.event.rampUp), 0.0};
@@ -322,7 +311,11 @@ bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& li
 
 bool MagnetAxisCheck::clearlyWithinLimits(const GradientLimits& limits) const
 {
-    if (m_lobeCount > mostLobesBounded)
+    const auto steps = [](const MagnetLobe& lobe) {
+        const bool reachesAnAxis = lobe.amplitude[0] != 0.0 || lobe.amplitude[1] != 0.0 || lobe.amplitude[2] != 0.0;
+        return reachesAnAxis && (lobe.event.rampUp == 0 || lobe.event.rampDown == 0);
+    };
+    if (m_lobeCount > mostLobesBounded || std::any_of(m_lobes.begin(), m_lobes.begin() + m_lobeCount, steps))
         return false;
     for (int axis = 0; axis < magnetAxes; ++axis) {
         if (m_axisReached[axis] && !axisClearlyWithinLimits(axis, limits))

@@ -116,10 +116,9 @@ private:
     Status checkAtBreakpoints(std::int64_t blockStart, std::int64_t blockEnd, const GradientLimits& limits,
                               RefusalText& text);
     void findBreakpoints(std::int64_t blockStart, std::int64_t blockEnd);
-    // One pass over the sums with the tests of the two checks below, an axis at a time; only a block that fails one of
-    // them is walked again, by the check that names the first fault.
+    // One pass over the sums with the tests of the two checks below; only a block that fails one of them is walked
+    // again, by the check that names the first fault.
     bool withinLimits(const GradientLimits& limits) const;
-    bool axisWithinLimits(int axis, const GradientLimits& limits) const;
     Status checkAmplitudes(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
     Status checkSlewRates(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const;
     // The sums on each axis just before and just after every breakpoint.
