@@ -425,11 +425,11 @@ long SeqLoop::getlDummySliceCounter() const
     return m_pSteadyStateTrigger->getlSliceLoopCounter();
 }
 
-long SeqLoop::getlSteadyStateDelayRounds() const
+long SeqLoop::getlSteadyStateRoundsPerTrigger() const
 {
-    return m_lTriggerKind == seqloop::triggerSteadyState && m_pSteadyStateTrigger->isPrepared()
-               ? m_pSteadyStateTrigger->getlTriggerDelayRounds()
-               : 0;
+    if (m_lTriggerKind != seqloop::triggerSteadyState || !m_pSteadyStateTrigger->isPrepared())
+        return 0;
+    return m_pSteadyStateTrigger->getlNoOfKernelsPerTriggerCheck() + m_pSteadyStateTrigger->getlTriggerDelayRounds();
 }
 
 long SeqLoop::getlSlicesInConcat() const

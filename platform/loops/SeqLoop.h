@@ -206,8 +206,9 @@ public:
     long getlKernelCallsInConcat() const { return m_lKernelCallsInConcat; } // dummies excepted
     long getlSliceInConcat() const { return m_lSliceInConcat; }             // position of the slice in its TR
     long getlDummySliceCounter() const;                                     // the same for the dummy kernels
-    // Rounds of dummy kernels that a steady-state trigger plays after the trigger to cover its delay (0 without one).
-    long getlSteadyStateDelayRounds() const;
+    // Rounds of dummy kernels that each trigger plays besides its wait: those before the first look for the trigger
+    // and those that cover the trigger delay. 0 for a loop that waits with halts, which play no kernel.
+    long getlSteadyStateRoundsPerTrigger() const;
     long getlSlicesInConcat() const;
     long getlCurrentConcat() const { return m_lConcatCounter; }
     long getlPhaseCounter() const { return m_lPhaseCounter; }

@@ -33,6 +33,7 @@ public:
     void setbPerformTRFill(bool b) { m_bPerformTRFill = b; }
     bool getbPerformTRFill() const { return m_bPerformTRFill; }
     void setlNoOfKernelsPerTriggerCheck(long l) { m_lKernelsPerTriggerCheck = l > 0 ? l : 1; }
+    long getlNoOfKernelsPerTriggerCheck() const { return m_lKernelsPerTriggerCheck; }
     void setbDebugModeActive(bool b) { m_bDebugModeActive = b; }
     // After this long without a trigger one is assumed; by default 2 s for the heart and 10 s for the breath.
     void setdMaxDurationWithoutNewTriggerIn_ms(double d);

@@ -23,11 +23,11 @@ namespace gradient_echo {
 
 namespace {
 
-// Rounds of dummy kernels that every respiratory trigger plays besides the wait for the breath: the one before the
-// first look for the trigger and those that cover the trigger delay.
+// Rounds of dummy kernels that every respiratory trigger plays besides the wait for the breath; none where the loop
+// waits with halts.
 double roundsPerTrigger(const PreparationObjects& o)
 {
-    return 1.0 + static_cast<double>(o.loop.getlSteadyStateDelayRounds());
+    return static_cast<double>(o.loop.getlSteadyStateRoundsPerTrigger());
 }
 
 // The energy of the dummy rounds that respiratory triggering adds.

@@ -153,9 +153,9 @@ TEST(ForcedRespiration, RulesRefuseWhatTriggeringCannotTake)
     }
 }
 
-// Each line waits for a breath (one slice: a trigger per line); the exports budget one round of dummy kernels per
-// trigger on top of what is played.
-TEST(ForcedRespiration, EveryLineWaitsForABreathAndTheExportsBudgetTheDummyRounds)
+// Each line waits for a breath (one slice: a trigger per line) with a halt, which plays no kernel: the exports are
+// what plays besides the waits.
+TEST(ForcedRespiration, EveryLineWaitsForABreathAndTheExportsAreWhatPlays)
 {
     const Playback p = play(respiratory({force("msm", "interleaved")}), physics::Build::Controller);
     if (!physics::preparedAndRun(p, "respiration"))
@@ -169,12 +169,9 @@ TEST(ForcedRespiration, EveryLineWaitsForABreathAndTheExportsBudgetTheDummyRound
         lines.insert(r.header().line);
     EXPECT_EQ(waits, static_cast<long>(lines.size()));
     EXPECT_GT(p.playedWithWaits(), p.playedDuration());
-    const MrProt& prot = p.protocol();
-    const double budget = static_cast<double>(lines.size()) * static_cast<double>(prot.concatenations()) *
-                          static_cast<double>(prot.averages) * static_cast<double>(prot.tr()[0]);
-    EXPECT_NEAR(p.exports().totalTime - budget, p.playedDuration(), timeTolerance * p.playedDuration());
-    // The dummy rounds play every kernel of a trigger's lines once more.
-    EXPECT_NEAR(p.exports().rfEnergy, 2.0 * p.playedEnergy(), energyTolerance * p.playedEnergy());
+    EXPECT_DOUBLE_EQ(p.playedEnergyWithWaits(), p.playedEnergy()) << "a dummy kernel played during a wait";
+    physics::expectExportedTimeIsPlayed(p, timeTolerance);
+    physics::expectExportedEnergyIsPlayed(p, energyTolerance);
 }
 
 } // namespace
