@@ -49,9 +49,11 @@ events::LogicalAxis axisOfSlot(int slot)
     return static_cast<events::LogicalAxis>(slot);
 }
 
+// Only times and lengths already known not to be negative are asked, so the remainder is taken unsigned, which costs
+// less: every gradient of every block is asked four times.
 bool onGradientRaster(long t)
 {
-    return t % gradientRaster_us == 0;
+    return static_cast<unsigned long>(t) % static_cast<unsigned long>(gradientRaster_us) == 0;
 }
 
 Status insertGradient(OpenBlock& block, long start, const sGRAD_PULSE_BASE& gradient, events::LogicalAxis axis)
