@@ -5,6 +5,7 @@
 #include "platform/events/EventBlock.h"
 #include "platform/events/EventStatus.h"
 #include "platform/events/LobeShape.h"
+#include "platform/events/RecentResults.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SlicePos.h"
 #include "platform/system/MeasNucleus.h"
@@ -140,6 +141,56 @@ bool prepareSymmetric(sGRAD_PULSE_TRAP& lobe, double area, long totalTime, long 
 // The longest total time of the flow-compensation pair the search tries.
 constexpr long maxFlowCompTime_us = 20000;
 
+// The two lobes of total times t1 and t2 that carry zeroth moments a1 and a2 with the shortest ramps.
+struct FlowCompPair
+{
+    bool exists = false;
+    long t1 = 0;
+    long t2 = 0;
+    double a1 = 0.0;
+    double a2 = 0.0;
+    long ramp1 = 0;
+    long ramp2 = 0;
+};
+
+// Of the shortest sum that fits, the shortest first lobe: the pair that carries the refocusing moment r and the
+// first moment n about the RF centre, the first lobe starting t0 after it.
+FlowCompPair searchFlowCompPair(double r, double n, double t0, const LobeLimits& limitsFirst,
+                                const LobeLimits& limitsSecond)
+{
+    for (long sum = 4 * gradientRaster_us; sum <= maxFlowCompTime_us; sum += gradientRaster_us) {
+        for (long t1 = 2 * gradientRaster_us; t1 <= sum - 2 * gradientRaster_us; t1 += gradientRaster_us) {
+            const long t2 = sum - t1;
+            const double a2 = (n - r * (t0 + 0.5 * static_cast<double>(t1))) / (0.5 * static_cast<double>(sum));
+            const double a1 = r - a2;
+            if (!mayCarry(a1, t1, limitsFirst) || !mayCarry(a2, t2, limitsSecond))
+                continue;
+            const long ramp1 = shortestRamp(a1, t1, limitsFirst);
+            const long ramp2 = shortestRamp(a2, t2, limitsSecond);
+            if (ramp1 >= 0 && ramp2 >= 0)
+                return {true, t1, t2, a1, a2, ramp1, ramp2};
+        }
+    }
+    return {};
+}
+
+// The search for the inputs it was last asked, remembered.
+constexpr std::size_t pairsRemembered = 32;
+FlowCompPair shortestFlowCompPair(double r, double n, double t0, const LobeLimits& limitsFirst,
+                                  const LobeLimits& limitsSecond)
+{
+    using Memo = RecentResults<7, FlowCompPair, pairsRemembered>;
+    thread_local Memo memo;
+    const Memo::Key key = {r,
+                           n,
+                           t0,
+                           limitsFirst.maxAmplitude,
+                           limitsFirst.minRiseTime,
+                           limitsSecond.maxAmplitude,
+                           limitsSecond.minRiseTime};
+    return memo.answer(key, [&] { return searchFlowCompPair(r, n, t0, limitsFirst, limitsSecond); });
+}
+
 } // namespace
 
 bool SeqBuildBlockExcitation::calculateShortestFlowCompGradients(MrProt*, SeqLim*, sGRAD_PULSE_TRAP* first,
@@ -169,28 +220,18 @@ bool SeqBuildBlockExcitation::calculateShortestFlowCompGradients(MrProt*, SeqLim
     const LobeLimits limitsFirst{first->getMaxMagnitude() * scale, first->getMinRiseTime() / scale};
     const LobeLimits limitsSecond{second->getMaxMagnitude() * scale, second->getMinRiseTime() / scale};
     const double t0 = static_cast<double>(busy - m_lRFCenterTime);
-    for (long sum = 4 * gradientRaster_us; sum <= maxFlowCompTime_us; sum += gradientRaster_us) {
-        for (long t1 = 2 * gradientRaster_us; t1 <= sum - 2 * gradientRaster_us; t1 += gradientRaster_us) {
-            const long t2 = sum - t1;
-            const double a2 = (n - r * (t0 + 0.5 * static_cast<double>(t1))) / (0.5 * static_cast<double>(sum));
-            const double a1 = r - a2;
-            if (!mayCarry(a1, t1, limitsFirst) || !mayCarry(a2, t2, limitsSecond))
-                continue;
-            const long ramp1 = shortestRamp(a1, t1, limitsFirst);
-            const long ramp2 = shortestRamp(a2, t2, limitsSecond);
-            if (ramp1 < 0 || ramp2 < 0)
-                continue;
-            if (!prepareSymmetric(*first, a1, t1, ramp1) || !prepareSymmetric(*second, a2, t2, ramp2)) {
-                setNLSStatus(first->isPrepared() ? second->getNLSStatus() : first->getNLSStatus(), operation,
-                             "prepAmplitude");
-                return false;
-            }
-            second->setStartTime(busy + t1);
-            return true;
-        }
+    const FlowCompPair pair = shortestFlowCompPair(r, n, t0, limitsFirst, limitsSecond);
+    if (!pair.exists) {
+        setNLSStatus(status::flowCompLobe, operation, "no flow-compensation pair fits");
+        return false;
     }
-    setNLSStatus(status::flowCompLobe, operation, "no flow-compensation pair fits");
-    return false;
+    if (!prepareSymmetric(*first, pair.a1, pair.t1, pair.ramp1) ||
+        !prepareSymmetric(*second, pair.a2, pair.t2, pair.ramp2)) {
+        setNLSStatus(first->isPrepared() ? second->getNLSStatus() : first->getNLSStatus(), operation, "prepAmplitude");
+        return false;
+    }
+    second->setStartTime(busy + pair.t1);
+    return true;
 }
 
 bool SeqBuildBlockExcitation::checkGradients(MrProt*, SeqLim*)

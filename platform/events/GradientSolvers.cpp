@@ -4,6 +4,7 @@
 #include "platform/events/Gamma.h"
 #include "platform/events/GradientPulse.h"
 #include "platform/events/LobeShape.h"
+#include "platform/events/RecentResults.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/system/MeasNucleus.h"
 
@@ -162,6 +163,45 @@ bool bestSplit(long total, const ReadoutMoments& ro, double m1, double factor, c
     return found;
 }
 
+// The shortest pair, if any, that carries the moments: of the shortest total that fits, the split that loads least.
+struct FoundPair
+{
+    bool exists = false;
+    LobePair pair{};
+};
+
+FoundPair searchShortestPair(const ReadoutMoments& ro, double m1, double factor, const LobeLimits& firstLimits,
+                             const LobeLimits& secondLimits)
+{
+    FoundPair found;
+    LobeBudget firstBudget(firstLimits);
+    LobeBudget secondBudget(secondLimits);
+    for (long total = 4 * gradientRaster_us; total <= maxFlowCompTime_us && !found.exists; total += gradientRaster_us) {
+        firstBudget.extendTo(total);
+        secondBudget.extendTo(total);
+        found.exists = bestSplit(total, ro, m1, factor, firstBudget, secondBudget, found.pair);
+    }
+    return found;
+}
+
+// The search for the inputs it was last asked, remembered.
+constexpr std::size_t pairsRemembered = 32;
+FoundPair shortestPair(const ReadoutMoments& ro, double m1, double factor, const LobeLimits& firstLimits,
+                       const LobeLimits& secondLimits)
+{
+    using Memo = RecentResults<8, FoundPair, pairsRemembered>;
+    thread_local Memo memo;
+    const Memo::Key key = {ro.m0,
+                           ro.m1,
+                           m1,
+                           factor,
+                           firstLimits.maxAmplitude,
+                           firstLimits.minRiseTime,
+                           secondLimits.maxAmplitude,
+                           secondLimits.minRiseTime};
+    return memo.answer(key, [&] { return searchShortestPair(ro, m1, factor, firstLimits, secondLimits); });
+}
+
 bool playLobe(sGRAD_PULSE_TRAP& lobe, const LobeShape& shape, double moment)
 {
     const double amplitude = moment == 0.0 ? 0.0 : moment / shape.area();
@@ -251,20 +291,13 @@ Status fSUCalcShortestFlowComp(const MeasNucleus& nucleus, double venc_mm_s, con
     const double ramp = ro->getRampUpTime();
     const double echo = ramp + r * ro->getFlatTopTime();
     const ReadoutMoments moments = readoutUpToEcho(ro->getAmplitude(), ramp, echo);
-    const double m1 = fSUVencToM1(nucleus, venc_mm_s);
-    LobePair pair{};
-    LobeBudget firstBudget(firstLimits);
-    LobeBudget secondBudget(secondLimits);
-    for (long total = 4 * gradientRaster_us; total <= maxFlowCompTime_us; total += gradientRaster_us) {
-        firstBudget.extendTo(total);
-        secondBudget.extendTo(total);
-        if (!bestSplit(total, moments, m1, factor, firstBudget, secondBudget, pair))
-            continue;
-        const bool played =
-            playLobe(*first, pair.first, pair.moments.first) && playLobe(*second, pair.second, pair.moments.second);
-        return played ? status::ok : status::flowCompLobe;
-    }
-    return status::flowCompLobe;
+    const FoundPair found = shortestPair(moments, fSUVencToM1(nucleus, venc_mm_s), factor, firstLimits, secondLimits);
+    if (!found.exists)
+        return status::flowCompLobe;
+    const LobePair& pair = found.pair;
+    const bool played =
+        playLobe(*first, pair.first, pair.moments.first) && playLobe(*second, pair.second, pair.moments.second);
+    return played ? status::ok : status::flowCompLobe;
 }
 
 long fSUCalcShortestFlowComp(const MeasNucleus& nucleus, long roRampTime, long flatToEcho, double roAmplitude,

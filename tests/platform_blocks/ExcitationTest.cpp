@@ -121,11 +121,13 @@ TEST_F(BlockTest, AnExcitationWithoutPulseIsRefused)
 // The pair that follows the excitation nulls the slice moment and sets the first moment about the RF centre.
 class FlowCompensation : public BlockTest, public ::testing::WithParamInterface<double>
 {
+protected:
+    void expectCompensated(double wanted);
 };
 
-TEST_P(FlowCompensation, NullsTheMomentAndGivesTheFirstMomentAboutTheRFCentre)
+void FlowCompensation::expectCompensated(double wanted)
 {
-    const double wanted = GetParam();
+    recorder.restart(sRT.getTime_us());
     sRF_PULSE_SINC pulse;
     pulse.setDuration(2000);
     pulse.setSamples(400);
@@ -156,6 +158,21 @@ TEST_P(FlowCompensation, NullsTheMomentAndGivesTheFirstMomentAboutTheRFCentre)
     const double end = static_cast<double>(lead + second.getStartTime() + second.getTotalTime());
     EXPECT_NEAR(recorder.moment(LogicalAxis::Slice, centre, end), 0.0, 1e-6);
     EXPECT_NEAR(recorder.moment(LogicalAxis::Slice, centre, end, 1, centre), wanted, 1e-3);
+}
+
+TEST_P(FlowCompensation, NullsTheMomentAndGivesTheFirstMomentAboutTheRFCentre)
+{
+    expectCompensated(GetParam());
+}
+
+// The solver remembers its recent answers: a first moment asked again, after others, still gets its own pair.
+TEST_F(FlowCompensation, EachFirstMomentAskedInTurnGetsItsOwnPair)
+{
+    for (int round = 0; round < 2; ++round)
+        for (double wanted : {0.0, 2e5, -2e5}) {
+            SCOPED_TRACE(wanted);
+            expectCompensated(wanted);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstMoments, FlowCompensation, ::testing::Values(0.0, 2e5, -2e5));

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -40,25 +41,25 @@ struct FlowCase
     double venc; // mm/s
     double r;
     double factor;
+    double roAmplitude = 7.8;      // mT/m
+    double riseTime = minRiseTime; // of the lobes, us per mT/m
 };
 
 // Names the case in test listings and failure messages.
 void PrintTo(const FlowCase& c, std::ostream* os)
 {
-    *os << "venc " << c.venc << ", r " << c.r << ", factor " << c.factor;
+    *os << "venc " << c.venc << ", r " << c.r << ", factor " << c.factor << ", readout " << c.roAmplitude
+        << " mT/m, rise time " << c.riseTime;
 }
 
-class ShortestFlowComp : public ::testing::TestWithParam<FlowCase>
+void expectCompensated(const FlowCase& c)
 {
-};
-
-TEST_P(ShortestFlowComp, NullsTheZerothMomentAndGivesTheVencsFirstMomentAtTheEcho)
-{
-    const FlowCase c = GetParam();
     sGRAD_PULSE_RO ro("sGR_RO");
-    ASSERT_TRUE(ro.prepAmplitude(200, 200 + 2560, 200, 7.8));
+    ASSERT_TRUE(ro.prepAmplitude(200, 200 + 2560, 200, c.roAmplitude));
     sGRAD_PULSE_TRAP first = lobe();
     sGRAD_PULSE_TRAP second = lobe();
+    first.setMinRiseTime(c.riseTime);
+    second.setMinRiseTime(c.riseTime);
     ASSERT_EQ(fSUCalcShortestFlowComp(MeasNucleus("1H"), c.venc, &ro, c.r, c.factor, &first, &second), status::ok);
 
     // The lobes abut and end where the readout's ramp begins (time 0).
@@ -73,13 +74,38 @@ TEST_P(ShortestFlowComp, NullsTheZerothMomentAndGivesTheVencsFirstMomentAtTheEch
     for (const sGRAD_PULSE_TRAP* g : {&first, &second}) {
         EXPECT_TRUE(waveform::timingOnRaster(*g));
         EXPECT_LE(std::fabs(g->getAmplitude()) * c.factor, maxAmplitude * 1.000001);
-        EXPECT_LE(std::fabs(g->getAmplitude()) * c.factor * minRiseTime, static_cast<double>(g->getRampUpTime()));
+        EXPECT_LE(std::fabs(g->getAmplitude()) * c.factor * c.riseTime, static_cast<double>(g->getRampUpTime()));
     }
+}
+
+class ShortestFlowComp : public ::testing::TestWithParam<FlowCase>
+{
+};
+
+TEST_P(ShortestFlowComp, NullsTheZerothMomentAndGivesTheVencsFirstMomentAtTheEcho)
+{
+    expectCompensated(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortestFlowComp,
                          ::testing::Values(FlowCase{0.0, 1.0, 1.0}, FlowCase{0.0, 0.5, 1.0}, FlowCase{500.0, 0.5, 1.0},
                                            FlowCase{-300.0, 1.0, 1.3}, FlowCase{0.0, 1.0, 1.6}));
+
+// The solver remembers its recent answers. Questions that differ in one input each, asked in turn and more of them
+// than it remembers, must each get the pair of their own moments and limits, never a neighbour's.
+TEST(ShortestFlowComp, EachQuestionAskedInTurnGetsItsOwnPair)
+{
+    constexpr int readoutsBeyondMemory = 40;
+    std::vector<FlowCase> cases = {{500.0, 0.5, 1.0}, {-500.0, 0.5, 1.0},     {500.0, 1.0, 1.0},
+                                   {500.0, 0.5, 1.3}, {500.0, 0.5, 1.0, 9.0}, {500.0, 0.5, 1.0, 7.8, 20.0}};
+    for (int i = 0; i < readoutsBeyondMemory; ++i)
+        cases.push_back({0.0, 1.0, 1.0, 5.0 + 0.1 * i});
+    for (int round = 0; round < 2; ++round)
+        for (const FlowCase& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c));
+            expectCompensated(c);
+        }
+}
 
 TEST(ShortestFlowComp, FixedRampFormPlacesFlatsOnTheRaster)
 {
