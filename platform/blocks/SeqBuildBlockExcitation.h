@@ -162,6 +162,7 @@ protected:
 
     // The role of the excitation's slice gradient in the gradient-performance table.
     static constexpr long sliceSelectionRole = 1;
+    const sGRAD_PULSE_TRAP& sliceGradient() const { return m_GS; }
 
 private:
     bool prepareSliceGradient();

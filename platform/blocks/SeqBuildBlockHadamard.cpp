@@ -1,6 +1,8 @@
 #include "platform/blocks/SeqBuildBlockHadamard.h"
 
+#include "platform/events/FrequencyPhase.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/protocol/SlicePos.h"
 
 SeqBuildBlockHadamard::SeqBuildBlockHadamard(SBBList* list) : SeqBuildBlockExcitationRFPulse(list)
 {
@@ -34,4 +36,17 @@ bool SeqBuildBlockHadamard::prep_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo
     m_pRF->setAdditionalBandEnergy(m_pSecondPulse->getEnergy());
     m_dEnergyPerRequest_Ws += m_pSecondPulse->getEnergy();
     return true;
+}
+
+bool SeqBuildBlockHadamard::run_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice)
+{
+    m_pRF->clearSecondBand();
+    if (m_bSimultaneous && m_pPartnerSlice) {
+        sFREQ_PHASE own;
+        sFREQ_PHASE partner;
+        own.prepSet(*slice, *m_pRF, sliceGradient());
+        partner.prepSet(*m_pPartnerSlice, *m_pRF, sliceGradient());
+        m_pRF->setSecondBand(partner.getFrequency() - own.getFrequency(), getPartnerPhase());
+    }
+    return SeqBuildBlockExcitationRFPulse::run_insertEvents(prot, lim, expo, slice);
 }

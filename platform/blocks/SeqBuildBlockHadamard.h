@@ -28,6 +28,8 @@ public:
 
 protected:
     bool prep_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo* expo) override;
+    // Tunes the partner band to the partner slice under the common slice lobe before the events are played.
+    bool run_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice) override;
 
 private:
     sRF_PULSE* m_pSecondPulse = nullptr;

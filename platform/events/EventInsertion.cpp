@@ -113,6 +113,9 @@ Status insertRF(OpenBlock& block, long start, const sRF_PULSE& rf)
     event.energy = rf.getEnergy() + rf.getAdditionalBandEnergy();
     event.frequency = 0.0;
     event.phase = 0.0;
+    event.secondBand = rf.hasSecondBand();
+    event.secondBandOffset = rf.getSecondBandOffset();
+    event.secondBandPhase = rf.getSecondBandPhase();
     return status::ok;
 }
 

@@ -51,6 +51,10 @@ struct RFEvent
     double energy;    // Ws
     double frequency; // Hz
     double phase;     // degrees, [0, 360)
+    // A dual-band pulse plays a second band, offset in frequency (Hz) and phase (degrees) from the first.
+    bool secondBand;
+    double secondBandOffset;
+    double secondBandPhase;
 };
 
 struct ReadoutEvent

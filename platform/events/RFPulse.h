@@ -95,6 +95,17 @@ public:
     // plays both bands as one event, which then carries the energy of both.
     void setAdditionalBandEnergy(double energy) { m_dAdditionalBandEnergy = energy; }
     double getAdditionalBandEnergy() const { return m_dAdditionalBandEnergy; }
+    // The second band of a dual-band event: its frequency (Hz) and phase (degrees) relative to this pulse's own.
+    void setSecondBand(double frequencyOffset, double phase)
+    {
+        m_bSecondBand = true;
+        m_dSecondBandOffset = frequencyOffset;
+        m_dSecondBandPhase = phase;
+    }
+    void clearSecondBand() { m_bSecondBand = false; }
+    bool hasSecondBand() const { return m_bSecondBand; }
+    double getSecondBandOffset() const { return m_dSecondBandOffset; }
+    double getSecondBandPhase() const { return m_dSecondBandPhase; }
     // The pulse's B1 amplitude integral relative to a rectangular pulse of the same duration (1 for rectangular).
     double getAmplitudeIntegral() const { return m_dAmplitudeIntegral; }
 
@@ -136,6 +147,9 @@ private:
     double m_dEnergyPerSquareDegree = 0.0;
     double m_dAmplitudeIntegral = 0.0;
     double m_dAdditionalBandEnergy = 0.0;
+    bool m_bSecondBand = false;
+    double m_dSecondBandOffset = 0.0;
+    double m_dSecondBandPhase = 0.0;
     bool m_bPrepared = false;
     bool m_bPrepareHardware = true;
     bool m_bHardwarePrepared = false; // the last successful preparation readied the transmitter

@@ -32,7 +32,6 @@ constexpr double usPerSecond = 1.0e6;
 constexpr long introKnocks = 3;
 constexpr long introKnockPeriod_us = 300000;
 constexpr long msToUs = 1000;
-constexpr long simultaneousHadamardSteps = 2;
 
 long ceilDiv(long a, long b)
 {
@@ -125,11 +124,14 @@ bool SeqLoop::copyProtocol(const MrProt& prot, const SeqLim& /*lim*/)
     m_bDarkBlood = prot.preparations().darkBlood;
     m_b3D = prot.is3D();
     m_bSimultaneousExcitation = prot.simultaneousExcitation == SEQ::SIMULTANEOUS_EXCITATION_HADAMARD;
+    m_lSlicePositions = prot.slices();
+    if (!checkSimultaneousPairs())
+        return false;
     // Simultaneous excitation plays the slices in pairs, each pair twice with the two Hadamard phases: half the slices
     // per Hadamard step, two steps.
-    m_lHadamardLength = m_bSimultaneousExcitation ? simultaneousHadamardSteps : m_lHadamardLengthSetting;
+    m_lHadamardLength = m_bSimultaneousExcitation ? seqloop::hadamardSteps : m_lHadamardLengthSetting;
     if (m_bSimultaneousExcitation)
-        m_SlicesToMeasure = std::max(1L, prot.slices() / simultaneousHadamardSteps);
+        m_SlicesToMeasure = prot.slices() / seqloop::hadamardSteps;
     m_lSegments = std::max(1L, prot.segments());
     m_lContrasts = std::max(1L, prot.contrasts);
     m_lTR = prot.tr()[0];
@@ -170,6 +172,19 @@ bool SeqLoop::checkTriggerDelay()
     if (looptrace::isOpen(m_pLim, looptrace::errors))
         looptrace::write(traceError, "%s: No negative trigger delay (%ld us).", "SeqLoop::prep", m_lTriggerDelay);
     m_NLSStatus = status::loopNegativeTriggerDelay;
+    return false;
+}
+
+// Simultaneous excitation pairs each slice with the one two places further, in whole groups of four places; any other
+// count leaves slices without a partner, and is refused rather than played with partners outside the slice group.
+bool SeqLoop::checkSimultaneousPairs()
+{
+    if (!m_bSimultaneousExcitation || m_lSlicePositions % seqloop::hadamardSliceGroup == 0)
+        return true;
+    if (m_pLim == nullptr || !m_pLim->isContextPrepForBinarySearch())
+        blockTrace(traceError, "%s: Simultaneous excitation pairs the slices in groups of %ld, not %ld slices.",
+                   "SeqLoop::prep", seqloop::hadamardSliceGroup, m_lSlicePositions);
+    m_NLSStatus = status::loopFailed;
     return false;
 }
 

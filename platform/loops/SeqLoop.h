@@ -50,6 +50,11 @@ constexpr long sliceLoopFromProtocol = 0;
 // Lines that check() can be told by index (the partitions alike).
 constexpr int maxCheckLines = 768;
 constexpr int maxCheckPairs = 768;
+// Simultaneous excitation pairs each slice with the one two places further along the normal, in groups of four
+// places, (4g, 4g + 2) and (4g + 1, 4g + 3); each pair is played in two Hadamard steps.
+constexpr long hadamardSteps = 2;
+constexpr long hadamardPartnerDistance = 2;
+constexpr long hadamardSliceGroup = 4;
 } // namespace seqloop
 
 // Loop structure of one concatenation. Outer loops 0 .. m_LoopOuterSwitch - 1 hold m_alLoopsInner[0] slices, the rest
@@ -310,6 +315,7 @@ protected:
     bool m_bDarkBlood = false;
     bool m_b3D = false;
     bool m_bSimultaneousExcitation = false;
+    long m_lSlicePositions = 1; // the protocol's slices, the filled part of the slice array
     long m_lSegments = 1;
     long m_lContrasts = 1;
     long m_lAverages = 1;
@@ -490,7 +496,8 @@ private:
     // The block of the protocol's inversion or saturation-recovery pulse, null for none. A slice-selective mode takes
     // the selective block even when the other mode asks for the non-selective one: one pulse per slice.
     SeqBuildBlock* preparationPulseBlock() const;
-    bool sliceIndex(long& lSlice) const;
+    bool sliceIndex(const sSLICE_POS* pSlcPos, long& lSlice) const;
+    bool checkSimultaneousPairs();
     void writeHeader(sREADOUT* pADC, long lSlice) const;
     bool failWith(Status s, const char* pszStep);
     bool hasLoopStructure() const;

@@ -564,7 +564,7 @@ bool SeqLoop::interleavedPreparation(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo
 {
     for (m_lInnerSliceCounter = 0; m_lInnerSliceCounter < m_lInnerSliceNumber; ++m_lInnerSliceCounter) {
         long lSlice = 0;
-        if (!sliceIndex(lSlice))
+        if (!sliceIndex(pSlcPos, lSlice))
             return false;
         if (m_lInnerSliceCounter == 0 && m_lOuterSliceCounter == 0 && !playOscBit())
             return false;
@@ -594,8 +594,10 @@ bool SeqLoop::innerSlices(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_PO
 }
 
 // The slice of the current inner slice: with an interleaved series over several loops the slices alternate between
-// the lower and the upper half; with simultaneous excitation each pair is excited together.
-bool SeqLoop::sliceIndex(long& lSlice) const
+// the lower and the upper half. With simultaneous excitation the counter runs over the pairs: the first Hadamard step
+// addresses the lower slice of each pair, the second its partner two places further. Pairs are made by place along
+// the normal, and the slice array is in acquisition order, so the place is looked up there.
+bool SeqLoop::sliceIndex(const sSLICE_POS* pSlcPos, long& lSlice) const
 {
     const long N = m_SlicesToMeasure;
     const bool bAlternate =
@@ -613,19 +615,20 @@ bool SeqLoop::sliceIndex(long& lSlice) const
         lSlice = m_lRunningSliceOffset + m_lInnerSliceCounter;
     }
     if (m_bSimultaneousExcitation) {
-        const long lGroup = (2 * N) / 4;
-        if (lGroup == 0)
+        const long lGroups = m_lSlicePositions / seqloop::hadamardSliceGroup;
+        if (lGroups == 0)
             return false;
-        lSlice = (4 * lSlice) % (2 * N) + lSlice / lGroup + 2 * m_lHadamardCounter;
+        const long lPlace = seqloop::hadamardSliceGroup * (lSlice % lGroups) + lSlice / lGroups +
+                            seqloop::hadamardPartnerDistance * m_lHadamardCounter;
+        lSlice = slicePositionAt(pSlcPos, m_lSlicePositions, lPlace);
     }
-    // Simultaneous excitation addresses partner slices beyond the measured count; the slice array bounds both.
     return lSlice >= 0 && lSlice < maxSlicePositions;
 }
 
 bool SeqLoop::innerSlice(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos, sREADOUT* pADC)
 {
     long lSlice = 0;
-    if (!sliceIndex(lSlice))
+    if (!sliceIndex(pSlcPos, lSlice))
         return failWith(status::loopFailed, innerLoopsName());
     sSLICE_POS* pSlice = &pSlcPos[lSlice];
     if (m_lClockInitCounter < m_lInnerSliceNumber) {

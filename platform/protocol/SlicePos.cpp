@@ -134,6 +134,16 @@ void sliceAcquisitionOrder(long count, long seriesMode, long* order)
     }
 }
 
+long slicePositionAt(const sSLICE_POS* slices, long count, long place)
+{
+    for (long k = 0; k < count; ++k) {
+        if (slices[k].getSliceIndex() == place) {
+            return k;
+        }
+    }
+    return -1;
+}
+
 Status fSUPrepSlicePosArray(MrProt* prot, SeqLim* lim, sSLICE_POS* slices)
 {
     const long count = prot->slices();

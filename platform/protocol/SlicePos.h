@@ -96,3 +96,6 @@ Status fSUPrepSlicePosArray(MrProt* prot, SeqLim* lim, sSLICE_POS* slices);
 
 // The acquisition order of `count` slices for a series mode: order[k] = place along the normal of the k-th measured.
 void sliceAcquisitionOrder(long count, long seriesMode, long* order);
+
+// The element of the first `count` slice positions that lies at `place` along the normal; -1 when none does.
+long slicePositionAt(const sSLICE_POS* slices, long count, long place);

@@ -111,7 +111,12 @@ void writeRF(LineWriter& out, bool& first, const events::RFEvent& rf)
     eventStart(out, first, "rf", rf.start, rf.id);
     out.key("role").text(rfRoleName(rf.role)).key("duration").integer(rf.duration).key("centre").integer(rf.centre);
     out.key("flip").number(rf.flip).key("energy").number(rf.energy);
-    out.key("frequency").number(rf.frequency).key("phase").number(rf.phase).raw("}");
+    out.key("frequency").number(rf.frequency).key("phase").number(rf.phase);
+    if (rf.secondBand) {
+        out.key("second_band").raw("{").firstKey("frequency").number(rf.frequency + rf.secondBandOffset);
+        out.key("relative_phase").number(rf.secondBandPhase).raw("}");
+    }
+    out.raw("}");
 }
 
 void writeFlags(LineWriter& out, const MdhProxy& header)

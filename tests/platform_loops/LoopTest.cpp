@@ -639,37 +639,46 @@ TEST_F(Loop, RunNewPlaysTheSameThroughTheLevels)
 
 namespace {
 
-// Simultaneous excitation pairs the slices in groups of 2N/4; one slice forms no group and is refused, not divided by.
-TEST_F(Loop, SimultaneousExcitationOfASingleSliceIsRefused)
+// Simultaneous excitation pairs each slice with the one two places further, in groups of four places: slice counts
+// that leave a slice without such a partner are refused by the preparation, not played with partners outside the
+// slice group.
+TEST_F(Loop, SimultaneousExcitationOutsideWholeGroupsOfFourIsRefused)
 {
     prot.simultaneousExcitation = SEQ::SIMULTANEOUS_EXCITATION_HADAMARD;
-    ASSERT_TRUE(prepare(2));
-    EXPECT_FALSE(run());
-    EXPECT_EQ(loop.getNLSStatus(), status::loopFailed);
-    EXPECT_TRUE(Kernel::calls.empty());
+    for (const long count : {1L, 2L, 6L, 10L}) {
+        prot.sliceSeries().slices = count;
+        EXPECT_FALSE(prepare(2)) << count << " slices";
+        EXPECT_EQ(loop.getNLSStatus(), status::loopFailed) << count << " slices";
+    }
 }
 
 } // namespace
 
 namespace {
 
-// Simultaneous excitation plays half the slices per Hadamard step, each with its partner two slices on, and the second
-// step the partners themselves; the line still lasts its TR per step.
+// Simultaneous excitation plays half the slices per Hadamard step: the first the lower slice of each pair, the second
+// its partner two places further, by place along the normal whatever the series; the line still lasts its TR per
+// step.
 TEST_F(Loop, SimultaneousExcitationPlaysTwoHadamardStepsOfHalfTheSlices)
 {
     prot.simultaneousExcitation = SEQ::SIMULTANEOUS_EXCITATION_HADAMARD;
     prot.sliceSeries().slices = 8;
     prot.tr()[0] = 40000;
-    ASSERT_TRUE(prepare(2)) << std::hex << loop.getNLSStatus();
-    ASSERT_TRUE(run()) << std::hex << loop.getNLSStatus();
-    const std::vector<Call> calls = imagingCalls();
-    ASSERT_EQ(calls.size(), 16u);
-    const long expected[] = {0, 4, 1, 5, 2, 6, 3, 7};
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        EXPECT_EQ(calls[i].slice, expected[i % 8]) << i;
-    EXPECT_EQ(calls[8].time - calls[0].time, 2 * 40000);
-    EXPECT_DOUBLE_EQ(static_cast<double>(played.total), loop.getTotalMeasTimeUsec(&prot, &lim));
-    EXPECT_EQ(static_cast<long>(Kernel::calls.size()), loop.getKernelRequestsPerMeasurement(&lim, 1));
+    for (const long series : {SEQ::ASCENDING, SEQ::DESCENDING, SEQ::INTERLEAVED}) {
+        prot.sliceSeries().seriesMode = series;
+        Kernel::calls.clear();
+        ASSERT_TRUE(prepare(2)) << std::hex << loop.getNLSStatus();
+        ASSERT_TRUE(run()) << std::hex << loop.getNLSStatus();
+        const std::vector<Call> calls = imagingCalls();
+        ASSERT_EQ(calls.size(), 16u);
+        const long expectedPlaces[] = {0, 4, 1, 5, 2, 6, 3, 7};
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            EXPECT_EQ(slices[calls[i].slice].getSliceIndex(), expectedPlaces[i % 8])
+                << "series " << series << ", " << i;
+        EXPECT_EQ(calls[8].time - calls[0].time, 2 * 40000);
+        EXPECT_DOUBLE_EQ(static_cast<double>(played.total), loop.getTotalMeasTimeUsec(&prot, &lim));
+        EXPECT_EQ(static_cast<long>(Kernel::calls.size()), loop.getKernelRequestsPerMeasurement(&lim, 1));
+    }
 
     // A reference pass plays both steps as well.
     loop.setbPhaseCorrectionScan(true);

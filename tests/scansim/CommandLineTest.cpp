@@ -263,21 +263,30 @@ TEST_F(CommandLine, AnEditThatPushesAnotherParameterOutOfItsLimitsIsSolved)
 
 // The sequences' and the platform's traces and error lines, the host's and those of the controller program, go to
 // standard error; standard output holds scansim's own text. Forced past its solver, the simultaneous excitation of 10
-// slices is refused by the controller's check, which says why on its way.
+// slices is refused by the host's preparation, which says why on its way; the controller's kernel dump, asked for by
+// its debug mask from the environment, takes the same road.
 TEST_F(CommandLine, StandardOutputHoldsOnlyScansimsOwnText)
 {
     if (!isBuilt("zeb_ost"))
         GTEST_SKIP() << "zeb_ost is not built";
-    const Outcome outcome = scansim({"run", "zeb_ost", "--scanner", "1.5t", "--set", "series=ascending", "--set",
+    const Outcome refused = scansim({"run", "zeb_ost", "--scanner", "1.5t", "--set", "series=ascending", "--set",
                                      "slices=10", "--set", "concatenations=4", "--force", "simult_excit=hadamard"});
-    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
-    for (const char* trace : {"readHostMask: Cannot open registry key", "fSEQRunKernel: severe ERROR"}) {
-        EXPECT_NE(outcome.output.find(trace), std::string::npos) << outcome.output;
-        EXPECT_EQ(outcome.standardOutput.find(trace), std::string::npos) << outcome.standardOutput;
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    for (const char* trace : {"readHostMask: Cannot open registry key", "Simultaneous excitation pairs the slices"}) {
+        EXPECT_NE(refused.output.find(trace), std::string::npos) << refused.output;
+        EXPECT_EQ(refused.standardOutput.find(trace), std::string::npos) << refused.standardOutput;
     }
-    EXPECT_EQ(outcome.standardOutput.rfind("scansim: slices = 10 also changed", 0), 0u) << outcome.standardOutput;
-    EXPECT_NE(outcome.standardOutput.find("zeb_ost on 1.5t: FAILED at check"), std::string::npos)
-        << outcome.standardOutput;
+    EXPECT_EQ(refused.standardOutput.rfind("scansim: slices = 10 also changed", 0), 0u) << refused.standardOutput;
+    EXPECT_NE(refused.standardOutput.find("zeb_ost on 1.5t: FAILED at prep"), std::string::npos)
+        << refused.standardOutput;
+
+    constexpr const char* kernelDumpMask = "1";
+    ASSERT_EQ(::setenv("DEBUG_SEQ_CARDIAC", kernelDumpMask, 1), 0);
+    const Outcome played = scansim({"run", "zeb_ost", "--scanner", "1.5t"});
+    ::unsetenv("DEBUG_SEQ_CARDIAC");
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_NE(played.output.find("Kernel information:"), std::string::npos) << played.output;
+    EXPECT_EQ(played.standardOutput.find("Kernel information:"), std::string::npos) << played.standardOutput;
 }
 
 TEST_F(CommandLine, TheControllerProgramRefusesBadInputWithExitStatusTwo)

@@ -163,15 +163,15 @@ TEST(Refusal, NamesTheSequencesOwnReason)
     }
 }
 
-// A conflict that the solver does not settle is told as the edit left it: switching simultaneous excitation on with
-// 10 slices, in an interleaved series that the excitation does not take, leaves 10 slices off its grid of four.
+// A conflict that the solver does not settle is told with the sequence's reason: switching simultaneous excitation on
+// with 10 slices, in an interleaved series that the solver does not change, leaves 10 slices off its grid of four.
 TEST(Refusal, TellsTheConflictAsTheEditLeftIt)
 {
     const auto host = newProtocol("zeb_ost", "1.5t");
     ASSERT_TRUE(host->editor().apply("slices", "10").accepted());
     const EditOutcome outcome = host->editor().apply("simult_excit", "hadamard");
     EXPECT_EQ(outcome.result, EditResult::Refused);
-    EXPECT_NE(outcome.message.find("it puts sg.size = 10 outside its limits, 4 to 128 in steps of 4"),
+    EXPECT_NE(outcome.message.find("Simultaneous excitation pairs the slices in groups of 4, not 10 slices."),
               std::string::npos)
         << outcome.message;
     ASSERT_TRUE(host->editor().apply("series", "ascending").accepted());

@@ -9,6 +9,7 @@
 #include "platform/blocks/SeqBuildBlockSpoilGrad.h"
 #include "platform/blocks/SeqBuildBlockTSat.h"
 #include "platform/events/EventBlock.h"
+#include "platform/loops/SeqLoop.h"
 #include "platform/loops/SequenceUtilities.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SlicePos.h"
@@ -25,8 +26,6 @@ using namespace fc_kernel;
 
 namespace {
 
-constexpr long simultaneousPartnerOffset = 2;
-constexpr long hadamardSliceGroup = 4;
 constexpr long tsatTestCase = 35;
 constexpr long tsatTestKind = 31;
 
@@ -285,10 +284,12 @@ bool SeqBuildBlockZEBFCKernel::verifyRFSpoil(MrProt* prot, SeqLim* lim, long mod
 {
     if (!prot->fastImaging().rfSpoiling)
         return true;
+    // The two slices of a simultaneous pair continue one spoiling series, kept under the lower one's place.
     long counter = m_SliceCounter;
-    if (prot->simultaneousExcitation == SEQ::SIMULTANEOUS_EXCITATION_HADAMARD &&
-        m_SliceCounter % hadamardSliceGroup >= simultaneousPartnerOffset)
-        counter = m_SliceCounter - simultaneousPartnerOffset;
+    if (prot->simultaneousExcitation == SEQ::SIMULTANEOUS_EXCITATION_HADAMARD)
+        counter = m_SliceIndex % seqloop::hadamardSliceGroup >= seqloop::hadamardPartnerDistance
+                      ? m_SliceIndex - seqloop::hadamardPartnerDistance
+                      : m_SliceIndex;
     const long first = mode == -1 ? m_SliceCounter : (mode == 0 ? 1 : 0);
     const Status s =
         fSUVerifyRFSpoil(prot, lim, first, counter, &m_RFSpoilPhase, &m_RFSpoilIncrement, &m_RFSpoilPhasePrevSlice,

@@ -6,7 +6,9 @@
 #include "src/sequences/cardiac/Globals.h"
 #include "src/sequences/cardiac/Traces.h"
 
+#include "platform/loops/SeqLoop.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/protocol/SlicePos.h"
 #include "platform/system/SeqUT.h"
 #include "src/common/BuildTarget.h"
 
@@ -120,24 +122,29 @@ Status runOutsideSaturations(MrProt* prot, SeqLim* lim, SeqExpo* expo, long slic
     return status::ok;
 }
 
-// With simultaneous excitation the loop hands the lower slice; its partner lies two slice distances further.
+// With simultaneous excitation the loop hands the lower slice of a pair in the first Hadamard step and its partner in
+// the second; the partner's lower slice lies two slice distances below it. The slice array is in acquisition order,
+// so the lower slice is found by its place along the normal.
 Status passPartner(const MrProt& prot, long slice)
 {
     if (RunLoop.getlHadamardCounter() == 0) {
         Kernel.passHadamardSlicePosObject(&asSLC[slice]);
         return status::ok;
     }
-    if (slice < 2) {
+    const long lower =
+        slicePositionAt(asSLC, prot.slices(), asSLC[slice].getSliceIndex() - seqloop::hadamardPartnerDistance);
+    if (lower < 0) {
         SEQ_TRACE_ERROR("%s: ERROR in Slice calculation of Hadamard excitation\n", functionName);
         return status::general;
     }
-    const double distance = 2.0 * prot.sliceGroup().thickness * (1.0 + prot.sliceGroup().distanceFactor);
-    const double d = asSLC[slice - 2].getSliceShift() - asSLC[slice].getSliceShift() + distance;
+    const double distance =
+        seqloop::hadamardPartnerDistance * prot.sliceGroup().thickness * (1.0 + prot.sliceGroup().distanceFactor);
+    const double d = asSLC[lower].getSliceShift() - asSLC[slice].getSliceShift() + distance;
     if (std::fabs(d) > partnerTolerance_mm) {
         SEQ_TRACE_ERROR("%s: severe ERROR in slice position calculation of Hadamard excitation\n", functionName);
         return status::general;
     }
-    Kernel.passHadamardSlicePosObject(&asSLC[slice - 2]);
+    Kernel.passHadamardSlicePosObject(&asSLC[lower]);
     return status::ok;
 }
 
