@@ -250,24 +250,67 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// The receiver's gap between two readouts: six sample dwell times and 30 us.
+double receiverGap_us(long sampleDwell_ns)
+{
+    constexpr double dwellsPerGap = 6.0;
+    constexpr double gapBase_us = 30.0;
+    constexpr double nsPerUs = 1000.0;
+    return dwellsPerGap * static_cast<double>(sampleDwell_ns) / nsPerUs + gapBase_us;
+}
+
+struct EchoPair
+{
+    long firstDwell_ns;
+    long secondDwell_ns;
+    long firstTEAboveMinimum; // us
+};
+
+// At the second echo's minimum TE the second readout starts at least the receiver's gap after the first one ends,
+// whatever fills the first echo, and both echoes fall at their TE. The pair of 16.3 us and 15 us samples puts the
+// echo that the gradients form several microseconds before the raster's minimum TE.
 TEST(KernelEcho, BothEchoesAtTheirMinimumTEKeepTheReceiverGap)
 {
-    for (long secondDwell : {kernel_test::dwell_ns, kernel_test::dwell_ns / 2, 2 * kernel_test::dwell_ns}) {
+    const EchoPair pairs[] = {
+        {kernel_test::dwell_ns, kernel_test::dwell_ns, 0},
+        {kernel_test::dwell_ns, kernel_test::dwell_ns / 2, 0},
+        {kernel_test::dwell_ns, 2 * kernel_test::dwell_ns, 0},
+        {16300, 15000, 0},
+        {16300, 15000, 6430},
+        {16300, 15000, 6431},
+    };
+    for (const EchoPair& pair : pairs) {
         KernelSetup probe;
         probe.prot.contrasts = 2;
-        probe.prot.rxSpec().dwellTime_ns[1] = secondDwell;
+        probe.prot.rxSpec().dwellTime_ns[0] = pair.firstDwell_ns;
+        probe.prot.rxSpec().dwellTime_ns[1] = pair.secondDwell_ns;
         probe.kernel.setbPerformNegativeTEFillCheck(false);
         ASSERT_TRUE(probe.prepare());
+        const long firstTE = probe.kernel.getalTEMin()[0] + pair.firstTEAboveMinimum;
+
+        KernelSetup withFill;
+        withFill.prot = probe.prot;
+        withFill.prot.te()[0] = firstTE;
+        withFill.kernel.setbPerformNegativeTEFillCheck(false);
+        ASSERT_TRUE(withFill.prepare());
 
         KernelSetup setup;
-        setup.prot.contrasts = 2;
-        setup.prot.rxSpec().dwellTime_ns[1] = secondDwell;
-        setup.prot.te()[0] = probe.kernel.getalTEMin()[0];
-        setup.prot.te()[1] = probe.kernel.getalTEMin()[1];
-        ASSERT_TRUE(setup.prepare()) << secondDwell;
-        ASSERT_TRUE(setup.play({0, 64})) << secondDwell << " " << events::lastRefusal();
-        for (const physics::Readout& readout : setup.readouts())
+        setup.prot = probe.prot;
+        setup.prot.te()[0] = firstTE;
+        setup.prot.te()[1] = withFill.kernel.getalTEMin()[1] + 2 * withFill.kernel.getalTEFill()[0];
+        const std::string name = std::to_string(pair.firstDwell_ns) + " ns, " + std::to_string(pair.secondDwell_ns) +
+                                 " ns, TE " + std::to_string(setup.prot.te()[0]) + " / " +
+                                 std::to_string(setup.prot.te()[1]) + " us";
+        ASSERT_TRUE(setup.prepare()) << name;
+        ASSERT_TRUE(setup.play({0, 64})) << name << ": " << events::lastRefusal();
+        const auto readouts = setup.readouts();
+        ASSERT_EQ(readouts.size(), 4u) << name;
+        for (const physics::Readout& readout : readouts)
             expectEchoAt(readout, setup.prot.te()[static_cast<std::size_t>(readout.header().echo)]);
+        const physics::PlayedReadout& first = readouts[0].adc;
+        const double firstEnd =
+            static_cast<double>(first.start) + static_cast<double>(first.columns * first.dwell_ns) / 1000.0;
+        EXPECT_GE(static_cast<double>(readouts[1].adc.start) - firstEnd, receiverGap_us(pair.firstDwell_ns)) << name;
     }
 }
 

@@ -167,6 +167,8 @@ protected:
     virtual bool calculateTEFill(MrProt* pMrProt);
     virtual bool calculateTRMin(MrProt* pMrProt);
     virtual bool calculateTimeToADC1(MrProt* pMrProt);
+    // us from the start of the second readout to its centre column.
+    long secondReadoutToEcho() const;
     virtual bool calculateAddOn(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo* pSeqExpo);
     virtual bool prepAndCheck3D(MrProt* pMrProt);
     virtual bool prepAndCheckROP(MrProt* pMrProt, SeqLim* pSeqLim);

@@ -68,7 +68,9 @@ bool SeqBuildBlockZEBKernel::calculateTiming(MrProt* pMrProt, SeqLim* pSeqLim, S
     m_bTimingCalculated = false;
     static RX4Proxy theRX;
     const double dwellTime0_us = pMrProt->rxSpec().effDwellTime(0) * usPerNs;
-    m_lMinInterADCTime = static_cast<long>(theRX.getMinDurationBetweenReadoutAndReadout(dwellTime0_us));
+    // Whole microseconds, rounded up: the receiver is checked against its gap as it is, and the readouts start on the
+    // microsecond raster.
+    m_lMinInterADCTime = static_cast<long>(std::ceil(theRX.getMinDurationBetweenReadoutAndReadout(dwellTime0_us)));
 
     if (zeb_kernel::isGateOpen(pSeqLim, zeb_kernel::gateRunning))
         zeb_kernel::traceLine("%s running\n", calculateTimingName);
@@ -272,17 +274,26 @@ bool SeqBuildBlockZEBKernel::calculateTEMin()
         m_lInterEchoGap = 0;
         return true;
     }
-    // The second echo right behind the first readout, and with the readouts kept the receiver's gap apart.
+    // The echo that the gradients form right behind the first readout, and the echo of a second readout that starts
+    // the receiver's gap after the first one ends. The second readout is placed on the echo that the gradients form,
+    // so the gap between the readout gradients alone keeps the readouts apart: it is taken between the two echoes as
+    // they are, not as rounded to the raster, which would let the played echo fall up to a raster step before the
+    // one kept apart.
     const sGRAD_PULSE_RO& first = m_sP_RO[0];
-    const long teAdjacent =
-        fRoundUpToGradientRaster(m_lTEFromExcitation + m_lPrephaseTime + first.getFlatTopTime() +
-                                 first.getRampDownTime() + m_sP_RO[1].getRampUpTime() + m_lROFlatToEcho[1]);
-    const long echoInSecondWindow = static_cast<long>(m_lADCDatTime[1] * m_adRelWinAsymCol[1] + 0.5);
-    const long teApart = roundUpOnRaster(m_lTEFromExcitation + m_lTimeToADC[0] + adcDuration_us(m_ADC[0]) +
-                                         m_lMinInterADCTime + m_lADCZeroBefore[1] + echoInSecondWindow);
-    m_alTEMin[1] = std::max(teAdjacent, teApart);
-    m_lInterEchoGap = teAdjacent <= teApart ? teApart - teAdjacent : 0;
+    const long adjacentEcho = m_lTEFromExcitation + m_lPrephaseTime + first.getFlatTopTime() + first.getRampDownTime() +
+                              m_sP_RO[1].getRampUpTime() + m_lROFlatToEcho[1];
+    const double apartEcho = static_cast<double>(m_lTEFromExcitation + m_lSymmetricRewinderShift + m_lTimeToADC[0] +
+                                                 m_lMinInterADCTime + secondReadoutToEcho()) +
+                             adcDuration_us(m_ADC[0]);
+    const double shortOfApart = apartEcho - static_cast<double>(adjacentEcho);
+    m_lInterEchoGap = shortOfApart > 0.0 ? roundUpOnRaster(shortOfApart) : 0;
+    m_alTEMin[1] = fRoundUpToGradientRaster(static_cast<double>(adjacentEcho + m_lInterEchoGap));
     return true;
+}
+
+long SeqBuildBlockZEBKernel::secondReadoutToEcho() const
+{
+    return static_cast<long>(adcDuration_us(m_ADC[1]) * m_adRelCenterCol[1]);
 }
 
 bool SeqBuildBlockZEBKernel::calculateTEFill(MrProt* pMrProt)
@@ -308,7 +319,7 @@ bool SeqBuildBlockZEBKernel::calculateTimeToADC1(MrProt*)
     const long secondEcho = secondFlatTop + m_lROFlatToEcho[1];
     const long firstReadoutEnd =
         m_lSymmetricRewinderShift + m_lTimeToADC[0] + 2 * m_alTEFill[0] + m_ADC[0].getRoundedDuration();
-    m_lTimeToADC[1] = secondEcho - static_cast<long>(adcDuration_us(m_ADC[1]) * m_adRelCenterCol[1]) - firstReadoutEnd;
+    m_lTimeToADC[1] = secondEcho - secondReadoutToEcho() - firstReadoutEnd;
     return true;
 }
 
