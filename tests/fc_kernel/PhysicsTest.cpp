@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct Variant
     bool earlyAllowed;
     long te = 5000;
 };
+
+void PrintTo(const Variant& variant, std::ostream* out)
+{
+    *out << variant.name;
+}
 
 class FCKernelPhysics : public ::testing::TestWithParam<Variant>
 {

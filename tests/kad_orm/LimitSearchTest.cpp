@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ struct Geometry
     std::vector<scansim::Edit> protocol; // the geometry of the protocol
     std::vector<scansim::Edit> smaller;  // the next smaller one of the table
 };
+
+void PrintTo(const Geometry& geometry, std::ostream* out)
+{
+    *out << geometry.name;
+}
 
 class LimitSearch : public ::testing::TestWithParam<Geometry>
 {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ struct Refusal
     Status status;
     std::string text; // empty: refused without a trace of its own
 };
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
 
 class Refused : public ::testing::TestWithParam<Refusal>
 {
@@ -145,6 +151,11 @@ struct Columns
     long centre;
 };
 
+void PrintTo(const Columns& columns, std::ostream* out)
+{
+    *out << "matrix_" << columns.matrix;
+}
+
 class AsymmetricEcho : public ::testing::TestWithParam<Columns>
 {
 };
@@ -177,6 +188,11 @@ struct Pulses
     std::size_t count;
     long duration;
 };
+
+void PrintTo(const Pulses& pulses, std::ostream* out)
+{
+    *out << pulses.name;
+}
 
 class ExcitationPulses : public ::testing::TestWithParam<Pulses>
 {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -45,6 +46,11 @@ struct Ramp
     double low;  // relative flip at the slab's low-frequency edge
     double high; // and at its high-frequency edge
 };
+
+void PrintTo(const Ramp& ramp, std::ostream* out)
+{
+    *out << ramp.name;
+}
 
 class RampedProfile : public ::testing::TestWithParam<Ramp>
 {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,11 @@ struct Refusal
     std::vector<scansim::Edit> edits;
     std::string text; // empty: refused without a text
 };
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
 
 class RefusedByRule : public ::testing::TestWithParam<Refusal>
 {
@@ -127,6 +133,11 @@ struct ErrorTrace
     std::vector<scansim::Edit> edits;
     std::string text;
 };
+
+void PrintTo(const ErrorTrace& trace, std::ostream* out)
+{
+    *out << trace.name;
+}
 
 class RefusedWithAnError : public ::testing::TestWithParam<ErrorTrace>
 {

@@ -6,6 +6,7 @@
 #include "src/acquisition/ZEBTiming.h"
 
 #include <functional>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,15 @@ using kernel_test::KernelSetup;
 
 struct RefusedSetting
 {
+    const char* name;
     const char* text;
     std::function<void(KernelSetup&)> change;
 };
+
+void PrintTo(const RefusedSetting& setting, std::ostream* out)
+{
+    *out << setting.name;
+}
 
 class KernelRefuses : public ::testing::TestWithParam<RefusedSetting>
 {
@@ -35,40 +42,44 @@ TEST_P(KernelRefuses, TheSettingWithItsText)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, KernelRefuses,
-    ::testing::Values(RefusedSetting{"Number of contrasts to large", [](KernelSetup& s) { s.prot.contrasts = 3; }},
-                      // No contrast at all would address the readouts below their first.
-                      RefusedSetting{"Number of contrasts to large", [](KernelSetup& s) { s.prot.contrasts = 0; }},
-                      RefusedSetting{"Flow compensation in slice direction supported for 3D imaging.",
-                                     [](KernelSetup& s) {
-                                         s.prot.kSpace().dimension = SEQ::DIM_3;
-                                         s.prot.kSpace().partitions = 32;
-                                         s.prot.flowCompensation()[0] = SEQ::FLOW_COMPENSATION_READ_SLICE;
-                                     }},
-                      RefusedSetting{"No valid pre rf-pulse defined for Belvane.",
-                                     [](KernelSetup& s) { s.kernel.setbPrepareBelvanePreScan(true); }},
-                      RefusedSetting{"No spoiler possible in case of a balanced gradient scheme",
-                                     [](KernelSetup& s) {
-                                         s.kernel.setbBalancedGradMomentSliceSelect(true);
-                                         s.kernel.setdRelSSDephasingMoment(1.0);
-                                     }},
-                      RefusedSetting{"No spoiler possible if gradient pulse has been switched off",
-                                     [](KernelSetup& s) {
-                                         s.kernel.setbUseRewinder(false);
-                                         s.kernel.setdRelSSDephasingMoment(1.0);
-                                     }},
-                      RefusedSetting{"Phase stabilization does not support negative readout polarity",
-                                     [](KernelSetup& s) {
-                                         s.prot.phaseStabilisation = true;
-                                         s.kernel.seteReadOutPolarity(SeqBuildBlockZEBKernel::Negative);
-                                     }},
-                      RefusedSetting{
-                          "Unknown water excitation mode.",
-                          [](KernelSetup& s) { s.kernel.seteWEMode(static_cast<SeqBuildBlockZEBKernel::WEMode>(7)); }},
-                      // Flow-compensation lobes that do not fit fail, also when the solver reports a failure status.
-                      RefusedSetting{"Error in calculation of flow compensation (read out).", [](KernelSetup& s) {
-                                         s.prot.flowCompensation()[0] = SEQ::FLOW_COMPENSATION_READ;
-                                         s.kernel.setMaxMagnitudes(0.01, 0.01, 0.01, 4);
-                                     }}));
+    ::testing::Values(
+        RefusedSetting{"three_contrasts", "Number of contrasts to large", [](KernelSetup& s) { s.prot.contrasts = 3; }},
+        // No contrast at all would address the readouts below their first.
+        RefusedSetting{"no_contrast", "Number of contrasts to large", [](KernelSetup& s) { s.prot.contrasts = 0; }},
+        RefusedSetting{"slice_flow_compensation_in_3d",
+                       "Flow compensation in slice direction supported for 3D imaging.",
+                       [](KernelSetup& s) {
+                           s.prot.kSpace().dimension = SEQ::DIM_3;
+                           s.prot.kSpace().partitions = 32;
+                           s.prot.flowCompensation()[0] = SEQ::FLOW_COMPENSATION_READ_SLICE;
+                       }},
+        RefusedSetting{"prescan_without_pulse", "No valid pre rf-pulse defined for Belvane.",
+                       [](KernelSetup& s) { s.kernel.setbPrepareBelvanePreScan(true); }},
+        RefusedSetting{"balanced_slice_spoiler", "No spoiler possible in case of a balanced gradient scheme",
+                       [](KernelSetup& s) {
+                           s.kernel.setbBalancedGradMomentSliceSelect(true);
+                           s.kernel.setdRelSSDephasingMoment(1.0);
+                       }},
+        RefusedSetting{"spoiler_without_rewinder", "No spoiler possible if gradient pulse has been switched off",
+                       [](KernelSetup& s) {
+                           s.kernel.setbUseRewinder(false);
+                           s.kernel.setdRelSSDephasingMoment(1.0);
+                       }},
+        RefusedSetting{"phase_stabilisation_negative_readout",
+                       "Phase stabilization does not support negative readout polarity",
+                       [](KernelSetup& s) {
+                           s.prot.phaseStabilisation = true;
+                           s.kernel.seteReadOutPolarity(SeqBuildBlockZEBKernel::Negative);
+                       }},
+        RefusedSetting{"unknown_water_excitation", "Unknown water excitation mode.",
+                       [](KernelSetup& s) { s.kernel.seteWEMode(static_cast<SeqBuildBlockZEBKernel::WEMode>(7)); }},
+        // Flow-compensation lobes that do not fit fail, also when the solver reports a failure status.
+        RefusedSetting{"readout_flow_compensation_too_weak", "Error in calculation of flow compensation (read out).",
+                       [](KernelSetup& s) {
+                           s.prot.flowCompensation()[0] = SEQ::FLOW_COMPENSATION_READ;
+                           s.kernel.setMaxMagnitudes(0.01, 0.01, 0.01, 4);
+                       }}),
+    [](const ::testing::TestParamInfo<RefusedSetting>& param) { return std::string(param.param.name); });
 
 TEST(KernelState, AWindowChangeForgetsTheCalculatedTiming)
 {

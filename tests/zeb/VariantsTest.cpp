@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +27,11 @@ struct Refusal
     std::vector<scansim::Edit> edits;
     const char* text; // the rule's message; empty for a rule that refuses silently
 };
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
 
 class RefusedByRule : public ::testing::TestWithParam<Refusal>
 {
