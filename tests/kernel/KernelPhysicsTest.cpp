@@ -268,7 +268,8 @@ struct EchoPair
 
 // At the second echo's minimum TE the second readout starts at least the receiver's gap after the first one ends,
 // whatever fills the first echo, and both echoes fall at their TE. The pair of 16.3 us and 15 us samples puts the
-// echo that the gradients form several microseconds before the raster's minimum TE.
+// echo that the gradients form several microseconds before the raster's minimum TE; with 16.05 us and 10.7 us samples
+// the readouts are a fraction of a microsecond short of the gap when it is cut to whole microseconds.
 TEST(KernelEcho, BothEchoesAtTheirMinimumTEKeepTheReceiverGap)
 {
     const EchoPair pairs[] = {
@@ -278,6 +279,7 @@ TEST(KernelEcho, BothEchoesAtTheirMinimumTEKeepTheReceiverGap)
         {16300, 15000, 0},
         {16300, 15000, 6430},
         {16300, 15000, 6431},
+        {16050, 10700, 0},
     };
     for (const EchoPair& pair : pairs) {
         KernelSetup probe;
