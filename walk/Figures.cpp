@@ -47,13 +47,8 @@ std::size_t examplesOf(const std::vector<Failure>& examples, const std::string& 
 void Figures::fail(const Failure& failure)
 {
     ++failures[failure.kind];
-    keep(failure);
-}
-
-void Figures::keep(const Failure& example)
-{
-    if (examplesOf(examples, example.kind) < examplesPerKind)
-        examples.push_back(example);
+    if (examplesOf(examples, failure.kind) < examplesPerKind)
+        examples.push_back(failure);
 }
 
 long long Figures::failureCount() const
@@ -72,7 +67,8 @@ void Figures::add(const Figures& other)
     for (const auto& [kind, n] : other.failures)
         failures[kind] += n;
     for (const Failure& example : other.examples)
-        keep(example);
+        if (examplesOf(examples, example.kind) < examplesPerKind)
+            examples.push_back(example);
     seconds += other.seconds;
 }
 

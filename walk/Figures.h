@@ -26,7 +26,7 @@ struct Figures
     long long accepted = 0; // applied or solved
     long long solved = 0;
     long long prepared = 0;     // on the controller build
-    long long checkRefused = 0; // the check finds what the preparation lets through: refused, not a fault
+    long long checkRefused = 0; // the check refuses what the preparation let through: a failure too
     long long checked = 0;
     long long played = 0;
     long long capped = 0; // stopped at the played-time cap
@@ -46,8 +46,6 @@ struct Figures
     double seconds = 0.0;
 
     void fail(const Failure& failure);
-    // A case worth a look that is not a failure, such as a refusal at the check: kept among the examples only.
-    void keep(const Failure& example);
     long long failureCount() const;
     void add(const Figures& other);
 };

@@ -45,8 +45,6 @@ constexpr int hostRefused = 1;
 constexpr int forcedNotWritable = 3;
 constexpr int forcedNotStorable = 4;
 constexpr int forcedThrew = 5;
-// Not a failure: the kind under which a protocol that the check refuses is kept among the examples.
-constexpr const char* refusedAtCheck = "refused at the check (not a failure)";
 
 // The walk's seed for one sequence on one scanner: the same pair walks the same way whatever else is walked.
 std::uint64_t pairSeed(const WalkPlan& plan)
@@ -369,13 +367,15 @@ private:
         if (!forced)
             ++m_figures.prepared;
         if (!done && result.stage == scansim::Stage::Check) {
-            // The check plays a few kernels to find what the preparation cannot see, such as a receiver gap: its
-            // refusal is the operator's answer, not a fault.
-            (forced ? m_figures.forcedControllerRefused : m_figures.checkRefused) += 1;
-            if (!forced)
-                m_figures.keep(
-                    {refusedAtCheck, pairName() + ": " + scansim::describeStatus(result.status), reproducer({})});
-            return forced;
+            // What the preparation accepts the check must pass: only a value forced outside the limits may be refused
+            // there.
+            if (forced) {
+                ++m_figures.forcedControllerRefused;
+                return true;
+            }
+            ++m_figures.checkRefused;
+            fail("the check refuses what the controller prepared", scansim::describeStatus(result.status), {});
+            return false;
         }
         m_figures.checked += forced ? 0 : 1;
         if (!done) {
