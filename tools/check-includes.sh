@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that includes point one way: sequences -> dialog -> acquisition -> kernels -> blocks -> common -> platform, and
 # scansim -> platform. No sequence includes another, and the platform includes nothing of src/ but the two thin
-# instances of src/blocks/ named below. Prints each include that points the wrong way and fails if there is one.
+# instances of src/blocks/ named below. Within the platform: loops -> blocks -> events -> protocol -> system, and
+# reordering and dialog on protocol. Prints each include that points the wrong way and fails if there is one.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
@@ -18,12 +19,21 @@ function tier(path) {
     return -1
 }
 function sequenceFolder(path, parts) { split(path, parts, "/"); return parts[3] }
+function platformFolder(path, parts) { split(path, parts, "/"); return parts[2] }
 function report(file, target, why) { printf "%s: includes %s (%s)\n", file, target, why; ++violations }
 BEGIN {
     # The platform binomial and phase-stabilisation blocks are instances of src/blocks/, so each algorithm is
     # written once.
     allowedUpward["platform/blocks/SeqBuildBlockBinomialPulses.h src/blocks/BinomialPulses.h"] = 1
     allowedUpward["platform/blocks/SeqBuildBlockPhaseStabScan.h src/blocks/PhaseStabScan.h"] = 1
+    # The folders of the platform, and those that each may include besides itself.
+    below["system"] = ""
+    below["protocol"] = " system "
+    below["events"] = " system protocol "
+    below["blocks"] = " system protocol events "
+    below["reordering"] = " system protocol "
+    below["loops"] = " system protocol events blocks "
+    below["dialog"] = " system protocol "
 }
 {
     file = $1
@@ -40,6 +50,13 @@ BEGIN {
         report(file, target, "one sequence includes another")
     } else if (to > from && !((file " " target) in allowedUpward)) {
         report(file, target, "points up")
+    } else if (from == 0 && to == 0) {
+        own = platformFolder(file)
+        other = platformFolder(target)
+        if (!(own in below))
+            report(file, target, "a platform folder outside the layers")
+        else if (own != other && index(below[own], " " other " ") == 0)
+            report(file, target, "platform/" own " does not stand on platform/" other)
     }
 }
 END {

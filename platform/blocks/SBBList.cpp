@@ -1,9 +1,9 @@
 #include "platform/blocks/SBBList.h"
 
 #include "platform/blocks/BlockStatus.h"
-#include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/SeqBuildBlock.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/system/BlockTrace.h"
 
 #include <algorithm>
 

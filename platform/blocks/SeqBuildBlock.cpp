@@ -1,8 +1,8 @@
 #include "platform/blocks/SeqBuildBlock.h"
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/SBBList.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/system/BlockTrace.h"
 #include "platform/system/ScannerConfig.h"
 
 #include <cstdio>

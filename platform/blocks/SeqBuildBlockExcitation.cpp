@@ -1,6 +1,5 @@
 #include "platform/blocks/SeqBuildBlockExcitation.h"
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/events/EventBlock.h"
 #include "platform/events/EventStatus.h"
@@ -8,6 +7,7 @@
 #include "platform/events/RecentResults.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SlicePos.h"
+#include "platform/system/BlockTrace.h"
 #include "platform/system/MeasNucleus.h"
 #include "platform/system/ScannerConfig.h"
 

@@ -15,7 +15,7 @@
 //
 // The storage is fixed and reused: no block allocates.
 
-#include "platform/events/RotationMatrix.h"
+#include "platform/protocol/RotationMatrix.h"
 #include "platform/system/Status.h"
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "platform/events/EventStatus.h"
 #include "platform/events/MdhProxy.h"
 #include "platform/events/RFPulse.h"
-#include "platform/events/RotationMatrix.h"
 #include "platform/events/Sync.h"
+#include "platform/protocol/RotationMatrix.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // their block are carried into the next one and summed there.
 
 #include "platform/events/BlockStore.h"
-#include "platform/events/RotationMatrix.h"
+#include "platform/protocol/RotationMatrix.h"
 
 #include <array>
 #include <cstdint>

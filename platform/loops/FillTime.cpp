@@ -1,9 +1,9 @@
 #include "platform/loops/FillTime.h"
 
 #include "platform/events/EventBlock.h"
-#include "platform/events/RotationMatrix.h"
 #include "platform/events/Sync.h"
 #include "platform/loops/LoopStatus.h"
+#include "platform/protocol/RotationMatrix.h"
 
 namespace {
 

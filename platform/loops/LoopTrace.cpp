@@ -1,6 +1,6 @@
 #include "platform/loops/LoopTrace.h"
 
-#include "platform/blocks/BlockTrace.h"
+#include "platform/system/BlockTrace.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,5 @@
 #include "platform/loops/SeqLoop.h"
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/SBBList.h"
 #include "platform/blocks/SeqBuildBlockInversion.h"
 #include "platform/events/Sync.h"
@@ -12,6 +11,7 @@
 #include "platform/protocol/SEQData.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/BlockTrace.h"
 #include "platform/system/HardwareProxies.h"
 
 #include <algorithm>

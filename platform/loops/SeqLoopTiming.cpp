@@ -1,13 +1,13 @@
 // The loop's time budget: whether the preparation pulses interleave with the kernels of other slices, how the slices
 // spread over concatenations and inner slice loops, every TR and TI fill, and the measurement time that follows.
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/loops/LoopStatus.h"
 #include "platform/loops/LoopTrace.h"
 #include "platform/loops/SeqLoop.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/BlockTrace.h"
 
 #include <algorithm>
 

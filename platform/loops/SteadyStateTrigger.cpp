@@ -1,11 +1,11 @@
 #include "platform/loops/SteadyStateTrigger.h"
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/events/EventBlock.h"
 #include "platform/events/PhysioUnit.h"
 #include "platform/loops/FillTime.h"
 #include "platform/loops/LoopStatus.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/system/BlockTrace.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,8 +8,8 @@
 // to transverse, then coronal): anterior-posterior for transverse and sagittal slices, left-right for coronal ones,
 // projected into the slice plane. The in-plane rotation turns phase and read about the normal.
 
-#include "platform/events/RotationMatrix.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/protocol/RotationMatrix.h"
 #include "platform/system/Status.h"
 
 class SeqLim;

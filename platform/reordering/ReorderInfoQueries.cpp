@@ -2,7 +2,7 @@
 // marks of the raw-data header, and the parallel-acquisition raster and reference block.
 #include "platform/reordering/ReorderInfo.h"
 
-#include "platform/blocks/BlockTrace.h"
+#include "platform/system/BlockTrace.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,11 +2,11 @@
 // Member definitions of BinomialPulses; included by BinomialPulses.h.
 
 #include "platform/blocks/BlockStatus.h"
-#include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/blocks/MatrixAndVector.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/BlockTrace.h"
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/SeqUT.h"
 #include "src/blocks/BinomialWeights.h"

@@ -3,8 +3,8 @@
 // that precesses by the phase evolution between two sub-pulse starts (fat). No relaxation, no precession during a
 // sub-pulse. Angles in degrees.
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/MatrixAndVector.h"
+#include "platform/system/BlockTrace.h"
 
 // The share of the nominal flip angle of sub-pulse n in a train of count: C(count-1, n) / 2^(count-1); 0 outside it.
 inline double binomialWeight(long n, long count)

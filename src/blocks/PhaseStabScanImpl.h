@@ -1,7 +1,6 @@
 #pragma once
 // Member definitions of PhaseStabScan; included by PhaseStabScan.h.
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/SeqBuildBlockExcitation.h"
 #include "platform/events/EventBlock.h"
 #include "platform/events/MdhProxy.h"
@@ -9,6 +8,7 @@
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SlicePos.h"
+#include "platform/system/BlockTrace.h"
 #include "platform/system/HardwareProxies.h"
 #include "src/common/RasterRounding.h"
 

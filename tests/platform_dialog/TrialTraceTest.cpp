@@ -1,11 +1,11 @@
 // A building block's failure during a limit search's trial is an answer, not an error: it leaves no trace, while the
 // same failure in a plain preparation is traced.
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/dialog/Sequence.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqExpo.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/BlockTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "src/kernels/susceptibility/SBBPhaseEncode.h"
 
 #include "platform/blocks/BlockStatus.h"
-#include "platform/blocks/BlockTrace.h"
 #include "platform/events/EventBlock.h"
 #include "platform/events/GradientSolvers.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/BlockTrace.h"
 
 #include <algorithm>
 #include <cmath>

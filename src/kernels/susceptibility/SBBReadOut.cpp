@@ -3,12 +3,12 @@
 #include "src/kernels/susceptibility/SBBReadOut.h"
 
 #include "platform/blocks/BlockStatus.h"
-#include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/events/EventBlock.h"
 #include "platform/events/GradientSolvers.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/BlockTrace.h"
 #include "platform/system/HardwareProxies.h"
 
 #include <cmath>

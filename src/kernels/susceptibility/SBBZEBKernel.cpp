@@ -2,11 +2,11 @@
 
 #include "src/kernels/susceptibility/SBBZEBKernel.h"
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/events/EventBlock.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SlicePos.h"
+#include "platform/system/BlockTrace.h"
 
 #include <new>
 

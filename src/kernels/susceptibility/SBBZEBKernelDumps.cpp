@@ -2,9 +2,9 @@
 
 #include "src/kernels/susceptibility/SBBZEBKernel.h"
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/BlockTrace.h"
 #include "platform/system/HardwareProxies.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include "src/kernels/susceptibility/KernelTimingHelpers.h"
 #include "src/kernels/susceptibility/SBBZEBKernel.h"
 
-#include "platform/blocks/BlockTrace.h"
 #include "platform/blocks/KernelCalculationLimits.h"
 #include "platform/events/GradientSolvers.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
+#include "platform/system/BlockTrace.h"
 #include "platform/system/HardwareProxies.h"
 #include "platform/system/MeasNucleus.h"
 

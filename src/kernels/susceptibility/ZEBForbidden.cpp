@@ -2,7 +2,7 @@
 
 #include "src/kernels/susceptibility/ZEBForbidden.h"
 
-#include "platform/blocks/BlockTrace.h"
+#include "platform/system/BlockTrace.h"
 #include "platform/system/HardwareProxies.h"
 #include "src/common/RasterRounding.h"
 

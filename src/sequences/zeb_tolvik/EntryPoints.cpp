@@ -6,8 +6,8 @@
 
 #include "platform/events/EventBlock.h"
 #include "platform/events/EventStatus.h"
-#include "platform/events/RotationMatrix.h"
 #include "platform/protocol/MrProt.h"
+#include "platform/protocol/RotationMatrix.h"
 #include "platform/system/EntryPoints.h"
 #include "platform/system/SeqUT.h"
 #include "src/acquisition/CineEntryPoints.h"

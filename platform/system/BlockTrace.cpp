@@ -1,4 +1,4 @@
-#include "platform/blocks/BlockTrace.h"
+#include "platform/system/BlockTrace.h"
 
 #include "platform/system/TracePath.h"
 

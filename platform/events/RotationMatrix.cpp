@@ -1,3 +1,0 @@
-#include "platform/events/RotationMatrix.h"
-
-const sROT_MATRIX sROT_MATRIXUnity{};

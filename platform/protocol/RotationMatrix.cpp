@@ -1,0 +1,3 @@
+#include "platform/protocol/RotationMatrix.h"
+
+const sROT_MATRIX sROT_MATRIXUnity{};
