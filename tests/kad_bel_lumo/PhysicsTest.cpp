@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TimingCase{"five_segments_asymmetric", {set("segments", "5"), set("aecho", "on")}},
                     TimingCase{"regional_saturation", {set("rsats", "1")}},
                     TimingCase{"two_averages_one_repetition", {set("averages", "2"), set("repetitions", "1")}},
+                    // A delay of 5 s after each concatenation but the last: 10 s more, exported and played.
+                    TimingCase{"three_slices_delayed", {set("slices", "3"), set("td.0", "5000")}},
                     TimingCase{"mid_field", {}, "1.5t"}, TimingCase{"mid_field_slow_gradients", {}, "1.5t-slow"}),
     [](const testing::TestParamInfo<TimingCase>& param) { return std::string(param.param.name); });
 

@@ -142,6 +142,8 @@ Status prepareLoop(Preparation& p)
     if (shape != status::ok)
         return shape;
     RunLoop.setbPhaseCorrectionScan(false);
+    // The delay between concatenations that the measurement time counts is played by the loop.
+    RunLoop.setTDFillTime(p.prot.td()[0]);
     if (!RunLoop.prep(&p.prot, &p.lim, &p.expo))
         return RunLoop.getNLSStatus();
     p.loop = cine::loopCountsOf(RunLoop, p.prot, p.phases);
