@@ -30,7 +30,7 @@ std::string scannerWithMask(long mask)
     std::string path = ::testing::TempDir() + "cardiac_mask_scanner_" + std::to_string(mask) + "_" +
                        std::to_string(::getpid()) + ".json";
     std::ofstream(path) << text;
-    return path;
+    return physics::removedAtExit(path);
 }
 
 std::string preparedOutput(const std::string& scanner, physics::Build build = physics::Build::Host)

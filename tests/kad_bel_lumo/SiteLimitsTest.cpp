@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -29,10 +30,11 @@ std::string siteWith(long maxData_MB, long maxBlocks)
     for (Json& entry : scanner["registry"])
         if (entry["key"] == blockLimitKey)
             entry["number"] = maxBlocks;
-    std::string path =
-        ::testing::TempDir() + "flow_site_" + std::to_string(maxData_MB) + "_" + std::to_string(maxBlocks) + ".json";
+    // One file a process: ctest runs the cases of this program side by side, and each removes its own at its end.
+    std::string path = ::testing::TempDir() + "flow_site_" + std::to_string(maxData_MB) + "_" +
+                       std::to_string(maxBlocks) + "_" + std::to_string(::getpid()) + ".json";
     std::ofstream(path) << scanner.dump(2);
-    return path;
+    return physics::removedAtExit(path);
 }
 
 bool traced(const physics::Playback& playback, const std::string& text)

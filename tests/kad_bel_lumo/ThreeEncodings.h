@@ -27,8 +27,8 @@ inline physics::Playback playThreeEncodings()
     flow.venc = {150.0, 60.0, 250.0, 0.0};
     flow.direction = {SEQ::FLOW_DIR_SLICE, SEQ::FLOW_DIR_PHASE, SEQ::FLOW_DIR_READ, SEQ::FLOW_DIR_NONE};
     prot.tr()[0] = fourEncodingsTR_us;
-    const std::string file =
-        ::testing::TempDir() + "kad_bel_lumo_three_encodings_" + std::to_string(::getpid()) + ".json";
+    const std::string file = physics::removedAtExit(::testing::TempDir() + "kad_bel_lumo_three_encodings_" +
+                                                    std::to_string(::getpid()) + ".json");
     scansim::saveProtocolFile(file, prot, "kad_bel_lumo");
     physics::PlayOptions options;
     options.protocolFile = file;

@@ -57,7 +57,7 @@ std::string scannerWithMask(const std::string& scanner, long number)
     std::string path = ::testing::TempDir() + "zeb_tolvik_" + scanner + "_" + std::to_string(number) + "_" +
                        std::to_string(::getpid()) + ".json";
     std::ofstream(path) << text;
-    return path;
+    return physics::removedAtExit(path);
 }
 
 std::string independentScanner()
