@@ -28,7 +28,6 @@ constexpr double momentTolerance = 1e-3; // mT/m us
 constexpr double timeTolerance = 1e-6;   // relative
 constexpr double energyTolerance = 1e-6; // relative
 constexpr Status refused = 0xEE14000Du;
-constexpr Status loopFailed = 0xE8240015u;
 
 Playback play(std::vector<scansim::Edit> edits, physics::Build build = physics::Build::Host, bool run = true)
 {
@@ -115,21 +114,14 @@ TEST(ForcedSlab, SegmentsAreRefusedInThreeDimensions)
     EXPECT_TRUE(hasTrace(p, "fCalculateReordering: No segmentation in cas of 3D imaging."));
 }
 
-// Retro gating applies to 2D only: a slab with the retro method is prepared as a plain slab, one phase and the time of
-// its kernels, while the loop keeps its retro trigger.
-TEST(ForcedSlab, RetroMethodOnASlabIsNoCine)
+// Retro gating applies to 2D only: a slab has no heart phases to gate, and the retro method is refused on it, where
+// the loop would have asked for the abort at the first kernel.
+TEST(ForcedSlab, RetroMethodOnASlabIsRefused)
 {
-    const Playback plain = play(slab(), physics::Build::Host, false);
     const Playback retro = play(slab({set("sig_mode1", "ecg-retro")}), physics::Build::Host, false);
-    ASSERT_TRUE(plain.ok()) << std::hex << plain.status();
-    ASSERT_TRUE(retro.ok()) << std::hex << retro.status();
-    EXPECT_EQ(retro.protocol().phases(), 1);
-    EXPECT_EQ(retro.exports().reconstructionProgram, plain.exports().reconstructionProgram);
-    // One preparing scan more for the steady-state trigger, no heartbeats.
-    EXPECT_LT(retro.exports().measureTime, 2.0 * plain.exports().measureTime);
-    // With one phase the phase counter is at once past the phases less two: the first kernel asks for the abort.
+    EXPECT_EQ(retro.status(), refused) << std::hex << retro.status();
     const Playback run = play(slab({set("sig_mode1", "ecg-retro")}), physics::Build::Controller);
-    EXPECT_EQ(run.status(), loopFailed) << std::hex << run.status();
+    EXPECT_EQ(run.status(), refused) << std::hex << run.status();
     EXPECT_TRUE(run.readouts().empty());
 }
 

@@ -54,6 +54,10 @@ constexpr RetroRule rules[] = {
      "Segmentation is only allowed with sequential multi slice."},
     {[](const MrProt& p, long) { return respiratoryTriggering(p) && p.is3D(); },
      "Respiratory triggering is only allowed for 2D."},
+    // A slab is no cine, yet the loop would gate it by its heart phases, of which it has none: its first kernel would
+    // ask for the abort.
+    {[](const MrProt& p, long) { return p.physiology().method1 == SEQ::METHOD_RETROGATING && p.is3D(); },
+     "No Retro with 3D."},
     {[](const MrProt& p, long phases) { return respiratoryTriggering(p) && phases > 1; },
      "Respiratory triggering is only allowed with a single phase."},
     {[](const MrProt& p, long) { return interleaved(p) && preps(p).hasGridTag(); },
