@@ -4,8 +4,11 @@
 #include "platform/dialog/ValueText.h"
 #include "platform/protocol/MrProt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +16,8 @@ namespace {
 
 // More values than this in one interval are bisected rather than tried one by one.
 constexpr unsigned long maxValuesTried = 2048;
+// The inner points of an accepted run that are tried for a refused one among them.
+constexpr long innerPointsTried = 32;
 
 // Puts the edited protocol back as it was, and prepares it again so that the exports are its own.
 class TrialScope
@@ -192,6 +197,45 @@ std::optional<Interval> acceptedPart(const Interval& interval, double present, c
     return Interval{gridPoint(interval, first, lastPoint), gridPoint(interval, last, lastPoint), interval.step};
 }
 
+// The accepted runs of an interval whose ends are accepted. The accepted values need not be one run: a parameter whose
+// handlers re-derive a count (the heart phases from TR) can pass, fail and pass again along its grid. So its inner
+// points are tried, each of them when they are few, else evenly spread; a refused one splits the interval, and each
+// side is narrowed to its accepted part again.
+void splitAtRefused(const Interval& interval, double present, const Judges& judges, std::vector<Interval>& runs)
+{
+    const long lastPoint = interval.step > 0.0 ? std::lround((interval.last - interval.first) / interval.step) : 0;
+    const long stride = std::max(1L, (lastPoint + innerPointsTried - 1) / innerPointsTried);
+    for (long n = stride; n < lastPoint; n += stride) {
+        const double point = gridPoint(interval, n, lastPoint);
+        if (judges.prepares(point) || judges.accepts(point))
+            continue;
+        const Interval below{interval.first, gridPoint(interval, n - 1, lastPoint), interval.step};
+        const Interval above{gridPoint(interval, n + 1, lastPoint), interval.last, interval.step};
+        for (const Interval& side : {below, above})
+            if (const std::optional<Interval> part = acceptedPart(side, present, judges.accepts))
+                splitAtRefused(*part, present, judges, runs);
+        return;
+    }
+    runs.push_back(interval);
+}
+
+// Each value is judged once however often the searches meet it: a judgement is a trial preparation.
+Accepts remembered(const Accepts& accepts)
+{
+    // Grid points that agree to a millionth of the unit are the same value.
+    constexpr double keyScale = 1e6;
+    auto judged = std::make_shared<std::map<long long, bool>>();
+    return [judged, accepts](double value) {
+        const long long key = std::llround(value * keyScale);
+        const auto found = judged->find(key);
+        if (found != judged->end())
+            return found->second;
+        const bool accepted = accepts(value);
+        judged->emplace(key, accepted);
+        return accepted;
+    };
+}
+
 } // namespace
 
 bool searchOfferedValues(MrUILinkBase& link, long index, OfferedValues& offered)
@@ -213,11 +257,12 @@ bool searchOfferedValues(MrUILinkBase& link, long index, OfferedValues& offered)
     return false;
 }
 
-void narrowToAccepted(OfferedValues& offered, double present, const Accepts& accepts)
+void narrowToAccepted(OfferedValues& offered, double present, const Judges& judges)
 {
-    std::vector<OfferedValues::Interval> kept;
-    for (const OfferedValues::Interval& interval : offered.intervals)
-        if (const std::optional<OfferedValues::Interval> part = acceptedPart(interval, present, accepts))
-            kept.push_back(*part);
+    const Judges remembering{remembered(judges.accepts), judges.prepares};
+    std::vector<Interval> kept;
+    for (const Interval& interval : offered.intervals)
+        if (const std::optional<Interval> part = acceptedPart(interval, present, remembering.accepts))
+            splitAtRefused(*part, present, remembering, kept);
     offered.intervals = kept;
 }

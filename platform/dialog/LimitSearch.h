@@ -13,6 +13,14 @@ bool searchOfferedValues(MrUILinkBase& link, long index, OfferedValues& offered)
 
 // Whether the editor accepts a value of the parameter when it is set alone.
 using Accepts = std::function<bool(double value)>;
-// Narrows each interval to the run of its grid that is accepted: its ends are sought by bisection from an accepted
-// point (an end, the present value or the middle). An interval none of whose points tried is accepted goes.
-void narrowToAccepted(OfferedValues& offered, double present, const Accepts& accepts);
+// Narrows each interval to the runs of its grid that are accepted: the ends of a run are sought by bisection from an
+// accepted point (an end, the present value or the middle), and its inner points are tried (all of them when they are
+// few, else evenly spread), a refused one splitting the run. An interval none of whose points tried is accepted goes.
+// The inner points of a run are tried the quicker way: the sequence prepares with the value (a value it refuses is
+// judged in full, as a solver may settle it).
+struct Judges
+{
+    Accepts accepts;  // the editor's whole judgement of an edit
+    Accepts prepares; // whether the sequence prepares with the value set alone
+};
+void narrowToAccepted(OfferedValues& offered, double present, const Judges& judges);

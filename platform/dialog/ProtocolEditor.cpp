@@ -605,18 +605,28 @@ bool ProtocolEditor::wouldAccept(const std::string& tag, const EditStart& start,
     return accepted;
 }
 
+bool ProtocolEditor::settingChangesNothing(const EditStart& start, MrUILinkBase& link, long index, double value)
+{
+    link.setNumericValue(value, index);
+    const bool unchanged = protocol() == start.protocol;
+    protocol() = start.protocol;
+    return unchanged;
+}
+
 void ProtocolEditor::keepAccepted(const std::string& tag, MrUILinkBase& link, long index, OfferedValues& values)
 {
     // The trials are the editor's questions, not the operator's edits: what they trace is not shown.
     const seqtrace::HostTraceCapture silence(false);
     const PlainAfterTrials plain(sequence(), protocol());
     const EditStart start = startEdit();
-    // The editor leaves every protocol it works on prepared plainly: setting a parameter to its present value changes
-    // nothing, and is accepted when that preparation was. A grid point counts as the present value when the two differ
-    // only by the rounding of the grid's sum.
+    // The editor leaves every protocol it works on prepared plainly: setting a parameter to its present value is
+    // accepted when that preparation was, unless the parameter's handlers then change the protocol (a re-derived phase
+    // count); such a value is tried as any other. A grid point counts as the present value when the two differ only by
+    // the rounding of the grid's sum.
     constexpr double samePointTolerance = 1e-9;
     const double present = link.numericValue(index);
-    const bool presentAccepted = status::isSuccess(sequence().lastStatus());
+    const bool presentAccepted =
+        status::isSuccess(sequence().lastStatus()) && settingChangesNothing(start, link, index, present);
     const Accepts accepts = [&](double value) {
         const bool isPresent = std::fabs(value - present) <= samePointTolerance * std::max(1.0, std::fabs(present));
         return (isPresent && presentAccepted) || wouldAccept(tag, start, link, index, value);
@@ -627,7 +637,14 @@ void ProtocolEditor::keepAccepted(const std::string& tag, MrUILinkBase& link, lo
                                             return !parseValue(link, option, value) || !accepts(value);
                                         }),
                          values.options.end());
-    narrowToAccepted(values, present, accepts);
+    const Accepts prepares = [&](double value) {
+        protocol() = start.protocol;
+        link.setNumericValue(value, index);
+        const bool prepared = sequence().prepareForBinarySearch(&protocol()) != 0;
+        protocol() = start.protocol;
+        return prepared;
+    };
+    narrowToAccepted(values, present, {accepts, prepares});
 }
 
 namespace {

@@ -131,6 +131,8 @@ private:
     // Narrows what the link offers to the values that the editor accepts when each is set alone.
     void keepAccepted(const std::string& tag, MrUILinkBase& link, long index, OfferedValues& values);
     bool wouldAccept(const std::string& tag, const EditStart& start, MrUILinkBase& link, long index, double value);
+    // Whether writing the value through the link's handlers leaves the protocol as the edit found it.
+    bool settingChangesNothing(const EditStart& start, MrUILinkBase& link, long index, double value);
     // A conflict that the preparation does not see: a parameter pushed out of the limits its link offers.
     std::vector<std::string> tagsWithinLimits();
     std::string firstPushedOut(const std::vector<std::string>& withinBefore, const std::string& edited);

@@ -8,6 +8,8 @@
 #include "platform/dialog/UILink.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <ostream>
 
 namespace {
@@ -326,12 +328,41 @@ TEST(LimitSearch, NarrowsAnIntervalToTheRunThatIsAccepted)
     for (const auto& c : cases) {
         OfferedValues offered;
         offered.intervals.push_back({c.first, c.last, c.step});
-        narrowToAccepted(offered, c.present, [&](double value) {
+        const Accepts accepts = [&](double value) {
             constexpr double halfStep = 0.5;
             return value >= c.acceptedFrom - halfStep * c.step && value <= c.acceptedTo + halfStep * c.step;
-        });
+        };
+        narrowToAccepted(offered, c.present, {accepts, accepts});
         EXPECT_EQ(offered.text(), c.offered)
             << c.first << " to " << c.last << ", accepted " << c.acceptedFrom << " to " << c.acceptedTo;
+    }
+}
+
+// The heart phases that fit an RR interval of 1000 ms are re-derived from TR, trunc(1000 / TR - 3/4) with 7 segments,
+// and all of them must fit the acquisition window of 638 ms: TR 267 to 363 ms gives two phases, which fit up to 319 ms;
+// 364 ms gives one. What is accepted is two runs, the ends of the interval among them, and only they are offered.
+TEST(LimitSearch, SplitsAnIntervalAtTheValuesThatAreRefused)
+{
+    constexpr double rr_ms = 1000.0;
+    constexpr double window_ms = 638.0;
+    constexpr double segmentShare = 0.75;
+    const Accepts phasesFit = [&](double tr) {
+        const double phases = std::trunc(rr_ms / tr - segmentShare);
+        return phases * tr <= window_ms;
+    };
+    const struct
+    {
+        double first, last, step, present;
+        const char* offered;
+    } cases[] = {
+        {267, 364, 1, 364, "267 to 319 in steps of 1, 364"},
+        {267, 364, 1, 300, "267 to 319 in steps of 1, 364"},
+    };
+    for (const auto& c : cases) {
+        OfferedValues offered;
+        offered.intervals.push_back({c.first, c.last, c.step});
+        narrowToAccepted(offered, c.present, {phasesFit, phasesFit});
+        EXPECT_EQ(offered.text(), c.offered) << c.first << " to " << c.last;
     }
 }
 

@@ -15,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,6 +183,70 @@ TEST(Refusal, TellsTheConflictAsTheEditLeftIt)
     std::string size;
     host->editor().read("sg.size", size);
     EXPECT_EQ(size, "12");
+}
+
+// The edits of a protocol, each accepted.
+void applyAll(scansim::HostSequence& host, const std::vector<std::pair<const char*, const char*>>& edits)
+{
+    for (const auto& [tag, value] : edits) {
+        const EditOutcome outcome = host.editor().apply(tag, value);
+        ASSERT_TRUE(outcome.accepted()) << tag << " = " << value << ": " << outcome.message;
+    }
+}
+
+bool offers(scansim::HostSequence& host, const char* tag, const std::string& option)
+{
+    OfferedValues offered;
+    host.editor().offered(tag, offered);
+    return std::find(offered.options.begin(), offered.options.end(), option) != offered.options.end();
+}
+
+// Setting the signal mode again re-derives the heart phases from the RR interval: trunc(1000 ms / 150 ms - 3/4) = 5
+// in place of the protocol's one. Five phases of 125 slices of 346 lines, two encodings, seven channels and 256
+// columns are about 5900 MB, past the 4000 MB that the scanner stores: the mode that the protocol already has is
+// refused when set again, and so it is not offered.
+TEST(HeartPhases, ASettingThatReDerivesThemIsJudgedAsAnEdit)
+{
+    const auto host = newProtocol("kad_bel_lumo", "1.5t-slow");
+    applyAll(*host, {{"coil_elements.0", "off"},
+                     {"sg.size", "125"},
+                     {"lines", "346"},
+                     {"series", "interleaved"},
+                     {"averages", "4"}});
+    const MrProt before = host->prot();
+    const EditOutcome again = host->editor().apply("sig_mode1", "ecg-trigger");
+    EXPECT_EQ(again.result, EditResult::Refused) << again.message;
+    EXPECT_NE(again.message.find("Data amount too large"), std::string::npos) << again.message;
+    EXPECT_TRUE(host->prot() == before);
+    EXPECT_FALSE(offers(*host, "sig_mode1", "ecg-trigger"));
+}
+
+// TR re-derives the heart phases, trunc(1000 ms / TR - 3/4) with 7 segments, and all of them must fit the acquisition
+// window of 638 ms: TR 320 to 363 ms gives two phases that do not, 364 ms one that does. Every TR offered fits.
+TEST(HeartPhases, EveryOfferedTRFitsThemIntoTheAcquisitionWindow)
+{
+    const auto host = newProtocol("kad_bel_lumo", "1.5t-slow");
+    applyAll(*host, {{"lines", "962"},
+                     {"acq_win1_for_Capture_RR", "638"},
+                     {"coil_elements.7", "off"},
+                     {"matrix", "64"},
+                     {"pcangio_vel", "28"}});
+    std::string tr;
+    host->editor().read("tr.0", tr);
+    ASSERT_EQ(tr, "364");
+    constexpr double rr_ms = 1000.0;
+    constexpr double window_ms = 638.0;
+    constexpr double segmentShare = 0.75;
+    OfferedValues offered;
+    ASSERT_TRUE(host->editor().offered("tr.0", offered));
+    ASSERT_FALSE(offered.intervals.empty());
+    for (const OfferedValues::Interval& interval : offered.intervals)
+        for (double value = interval.first; value <= interval.last + 1e-9; value += std::max(interval.step, 1.0)) {
+            const double phases = std::trunc(rr_ms / value - segmentShare);
+            EXPECT_LE(phases * value, window_ms) << "TR " << value << " ms offered (" << offered.text() << ")";
+        }
+    EXPECT_EQ(host->editor().apply("tr.0", "338").result, EditResult::Refused);
+    EXPECT_TRUE(host->editor().apply("tr.0", "300").accepted());
 }
 
 std::vector<Case> cases()
