@@ -192,18 +192,20 @@ template <class T> void installNumber(MrUILinkLimited<T>& link)
 }
 
 // ---- selections -------------------------------------------------------------------------------------------------
+// A selection without option names takes the protocol's numbers as its option ids.
 unsigned stockGetOption(MrUILinkSelection<unsigned>* link, long index)
 {
     const ParameterBinding& binding = *link->binding();
-    const OptionName* option = binding.optionByValue(std::lround(binding.read(link->prot(), link->seqLimits(), index)));
-    return option ? option->id : 0;
+    unsigned id = 0;
+    return binding.idOf(std::lround(binding.read(link->prot(), link->seqLimits(), index)), id) ? id : 0;
 }
 
 unsigned stockSetOption(MrUILinkSelection<unsigned>* link, unsigned id, long index)
 {
     const ParameterBinding& binding = *link->binding();
-    if (const OptionName* option = binding.optionById(id))
-        binding.write(link->prot(), link->seqLimits(), index, static_cast<double>(option->value));
+    long value = 0;
+    if (binding.valueOf(id, value))
+        binding.write(link->prot(), link->seqLimits(), index, static_cast<double>(value));
     return stockGetOption(link, index);
 }
 

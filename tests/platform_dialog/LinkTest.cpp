@@ -159,6 +159,23 @@ TEST(StockBinding, SelectionsSpeakOptionIds)
     EXPECT_EQ(dim->value(66, 0), 66u) << "the stock setter writes any known option; the editor checks the list";
 }
 
+// The flow mode has no option names: its options, its value and what it writes are the protocol's numbers.
+TEST(StockBinding, ASelectionWithoutNamesSpeaksTheProtocolsNumbers)
+{
+    fake::Sequence seq;
+    seq.limits.setPCAngioFlowMode(2, 4);
+    seq.prot.flow().pcAngioFlowMode = 2;
+    OptionLink* mode = _search<OptionLink>(&seq.limits, "pcangio_mode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->value(0), 2u);
+    mrstd::vector<unsigned> options;
+    unsigned long searchMode = 0;
+    ASSERT_TRUE(mode->getOptions(options, searchMode, 0));
+    EXPECT_EQ(options, (mrstd::vector<unsigned>{2, 4}));
+    EXPECT_EQ(mode->value(4, 0), 4u);
+    EXPECT_EQ(seq.prot.flow().pcAngioFlowMode, 4);
+}
+
 TEST(StockBinding, SwitchesAreBoolsOverTheProtocolsOnOff)
 {
     fake::Sequence seq;
