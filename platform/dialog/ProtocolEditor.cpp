@@ -207,12 +207,20 @@ Status ProtocolEditor::prepareAfterEdit()
 
 Status ProtocolEditor::prepareNew()
 {
-    if (status::isFailure(sequence().prepare(&protocol(), prep_context::mayChangeProt))) {
+    // A new protocol whose times are too short for the scanner is first raised to fit: the preparation that finds
+    // it too short is the editor's question, and what it traces is not shown. The preparation after the raise is.
+    if (!newProtocolPrepares()) {
         const TrialCallbacks& callbacks = m_registry->callbacks();
         fUICRaiseTimesToFit(&m_registry->limits(), nullptr, callbacks.tryProt, callbacks.calcTEMin,
                             callbacks.fillTimes);
     }
     return prepareAfterEdit();
+}
+
+bool ProtocolEditor::newProtocolPrepares()
+{
+    const seqtrace::HostTraceCapture silence(false);
+    return !status::isFailure(sequence().prepare(&protocol(), prep_context::mayChangeProt));
 }
 
 struct ProtocolEditor::EditStart

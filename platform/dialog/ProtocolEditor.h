@@ -121,7 +121,8 @@ public:
     void describeStatusWith(StatusText describe) { m_statusText = describe; }
 
 private:
-    struct EditStart; // the protocol as an edit found it
+    bool newProtocolPrepares(); // silently: the first question asked of a new protocol
+    struct EditStart;           // the protocol as an edit found it
     EditStart startEdit();
     struct Verdict; // on an edit written into the protocol
     Verdict settle(const std::string& tag, const EditStart& start, MrUILinkBase* link, long index, bool describe);

@@ -261,6 +261,17 @@ TEST_F(CommandLine, AnEditThatPushesAnotherParameterOutOfItsLimitsIsSolved)
     EXPECT_GT(result.at("played").at("readouts").get<long>(), 0);
 }
 
+// kad_orm's declared TR is too short for its new protocol, which the editor raises to fit: the preparation that
+// found it too short is the editor's own question, so a new user sees no failure where the protocol prepares.
+TEST_F(CommandLine, ANewProtocolRaisedToFitShowsNoFailure)
+{
+    if (!isBuilt("kad_orm"))
+        GTEST_SKIP() << "kad_orm is not built";
+    const Outcome outcome = scansim({"prep", "kad_orm"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(outcome.output.find("failed"), std::string::npos) << outcome.output;
+}
+
 // The sequences' and the platform's traces and error lines, the host's and those of the controller program, go to
 // standard error; standard output holds scansim's own text. Forced past its solver, the simultaneous excitation of 10
 // slices is refused by the host's preparation, which says why on its way; the controller's kernel dump, asked for by
