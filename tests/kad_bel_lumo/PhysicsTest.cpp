@@ -164,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TimingCase{"two_averages_one_repetition", {set("averages", "2"), set("repetitions", "1")}},
                     // A delay of 5 s after each concatenation but the last: 10 s more, exported and played.
                     TimingCase{"three_slices_delayed", {set("slices", "3"), set("td.0", "5000")}},
+                    // Fewer concatenations than slices: each slice still plays its own TR per phase, and the delay
+                    // follows each concatenation but the last.
+                    TimingCase{"three_slices_one_concatenation",
+                               {set("slices", "3"), physics::force("concatenations", "1")}},
+                    TimingCase{"four_slices_two_concatenations_delayed",
+                               {set("slices", "4"), set("td.0", "5000"), physics::force("concatenations", "2")}},
                     TimingCase{"mid_field", {}, "1.5t"}, TimingCase{"mid_field_slow_gradients", {}, "1.5t-slow"}),
     [](const testing::TestParamInfo<TimingCase>& param) { return std::string(param.param.name); });
 

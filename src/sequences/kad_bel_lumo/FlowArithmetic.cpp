@@ -64,11 +64,14 @@ double measurementTime(const TimeInputs& in)
     const double sats = static_cast<double>(in.spoilTime + in.tsatTime + in.satTime);
     const double lineGroups = static_cast<double>(in.linesToMeasure) / S;
 
-    double t1 = static_cast<double>(in.reorderIndices) / S * A * P * TR * C + lineGroups * D * N * A * Nsl * sats;
+    // Sequential slices: every slice of a concatenation plays its own TR per heart phase, so the imaging and
+    // preparing passes count the slices; only the delay between concatenations counts the concatenations. With one
+    // slice per concatenation, as the editor sets it, both counts are the same.
+    double t1 = static_cast<double>(in.reorderIndices) / S * A * P * TR * Nsl + lineGroups * D * N * A * Nsl * sats;
     const std::int64_t spacingTerm =
         static_cast<std::int64_t>(in.referenceCalls) * (in.segments - I) * in.rfSpacing * in.slices * in.encodings;
     double t2 =
-        Q * P * TR * C + W * TR + static_cast<double>(spacingTerm) + W * D * N * Nsl * sats + Q * D * N * Nsl * sats;
+        Q * P * TR * Nsl + W * TR + static_cast<double>(spacingTerm) + W * D * N * Nsl * sats + Q * D * N * Nsl * sats;
 
     const long M = in.encodings * I;
     const long Z = in.tr - (M - 1) * in.rfSpacing - in.kernelTimeBasic -
@@ -76,7 +79,7 @@ double measurementTime(const TimeInputs& in)
     const double fill = static_cast<double>(fillPerEcho(Z, in.kernelTimeBasic, in.rfSpacing, M));
     t1 += lineGroups * D * A * Nsl * (static_cast<double>(in.rfSpacing) + fill) * N;
     t2 += Q * D * (static_cast<double>(in.rfSpacing) + fill) * Nsl * N;
-    return t1 + t2 + in.triggerHalts + (Nsl - 1.0) * static_cast<double>(in.td);
+    return t1 + t2 + in.triggerHalts + (C - 1.0) * static_cast<double>(in.td);
 }
 
 double dataAmount_MB(const DataInputs& in)
