@@ -182,7 +182,8 @@ std::vector<PhysicsFault> checkReadouts(const std::string& sequence, const Playe
 }
 
 std::vector<PhysicsFault> checkTotals(const std::string& sequence, const MrProt& prot,
-                                      const scansim::ExportValues& exports, const scansim::PlayedCounts& played)
+                                      const scansim::ExportValues& exports, const scansim::PlayedCounts& played,
+                                      bool complete)
 {
     const Claims& claims = claimsOf(sequence);
     Faults faults;
@@ -192,11 +193,14 @@ std::vector<PhysicsFault> checkTotals(const std::string& sequence, const MrProt&
     const double duration = static_cast<double>(played.duration);
     std::ostringstream detail;
     detail.precision(12);
-    if (!near(exports.totalTime, duration, absoluteTime_us)) {
-        detail << "exported " << exports.totalTime << " us, played " << duration << " us";
+    const bool timeOk = complete ? near(exports.totalTime, duration, absoluteTime_us)
+                                 : exports.totalTime >= duration - absoluteTime_us - relativeTolerance * duration;
+    if (!timeOk) {
+        detail << "exported " << exports.totalTime << " us, played " << duration << " us"
+               << (complete ? "" : " before the cap stopped it");
         faults.add("played time differs from the export", detail.str());
     }
-    const bool energyOk = claims.exports == ExportClaim::EnergyAtLeast
+    const bool energyOk = claims.exports == ExportClaim::EnergyAtLeast || !complete
                               ? exports.rfEnergy >= played.rfEnergy * (1.0 - relativeTolerance)
                               : near(exports.rfEnergy, played.rfEnergy, 0.0);
     if (!energyOk) {

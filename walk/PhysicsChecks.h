@@ -32,9 +32,10 @@ struct PhysicsFault
 // The readouts of a run: at most one fault of each kind, the first one played.
 std::vector<PhysicsFault> checkReadouts(const std::string& sequence, const PlayedRun& run);
 
-// The exported time and energy against what a whole run played (its blocks' durations without the waits for a
-// trigger, and its RF energy).
+// The exported time and energy against what a run played (its blocks' durations without the waits for a trigger,
+// and its RF energy): equal for a whole run; for a run that the cap stopped, at least what it played so far.
 std::vector<PhysicsFault> checkTotals(const std::string& sequence, const MrProt& prot,
-                                      const scansim::ExportValues& exports, const scansim::PlayedCounts& played);
+                                      const scansim::ExportValues& exports, const scansim::PlayedCounts& played,
+                                      bool complete = true);
 
 } // namespace walk

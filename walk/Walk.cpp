@@ -337,19 +337,18 @@ private:
     bool prove(const MrProt& prot, const std::optional<scansim::ExportValues>& hostExports, bool forced,
                ControllerLog* log = nullptr)
     {
-        scansim::RunRequest request;
-        request.build = scansim::Build::Controller;
-        request.stopAfter = m_plan.playCap_s;
-        request.scannerFile = m_scanner.file;
-        request.timeLimit = m_plan.timeLimit;
-        if (log != nullptr)
-            request.eventsFile = log->eventsFile;
         scansim::Report result;
-        try {
-            scansim::runOnController(m_plan.sequence, prot, request, m_paths, result);
-        } catch (const scansim::ControllerLost& lost) {
-            fail(lost.child().timedOut ? "controller hung" : "controller crashed", lost.what(), {});
+        if (!playOnController(prot, m_plan.playCap_s, log, result))
             return false;
+        // The cap counts the waits for a trigger, the export does not: a run whose waits took much of the cap is
+        // played again, until it has played about the cap without them.
+        const std::optional<scansim::PlayedCounts>& played = result.played;
+        if (result.stopped && played && played->duration > 0 && played->elapsed > played->duration) {
+            const double stretched_s =
+                m_plan.playCap_s * static_cast<double>(played->elapsed) / static_cast<double>(played->duration);
+            result = scansim::Report{};
+            if (!playOnController(prot, stretched_s, log, result))
+                return false;
         }
         const bool done = result.stopped || status::isSuccess(result.status);
         if (!done && result.stage == scansim::Stage::Prep) {
@@ -389,9 +388,29 @@ private:
         m_figures.capped += result.stopped && !forced ? 1 : 0;
         if (log != nullptr)
             log->stopped = result.stopped;
-        if (result.stopped || !result.exports || !result.played)
+        if (!result.exports || !result.played)
             return true;
-        return report(checkTotals(m_plan.sequence, prot, *result.exports, *result.played));
+        return report(checkTotals(m_plan.sequence, prot, *result.exports, *result.played, !result.stopped));
+    }
+
+    // The protocol played on a freshly started controller program, stopped after `stopAfter_s` of measurement time.
+    // False when the program was lost.
+    bool playOnController(const MrProt& prot, double stopAfter_s, ControllerLog* log, scansim::Report& result)
+    {
+        scansim::RunRequest request;
+        request.build = scansim::Build::Controller;
+        request.stopAfter = stopAfter_s;
+        request.scannerFile = m_scanner.file;
+        request.timeLimit = m_plan.timeLimit;
+        if (log != nullptr)
+            request.eventsFile = log->eventsFile;
+        try {
+            scansim::runOnController(m_plan.sequence, prot, request, m_paths, result);
+        } catch (const scansim::ControllerLost& lost) {
+            fail(lost.child().timedOut ? "controller hung" : "controller crashed", lost.what(), {});
+            return false;
+        }
+        return true;
     }
 
     bool report(const std::vector<PhysicsFault>& faults)
