@@ -1,7 +1,11 @@
 #pragma once
-// The global objects that zeb, its variants and ustrel each hold alike, and the values that one preparation leaves for
-// the run. Each deliverable defines them, in their order of construction, in its own Globals.cpp, and declares its
-// kernel and its loop, of classes of its own, in its own Globals.h.
+// The global objects that zeb, its variants, zeb_kalo and ustrel each hold, in their order of construction, and the
+// values that one preparation leaves for the run. Each deliverable defines them in its own Globals.cpp. Their kernel,
+// loop and reordering are of classes of the deliverable's own: its Globals.h names them before it includes this
+// header,
+//     using GradientEchoKernel = ...;
+//     using GradientEchoLoop = ...;
+//     using GradientEchoReordering = ...;
 
 #include "src/acquisition/GradientEchoState.h"
 
@@ -39,7 +43,9 @@ extern SeqBuildBlockTSat TSat;
 extern SeqBuildBlockSpoilGrad SatSpoil;
 extern SeqBuildBlockLineTag LineTag;
 extern SeqBuildBlockGridTag GridTag;
-extern ReorderInfoZEB Reorder;
+extern GradientEchoKernel ZEBKernel;
+extern GradientEchoLoop RunLoop;
+extern GradientEchoReordering Reorder;
 extern KernelCalculationLimits CalcLimits;
 extern RealTimeControl RTControl;
 
@@ -50,6 +56,5 @@ extern SpoilerSweep spoilerSweep;
 extern const SaturationBlocks saturations;
 
 extern sRF_PULSE* pExcitationPulse;
-extern std::int32_t lMaxReconstructionBlocks;
 
 extern RunState runState;

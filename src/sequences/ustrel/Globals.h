@@ -1,18 +1,25 @@
 #pragma once
-// The state of the susceptibility-weighted sequence: besides the objects that it holds alike with zeb, its kernel, its
-// loop and the values that one preparation leaves for the run. They are defined, in their order of construction, in
-// Globals.cpp.
-
-#include "src/acquisition/GradientEchoGlobals.h"
+// The state of the susceptibility-weighted sequence: the objects that it holds alike with zeb and zeb_kalo, of its own
+// kernel, loop and reordering, and the values that one preparation leaves for the run. They are defined, in their
+// order of construction, in Globals.cpp.
 
 #include "platform/loops/SeqLoopBH.h"
+#include "platform/reordering/ReorderInfo.h"
 #include "src/acquisition/LocalSeqLoop.h"
 #include "src/kernels/susceptibility/SBBZEBKernel.h"
 
+#include <cstdint>
+
 using LocalSeqLoop = LocalSeqLoopOn<SeqLoopBH>;
 
-extern SBBZEBKernel ZEBKernel;
-extern LocalSeqLoop RunLoop;
+using GradientEchoKernel = SBBZEBKernel;
+using GradientEchoLoop = LocalSeqLoop;
+using GradientEchoReordering = ReorderInfoZEB;
+
+#include "src/acquisition/GradientEchoGlobals.h"
+
+// The site's limit of reconstruction blocks, read on the host.
+extern std::int32_t lMaxReconstructionBlocks;
 
 // The physiological signal and method of the last preparation.
 struct PhysioSelection

@@ -1,23 +1,28 @@
 #pragma once
-// The state of the sequence: besides the objects that it holds alike with ustrel, its kernel, its loop and the values
-// that one preparation leaves for the run. They are defined, in their order of construction, in Globals.cpp.
+// The state of the sequence: the objects that it holds alike with zeb_kalo and ustrel, of its own kernel, loop and
+// reordering, and the values that one preparation leaves for the run. They are defined, in their order of
+// construction, in Globals.cpp.
 
-#include "src/acquisition/GradientEchoGlobals.h"
 #include "src/acquisition/KSpaceCounts.h"
 #include "src/sequences/zeb/Variant.h"
 
 #include "platform/loops/SeqLoop.h"
 #include "platform/loops/SeqLoopBH.h"
+#include "platform/reordering/ReorderInfo.h"
 #include "src/acquisition/LocalSeqLoop.h"
 #include "src/kernels/gradient_echo/SeqBuildBlockZEBKernel.h"
 
+#include <cstdint>
 #include <type_traits>
 
 using ZebLoopBase = std::conditional_t<zebTraits.breathHoldLoop, SeqLoopBH, SeqLoop>;
 using ZebLoop = LocalSeqLoopOn<ZebLoopBase>;
 
-extern SeqBuildBlockZEBKernel ZEBKernel;
-extern ZebLoop RunLoop;
+using GradientEchoKernel = SeqBuildBlockZEBKernel;
+using GradientEchoLoop = ZebLoop;
+using GradientEchoReordering = ReorderInfoZEB;
+
+#include "src/acquisition/GradientEchoGlobals.h"
 
 // The physiological signals and methods of the last preparation.
 struct PhysioSelection
@@ -30,3 +35,5 @@ struct PhysioSelection
 extern PhysioSelection physioSelection;
 
 extern long lLoopOrder;
+// The site's limit of reconstruction blocks, read on the host.
+extern std::int32_t lMaxReconstructionBlocks;

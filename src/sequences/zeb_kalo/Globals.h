@@ -1,52 +1,20 @@
 #pragma once
-// The state of the retrospectively gated cine sequence: the global objects that live as long as the deliverable, in
-// their order of construction (Globals.cpp), and the values that one preparation leaves for the run.
+// The state of the retrospectively gated cine sequence: the objects that it holds alike with zeb and ustrel, of its
+// own kernel, loop and reordering, and the values that one preparation leaves for the run. They are defined, in their
+// order of construction, in Globals.cpp.
 
 #include "src/sequences/zeb_kalo/GatingCard.h"
 #include "src/sequences/zeb_kalo/SeqLoopRetro.h"
 #include "src/sequences/zeb_kalo/TriggeredRetroKernel.h"
 
-#include "src/acquisition/GradientEchoState.h"
-
-#include "platform/blocks/KernelCalculationLimits.h"
-#include "platform/blocks/SBBList.h"
-#include "platform/blocks/SeqBuildBlockCSat.h"
-#include "platform/blocks/SeqBuildBlockMSat.h"
-#include "platform/blocks/SeqBuildBlockRSat.h"
-#include "platform/blocks/SeqBuildBlockSpoilGrad.h"
-#include "platform/blocks/SeqBuildBlockTSat.h"
-#include "platform/blocks/SeqBuildBlockTagging.h"
-#include "platform/events/RFPulse.h"
-#include "platform/events/Sync.h"
-#include "platform/loops/RealTimeControl.h"
-#include "platform/protocol/SlicePos.h"
+#include "platform/protocol/SeqEnums.h"
 #include "platform/reordering/ReorderInfo.h"
 
-#include <cstdint>
+using GradientEchoKernel = SeqBuildBlockTriggeredRetroKernel;
+using GradientEchoLoop = SeqLoopRetro;
+using GradientEchoReordering = ReorderInfoCineBelva;
 
-constexpr int slicePositionCount = 128;
-
-extern sSLICE_POS asSLC[slicePositionCount];
-extern sRF_PULSE_SINC sSRF01;
-extern sRF_PULSE_RECT sSRF02;
-extern sSYNC sHALT01;
-extern SBBList SBB;
-extern SeqBuildBlockRSat RSat[regionalSaturationCount];
-extern SeqBuildBlockCSat CSatFat;
-extern SeqBuildBlockCSat CSatWater;
-extern SeqBuildBlockMSat MSat;
-extern SeqBuildBlockTSat TSat;
-extern SeqBuildBlockSpoilGrad SatSpoil;
-extern SeqBuildBlockLineTag LineTag;
-extern SeqBuildBlockGridTag GridTag;
-extern SeqBuildBlockTriggeredRetroKernel ZEBKernel;
-extern SeqLoopRetro RunLoop;
-extern ReorderInfoCineBelva Reorder;
-extern KernelCalculationLimits CalcLimits;
-extern RealTimeControl RTControl;
-
-// The sequence type: always the standard one.
-extern const std::int32_t eSequence;
+#include "src/acquisition/GradientEchoGlobals.h"
 
 // What the last preparation found and the run reads.
 struct RetroPrepared
@@ -60,9 +28,3 @@ struct RetroPrepared
     double breathHoldTime_us = 0.0; // measurement time per breath-hold
 };
 extern RetroPrepared retroPrepared;
-extern ReorderingResults reorderResults;
-extern SaturationPlans saturationPlans;
-extern SpoilerSweep spoilerSweep;
-extern RunState runState;
-extern const SaturationBlocks saturations;
-extern sRF_PULSE* pExcitationPulse;
