@@ -1,6 +1,7 @@
 // The entry points that the measurement software calls: preparation, check, run and the feedback of a running
 // measurement. fSEQInit lives with the limits.
 
+#include "src/acquisition/GradientEchoEntryPoints.h"
 #include "src/sequences/zeb/Globals.h"
 #include "src/sequences/zeb/KernelCallback.h"
 #include "src/sequences/zeb/Preparation.h"
@@ -14,11 +15,6 @@
 
 namespace {
 
-// Debug-mask bits of the run traces.
-constexpr unsigned long runTraceBit = 0x2000;
-constexpr unsigned long startTraceBit = 0x1;
-constexpr unsigned long finishTraceBit = 0x2;
-
 // The extreme orientations of the real-time check: doubly oblique, so that the gradients of every axis add up on
 // the magnet axes as far as an operator can turn the slice.
 constexpr double extremeRotationA[3][3] = {
@@ -26,11 +22,6 @@ constexpr double extremeRotationA[3][3] = {
 constexpr double extremeRotationB[3][3] = {
     {0.981365, -0.1185, 0.151261}, {0.192151, 0.605209, -0.772528}, {0, 0.787197, 0.616701}};
 constexpr int freeInteractionMode = 3;
-
-bool hasBits(unsigned long mask, unsigned long bits)
-{
-    return (mask & bits) == bits;
-}
 
 bool runLoop(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 {
@@ -123,15 +114,7 @@ extern "C" SEQ_EXPORT Status fSEQPrep(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 
 extern "C" SEQ_EXPORT Status fSEQRun(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 {
-    const unsigned long mask = lim->getSeqDebugMode();
-    const char* name = lim->getMyOrigFilename().c_str();
-    if (hasBits(mask, runTraceBit | startTraceBit))
-        SEQ_TRACE_INFO("%s: () <%s> started", "fSEQRun", name);
-    if (!runLoop(prot, lim, expo))
-        return RunLoop.getNLSStatus();
-    if (hasBits(mask, runTraceBit) && (mask & (startTraceBit | finishTraceBit)) != 0)
-        SEQ_TRACE_INFO("%s: () <%s> finished", "fSEQRun", name);
-    return status::ok;
+    return gradient_echo::runTraced(RunLoop, *lim, [&] { return runLoop(prot, lim, expo); });
 }
 
 extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo, SEQCheckMode*)
@@ -146,15 +129,5 @@ extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo,
 
 extern "C" SEQ_EXPORT Status fSEQReceive(SeqLim* lim, SeqExpo* expo, SEQData* data)
 {
-    if constexpr (zebTraits.breathHoldLoop) {
-        if (!RunLoop.receive(lim, expo, data)) {
-            SEQ_TRACE_ERROR("%s: SeqLoopBH::receive failed.", "fSEQReceive:");
-            return RunLoop.getNLSStatus();
-        }
-    }
-    if (!RTControl.receiveMouseData(data)) {
-        SEQ_TRACE_ERROR("%s: RTControl.receiveMouseData failed.", "fSEQReceive:");
-        return status::general;
-    }
-    return status::ok;
+    return gradient_echo::receive(RunLoop, RTControl, lim, expo, data);
 }

@@ -1,6 +1,7 @@
 // The entry points that the measurement software calls: preparation, check, run and the feedback of a running
 // measurement. fSEQInit lives with the limits.
 
+#include "src/acquisition/GradientEchoEntryPoints.h"
 #include "src/sequences/zeb_kalo/Globals.h"
 #include "src/sequences/zeb_kalo/KernelCallback.h"
 #include "src/sequences/zeb_kalo/Preparation.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr unsigned long runTraceBit = 0x2000;
-constexpr unsigned long startTraceBit = 0x1;
-constexpr unsigned long finishTraceBit = 0x2;
 constexpr int twoDimensionalRepeats = 4;
 constexpr int threeDimensionalRepeats = 2;
 
@@ -60,11 +58,6 @@ bool nameLinesToCheck(const MrProt& prot)
     default:
         return false;
     }
-}
-
-bool hasBits(unsigned long mask, unsigned long bits)
-{
-    return (mask & bits) == bits;
 }
 
 const char* arrhythmiaText(long mode)
@@ -129,27 +122,13 @@ extern "C" SEQ_EXPORT Status fSEQCheck(MrProt* prot, SeqLim* lim, SeqExpo* expo,
 
 extern "C" SEQ_EXPORT Status fSEQRun(MrProt* prot, SeqLim* lim, SeqExpo* expo)
 {
-    const unsigned long mask = lim->getSeqDebugMode();
-    const char* name = lim->getMyOrigFilename().c_str();
-    if (hasBits(mask, runTraceBit | startTraceBit))
-        SEQ_TRACE_INFO("%s: () <%s> started", "fSEQRun", name);
-    traceGating(prot, expo);
-    if (!RunLoop.run_new(fSEQRunKernel, prot, lim, expo, asSLC, ZEBKernel.ADC()))
-        return RunLoop.getNLSStatus();
-    if (hasBits(mask, runTraceBit) && (mask & (startTraceBit | finishTraceBit)) != 0)
-        SEQ_TRACE_INFO("%s: () <%s> finished", "fSEQRun", name);
-    return status::ok;
+    return gradient_echo::runTraced(RunLoop, *lim, [&] {
+        traceGating(prot, expo);
+        return RunLoop.run_new(fSEQRunKernel, prot, lim, expo, asSLC, ZEBKernel.ADC());
+    });
 }
 
 extern "C" SEQ_EXPORT Status fSEQReceive(SeqLim* lim, SeqExpo* expo, SEQData* data)
 {
-    if (!RunLoop.receive(lim, expo, data)) {
-        SEQ_TRACE_ERROR("%s: SeqLoopBH::receive failed.", "fSEQReceive:");
-        return RunLoop.getNLSStatus();
-    }
-    if (!RTControl.receiveMouseData(data)) {
-        SEQ_TRACE_ERROR("%s: RTControl.receiveMouseData failed.", "fSEQReceive:");
-        return status::general;
-    }
-    return status::ok;
+    return gradient_echo::receive(RunLoop, RTControl, lim, expo, data);
 }
