@@ -88,3 +88,9 @@ Status placeRegionalBands(SeqLoopBH& loop, SeqBuildBlockRSat* bands, long count)
     SEQ_TRACE_ERROR("%s: SeqLoopBH::adaptRSatPos failed.", functionName);
     return loop.getNLSStatus();
 }
+
+Status initialiseBreathHoldLoop(SeqLoopBH& loop, SeqLim& lim, SeqBuildBlockRSat* bands, long count)
+{
+    const Status s = initialiseLoop(loop, lim);
+    return s == status::ok ? placeRegionalBands(loop, bands, count) : s;
+}

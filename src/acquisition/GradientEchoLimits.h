@@ -29,3 +29,5 @@ void setShimAndSeriesLimits(SeqLim& lim);
 Status initialiseLoop(SeqLoop& loop, SeqLim& lim);
 // The breath-hold loop places the protocol's regional bands on the sequence's blocks.
 Status placeRegionalBands(SeqLoopBH& loop, SeqBuildBlockRSat* bands, long count);
+// The breath-hold loop initialised, then the bands placed.
+Status initialiseBreathHoldLoop(SeqLoopBH& loop, SeqLim& lim, SeqBuildBlockRSat* bands, long count);

@@ -113,12 +113,6 @@ void setContrastAndPhysiology(SeqLim& lim, const System& sys)
     setShimAndSeriesLimits(lim);
 }
 
-Status initialiseLoop(SeqLim& lim)
-{
-    const Status s = ::initialiseLoop(RunLoop, lim);
-    return s == status::ok ? placeRegionalBands(RunLoop, RSat, regionalSaturationCount) : s;
-}
-
 } // namespace
 
 extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
@@ -142,7 +136,7 @@ extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
     RunLoop.initRegistryEntries();
     if constexpr (build::isHost)
         bindDialog(*lim, sys.lowField);
-    const Status loop = initialiseLoop(*lim);
+    const Status loop = initialiseBreathHoldLoop(RunLoop, *lim, RSat, regionalSaturationCount);
     if (loop != status::ok)
         return loop;
     if constexpr (build::isHost)

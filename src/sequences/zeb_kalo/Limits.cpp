@@ -110,12 +110,6 @@ void setContrastAndPhysiology(SeqLim& lim, const System& sys)
     setShimAndSeriesLimits(lim);
 }
 
-Status initialiseLoop(SeqLim& lim)
-{
-    const Status s = ::initialiseLoop(RunLoop, lim);
-    return s == status::ok ? placeRegionalBands(RunLoop, RSat, regionalSaturationCount) : s;
-}
-
 } // namespace
 
 extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
@@ -135,7 +129,7 @@ extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
     RunLoop.initRegistryEntries();
     if constexpr (build::isHost)
         bindRetroDialog(*lim, sys.lowField);
-    const Status loop = initialiseLoop(*lim);
+    const Status loop = initialiseBreathHoldLoop(RunLoop, *lim, RSat, regionalSaturationCount);
     if (loop != status::ok)
         return loop;
     lim->setRspCompMode(SEQ::RESP_COMP_OFF, SEQ::RESP_COMP_BREATH_HOLD, 0, 0, 0, 0);
