@@ -7,6 +7,7 @@
 #include "platform/protocol/SeqEnums.h"
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
+#include "platform/system/HardwareProxies.h"
 
 #include <algorithm>
 
@@ -15,8 +16,35 @@ namespace {
 constexpr const char* functionName = "fSEQInit";
 constexpr double minimumSlab = 5.0;
 constexpr long displayHidden = 1;
+constexpr double lowFieldLimit_T = 0.5;
+constexpr double fullGradientModes_mTm = 15.0;
 
 } // namespace
+
+GradientEchoSystem readGradientEchoSystem()
+{
+    const MSUProxy magnet;
+    const GPAProxy gradients;
+    const double field = magnet.getNominalB0();
+    return {field, field < lowFieldLimit_T, gradients.getGradMaxAmplNominal() >= fullGradientModes_mTm,
+            static_cast<double>(AccMeasPerm::getInstance().get_flGCFoVMax())};
+}
+
+void describeSequence(SeqLim& lim, long sequenceType, const char* buildDate, const char* source, const char* owner)
+{
+    lim.setSequenceHintText(hintText(sequenceType, buildDate));
+    lim.setMyOrigFilename(source);
+    lim.setSequenceOwner(owner);
+}
+
+void setGradientModes(SeqLim& lim, bool fullGradientModes)
+{
+    if (fullGradientModes)
+        lim.setGradients(SEQ::GRAD_FAST, SEQ::GRAD_NORMAL, SEQ::GRAD_WHISPER, SEQ::GRAD_FAST_GSWD_RISETIME,
+                         SEQ::GRAD_NORMAL_GSWD_RISETIME, SEQ::GRAD_WHISPER_GSWD_RISETIME);
+    else
+        lim.setGradients(SEQ::GRAD_FAST, SEQ::GRAD_FAST_GSWD_RISETIME, 0, 0, 0, 0);
+}
 
 void setSliceAndFieldOfViewLimits(SeqLim& lim, double fovMax, double maxSliceThickness, double smallestFov)
 {

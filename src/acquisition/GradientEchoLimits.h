@@ -10,6 +10,22 @@ class SeqLoop;
 class SeqLoopBH;
 class SeqBuildBlockRSat;
 
+// The system's values that steer the limits of zeb, zeb_kalo and ustrel.
+struct GradientEchoSystem
+{
+    double field_T;         // the magnet's nominal field
+    bool lowField;          // below 0.5 T: narrow bandwidths, smaller matrices, phase stabilisation on
+    bool fullGradientModes; // gradients of 15 mT/m or more offer the normal and whisper modes too
+    double fovMax;          // the gradient coil's largest field of view (mm)
+};
+GradientEchoSystem readGradientEchoSystem();
+
+// The sequence's hint text for its type and build date, its source file and its owner.
+void describeSequence(SeqLim& lim, long sequenceType, const char* buildDate, const char* source, const char* owner);
+// The fast gradient mode, and the normal and whisper ones where the gradients are strong enough, each also with the
+// rise time of the stimulation monitor.
+void setGradientModes(SeqLim& lim, bool fullGradientModes);
+
 // Slice thickness (1 mm up to `maxSliceThickness`), concatenations, slab, slice distance, partition thickness and the
 // field of view from `smallestFov` up to the gradient coil's largest `fovMax` (mm).
 void setSliceAndFieldOfViewLimits(SeqLim& lim, double fovMax, double maxSliceThickness,

@@ -11,7 +11,6 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/protocol/SeqLimTags.h"
 #include "platform/system/EntryPoints.h"
-#include "platform/system/HardwareProxies.h"
 #include "src/common/BuildTarget.h"
 #include "src/common/Trace.h"
 
@@ -23,8 +22,6 @@ constexpr const char* functionName = "fSEQInit";
 constexpr const char* sourceFile = "a_zeb.cpp";
 constexpr const char* owner = "VALDRIN        ";
 
-constexpr double lowFieldLimit_T = 0.5;
-constexpr double fullGradientModes_mTm = 15.0;
 constexpr double maxSliceThickness = 250.0;
 constexpr double smallestFov_mm = 25.0;
 
@@ -34,31 +31,12 @@ constexpr long lowFieldBandwidthIndices = 2;
 constexpr long firstLaterTEDefault = 15000;
 constexpr long laterTEDefaultStep = 5000;
 
-struct System
-{
-    bool lowField;
-    bool fullGradientModes;
-    double fovMax;
-};
-
-System readSystem()
-{
-    const MSUProxy magnet;
-    const GPAProxy gradients;
-    return {magnet.getNominalB0() < lowFieldLimit_T, gradients.getGradMaxAmplNominal() >= fullGradientModes_mTm,
-            static_cast<double>(AccMeasPerm::getInstance().get_flGCFoVMax())};
-}
-
-void setResolutionAndTiming(SeqLim& lim, const System& sys)
+void setResolutionAndTiming(SeqLim& lim, const GradientEchoSystem& sys)
 {
     lim.setAllowedFrequency(8000000, 230000000);
     lim.setRequiredGradAmpl(1.0);
     lim.setRequiredGradSlewRate(5.0);
-    if (sys.fullGradientModes)
-        lim.setGradients(SEQ::GRAD_FAST, SEQ::GRAD_NORMAL, SEQ::GRAD_WHISPER, SEQ::GRAD_FAST_GSWD_RISETIME,
-                         SEQ::GRAD_NORMAL_GSWD_RISETIME, SEQ::GRAD_WHISPER_GSWD_RISETIME);
-    else
-        lim.setGradients(SEQ::GRAD_FAST, SEQ::GRAD_FAST_GSWD_RISETIME, 0, 0, 0, 0);
+    setGradientModes(lim, sys.fullGradientModes);
     lim.setDimension(SEQ::DIM_2, SEQ::DIM_3, 0);
     lim.setBaseResolution(64, sys.lowField ? 512 : 1024, SEQ::INC_BASE2, 128);
     if (sys.lowField)
@@ -95,7 +73,7 @@ void setGeometryAndPulses(SeqLim& lim)
     setPulseLimits(lim);
 }
 
-void setContrastAndPhysiology(SeqLim& lim, const System& sys)
+void setContrastAndPhysiology(SeqLim& lim, const GradientEchoSystem& sys)
 {
     lim.setAverages(1, 32, 1, 1);
     lim.setRepetitionsDelayTime(0, 2100000000, 100000, 0);
@@ -117,12 +95,10 @@ void setContrastAndPhysiology(SeqLim& lim, const System& sys)
 
 extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
 {
-    const System sys = readSystem();
+    const GradientEchoSystem sys = readGradientEchoSystem();
     for (SeqBuildBlockRSat& band : RSat)
         band.addToSBBList(&SBB);
-    lim->setSequenceHintText(hintText(eSequence, __DATE__));
-    lim->setMyOrigFilename(sourceFile);
-    lim->setSequenceOwner(owner);
+    describeSequence(*lim, eSequence, __DATE__, sourceFile, owner);
     (void)RTControl.init(lim);
     setResolutionAndTiming(*lim, sys);
     setGeometryAndPulses(*lim);

@@ -10,7 +10,6 @@
 
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/EntryPoints.h"
-#include "platform/system/HardwareProxies.h"
 #include "src/common/BuildTarget.h"
 #include "src/common/Trace.h"
 
@@ -25,9 +24,7 @@ namespace {
 
 constexpr const char* functionName = "fSEQInit";
 
-constexpr double lowFieldLimit_T = 0.5;
 constexpr double measPauseField_T = 2.5;
-constexpr double fullGradientModes_mTm = 15.0;
 constexpr double maxSliceThickness = 250.0;
 constexpr double maxSliceThicknessPositioning = 100.0;
 
@@ -38,25 +35,7 @@ constexpr long displayShown = 4;
 constexpr const char* sourcePath = "src/sequences/zeb/Limits.cpp";
 constexpr const char* sequenceOwners[] = {"Gradient echo", "Gradient echo real time", "Gradient echo positioning"};
 
-// The system's values that steer the limits.
-struct System
-{
-    bool lowField;
-    bool measPause;
-    bool fullGradientModes;
-    double fovMax;
-};
-
-System readSystem()
-{
-    const MSUProxy magnet;
-    const GPAProxy gradients;
-    const double field = magnet.getNominalB0();
-    return {field<lowFieldLimit_T, field> measPauseField_T, gradients.getGradMaxAmplNominal() >= fullGradientModes_mTm,
-            static_cast<double>(AccMeasPerm::getInstance().get_flGCFoVMax())};
-}
-
-void setResolutionAndTiming(SeqLim& lim, const System& sys, bool realTime)
+void setResolutionAndTiming(SeqLim& lim, const GradientEchoSystem& sys, bool realTime)
 {
     if (zebVariant == ZebVariant::positioning)
         lim.setAllowedFrequency(120000000, 175000000);
@@ -66,11 +45,7 @@ void setResolutionAndTiming(SeqLim& lim, const System& sys, bool realTime)
     lim.setRequiredGradSlewRate(5.0);
     if (zebVariant == ZebVariant::positioning)
         lim.setNotSupportedSystemTypes("091");
-    if (sys.fullGradientModes)
-        lim.setGradients(SEQ::GRAD_FAST, SEQ::GRAD_NORMAL, SEQ::GRAD_WHISPER, SEQ::GRAD_FAST_GSWD_RISETIME,
-                         SEQ::GRAD_NORMAL_GSWD_RISETIME, SEQ::GRAD_WHISPER_GSWD_RISETIME);
-    else
-        lim.setGradients(SEQ::GRAD_FAST, SEQ::GRAD_FAST_GSWD_RISETIME, 0, 0, 0, 0);
+    setGradientModes(lim, sys.fullGradientModes);
     if (realTime)
         lim.setDimension(SEQ::DIM_2, 0, 0);
     else
@@ -111,7 +86,7 @@ void setResolutionAndTiming(SeqLim& lim, const System& sys, bool realTime)
     }
 }
 
-void setGeometryAndPulses(SeqLim& lim, const System& sys, bool realTime)
+void setGeometryAndPulses(SeqLim& lim, const GradientEchoSystem& sys, bool realTime)
 {
     if (realTime)
         lim.setMultiSliceMode(SEQ::MSM_SEQUENTIAL, 0, 0);
@@ -126,11 +101,11 @@ void setGeometryAndPulses(SeqLim& lim, const System& sys, bool realTime)
         lim.enableOffcenter();
     }
     setPulseLimits(lim);
-    if (sys.measPause && !realTime && zebVariant != ZebVariant::positioning)
+    if (sys.field_T > measPauseField_T && !realTime && zebVariant != ZebVariant::positioning)
         lim.setMeasPause(0, 180000000, 1000000, 0);
 }
 
-void setPreparations(SeqLim& lim, const System& sys, bool realTime)
+void setPreparations(SeqLim& lim, const GradientEchoSystem& sys, bool realTime)
 {
     lim.setRSatMode(SEQ::RSAT_REG, SEQ::RSAT_QUICK);
     lim.setRSats(0, 8, 1, 0);
@@ -173,7 +148,7 @@ void setPreparations(SeqLim& lim, const System& sys, bool realTime)
     }
 }
 
-void setContrastAndPhysiology(SeqLim& lim, const System& sys, bool realTime)
+void setContrastAndPhysiology(SeqLim& lim, const GradientEchoSystem& sys, bool realTime)
 {
     lim.setAverages(1, 32, 1, 1);
     lim.setRepetitionsDelayTime(0, 2100000000, 100000, 0);
@@ -251,7 +226,7 @@ Status initialiseBreathHoldLoop(SeqLim& lim)
 extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
 {
     const bool realTime = eSequence == 1;
-    const System sys = readSystem();
+    const GradientEchoSystem sys = readGradientEchoSystem();
     // The positioning variant's bands joined the list when they were constructed; joining again changes nothing.
     for (SeqBuildBlockRSat& band : RSat)
         band.addToSBBList(&SBB);
@@ -259,9 +234,7 @@ extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
         SEQ_TRACE_ERROR("%s: Unknown sequence type = %d  ", functionName, static_cast<int>(eSequence));
         return status::general;
     }
-    lim->setSequenceHintText(hintText(eSequence, __DATE__));
-    lim->setMyOrigFilename(sourcePath);
-    lim->setSequenceOwner(sequenceOwners[ZEB_VARIANT]);
+    describeSequence(*lim, eSequence, __DATE__, sourcePath, sequenceOwners[ZEB_VARIANT]);
     initialiseRealTimeControl(*lim, realTime);
     setResolutionAndTiming(*lim, sys, realTime);
     setGeometryAndPulses(*lim, sys, realTime);

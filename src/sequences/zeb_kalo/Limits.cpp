@@ -6,7 +6,6 @@
 
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/EntryPoints.h"
-#include "platform/system/HardwareProxies.h"
 #include "src/acquisition/GradientEchoLimits.h"
 #include "src/acquisition/LimitValues.h"
 #include "src/acquisition/PreparationLimits.h"
@@ -21,41 +20,18 @@ constexpr const char* functionName = "fSEQInit";
 constexpr const char* sourcePath = "src/sequences/zeb_kalo/Limits.cpp";
 constexpr const char* sequenceOwner = "Gradient echo retrospective cine";
 
-constexpr double lowFieldLimit_T = 0.5;
-constexpr double fullGradientModes_mTm = 15.0;
 constexpr double maxSliceThickness = 250.0;
 // The contrasts whose flow compensation is declared: only the first may be compensated.
 constexpr long declaredContrasts = 2;
 
-struct System
-{
-    bool lowField;
-    bool fullGradientModes;
-    double fovMax;
-};
-
-System readSystem()
-{
-    const GCProxy coil;
-    (void)coil;
-    const MSUProxy magnet;
-    const GPAProxy gradients;
-    return {magnet.getNominalB0() < lowFieldLimit_T, gradients.getGradMaxAmplNominal() >= fullGradientModes_mTm,
-            static_cast<double>(AccMeasPerm::getInstance().get_flGCFoVMax())};
-}
-
-void setResolutionAndTiming(SeqLim& lim, const System& sys)
+void setResolutionAndTiming(SeqLim& lim, const GradientEchoSystem& sys)
 {
     const long maxMatrix = sys.lowField ? 512 : 1024;
     lim.setAllowedFrequency(8000000, 130000000);
     lim.setRequiredGradAmpl(1.0);
     lim.setRequiredGradSlewRate(5.0);
     lim.setNotSupportedSystemTypes("007");
-    if (sys.fullGradientModes)
-        lim.setGradients(SEQ::GRAD_FAST, SEQ::GRAD_NORMAL, SEQ::GRAD_WHISPER, SEQ::GRAD_FAST_GSWD_RISETIME,
-                         SEQ::GRAD_NORMAL_GSWD_RISETIME, SEQ::GRAD_WHISPER_GSWD_RISETIME);
-    else
-        lim.setGradients(SEQ::GRAD_FAST, SEQ::GRAD_FAST_GSWD_RISETIME, 0, 0, 0, 0);
+    setGradientModes(lim, sys.fullGradientModes);
     lim.setDimension(SEQ::DIM_2, 0, 0);
     lim.setBaseResolution(64, maxMatrix, SEQ::INC_BASE2, 128);
     for (long index = 0; index < 2; ++index)
@@ -91,7 +67,7 @@ void setGeometryAndPulses(SeqLim& lim)
     setPulseLimits(lim);
 }
 
-void setContrastAndPhysiology(SeqLim& lim, const System& sys)
+void setContrastAndPhysiology(SeqLim& lim, const GradientEchoSystem& sys)
 {
     lim.setAverages(1, 32, 1, 1);
     lim.setRepetitionsDelayTime(0, 2100000000, 100000, 0);
@@ -114,13 +90,11 @@ void setContrastAndPhysiology(SeqLim& lim, const System& sys)
 
 extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
 {
-    const System sys = readSystem();
+    const GradientEchoSystem sys = readGradientEchoSystem();
     for (SeqBuildBlockRSat& band : RSat)
         band.addToSBBList(&SBB);
     SatSpoil.setIdent("zebSP");
-    lim->setSequenceHintText(hintText(eSequence, __DATE__));
-    lim->setMyOrigFilename(sourcePath);
-    lim->setSequenceOwner(sequenceOwner);
+    describeSequence(*lim, eSequence, __DATE__, sourcePath, sequenceOwner);
     (void)RTControl.init(lim);
     setResolutionAndTiming(*lim, sys);
     setGeometryAndPulses(*lim);
