@@ -36,46 +36,18 @@ Status checkLoop(MrProt* prot, SeqLim* lim, SeqExpo* expo)
     return RunLoop.check(fSEQRunKernel, prot, lim, expo, asSLC, ZEBKernel.ADC()) ? status::ok : RunLoop.getNLSStatus();
 }
 
-void namePairs(const long (*pairs)[2], int count, int times)
-{
-    for (int t = 0; t < times; ++t)
-        for (int i = 0; i < count; ++i)
-            RunLoop.setPairsOfLinesPartitionToCheck(pairs[i][0], pairs[i][1]);
-}
-
 // The lines and partitions that the check plays: the corners of k-space, or, for the positioning variant with
-// elliptical scanning, the ends of both encodings through the centre.
+// elliptical scanning, twice the ends of both encodings through the centre.
 bool nameCheckPairs(const MrProt& prot)
 {
-    const long lastLine = reorderResults.lines - 1;
-    const long lastPartition = reorderResults.partitions - 1;
-    const bool elliptical = prot.kSpace().ellipticalScanning;
-    if (zebVariant == ZebVariant::positioning && elliptical) {
-        const long cl = reorderResults.centreLine;
-        const long cp = reorderResults.centrePartition;
-        const long ends[4][2] = {{0, cp}, {lastLine, cp}, {cl, 0}, {cl, lastPartition}};
-        namePairs(ends, 4, 2);
-        return true;
-    }
-    const long corners[4][2] = {{0, 0}, {0, lastPartition}, {lastLine, 0}, {lastLine, lastPartition}};
-    if (elliptical && zebVariant != ZebVariant::positioning) {
-        namePairs(corners, 4, 2);
-        return true;
-    }
-    switch (prot.kSpace().dimension) {
-    case SEQ::DIM_2: {
-        const long ends[2][2] = {{0, 0}, {lastLine, 0}};
-        namePairs(ends, 2, 4);
-        return true;
-    }
-    case SEQ::DIM_3:
-        namePairs(corners, 4, 2);
-        return true;
-    default:
-        SEQ_TRACE_ERROR("%s: Unknown sequence dimension = %d  ", "fSEQCheck",
-                        static_cast<int>(prot.kSpace().dimension));
-        return false;
-    }
+    if (zebVariant != ZebVariant::positioning || !prot.kSpace().ellipticalScanning)
+        return gradient_echo::nameCornerPairs(RunLoop, prot, reorderResults);
+    constexpr int endRounds = 2;
+    const long cl = reorderResults.centreLine;
+    const long cp = reorderResults.centrePartition;
+    const long ends[4][2] = {{0, cp}, {reorderResults.lines - 1, cp}, {cl, 0}, {cl, reorderResults.partitions - 1}};
+    gradient_echo::nameCheckPairs(RunLoop, ends, endRounds);
+    return true;
 }
 
 // The real-time build checks the protocol once more in an orientation the operator may turn the slice to.
