@@ -18,6 +18,7 @@ constexpr double minimumSlab = 5.0;
 constexpr long displayHidden = 1;
 constexpr double lowFieldLimit_T = 0.5;
 constexpr double fullGradientModes_mTm = 15.0;
+constexpr long lowFieldBandwidthContrasts = 2;
 
 } // namespace
 
@@ -99,6 +100,24 @@ void setShimAndSeriesLimits(SeqLim& lim)
     lim.setAdjShim(SEQ::ADJSHIM_TUNEUP, SEQ::ADJSHIM_STANDARD, 0, 0, 0, 0);
     lim.setMultipleSeries(SEQ::SWITCH_ON, SEQ::SWITCH_OFF);
     lim.setDisplayMode(tags::multipleSeries, displayHidden);
+}
+
+void setImagingOptionLimits(SeqLim& lim, bool lowField, long contrasts)
+{
+    lim.set2DInterpolation(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
+    setEchoLimits(lim, lowField, contrasts);
+    setParallelAcquisitionLimits(lim);
+    setShimAndSeriesLimits(lim);
+}
+
+void setBandwidthLimits(SeqLim& lim, bool lowField, long contrasts)
+{
+    if (lowField)
+        for (long i = 0; i < lowFieldBandwidthContrasts; ++i)
+            lim.setBandWidthPerPixel(i, 20, 130, 10, 130);
+    else
+        for (long i = 0; i < contrasts; ++i)
+            lim.setBandWidthPerPixel(i, 30, 1560, 10, 260);
 }
 
 Status initialiseLoop(SeqLoop& loop, SeqLim& lim)

@@ -40,6 +40,10 @@ void setEchoLimits(SeqLim& lim, bool lowField, long contrasts);
 void setParallelAcquisitionLimits(SeqLim& lim);
 // Tune-up or standard shim, and the hidden multiple-series switch on.
 void setShimAndSeriesLimits(SeqLim& lim);
+// The 2D interpolation, the echo limits, parallel acquisition, shim and series, as zeb_kalo and ustrel offer them.
+void setImagingOptionLimits(SeqLim& lim, bool lowField, long contrasts);
+// The bandwidth per pixel of the first `contrasts` echoes, 30 to 1560 Hz; below 0.5 T of the first two, 20 to 130 Hz.
+void setBandwidthLimits(SeqLim& lim, bool lowField, long contrasts);
 
 // The loop's own initialisation; failures are traced under fSEQInit with the loop's status.
 Status initialiseLoop(SeqLoop& loop, SeqLim& lim);

@@ -27,7 +27,6 @@ constexpr double smallestFov_mm = 25.0;
 
 // TE and bandwidth are declared for the first twelve contrasts.
 constexpr long declaredContrasts = 12;
-constexpr long lowFieldBandwidthIndices = 2;
 constexpr long firstLaterTEDefault = 15000;
 constexpr long laterTEDefaultStep = 5000;
 
@@ -39,12 +38,7 @@ void setResolutionAndTiming(SeqLim& lim, const GradientEchoSystem& sys)
     setGradientModes(lim, sys.fullGradientModes);
     lim.setDimension(SEQ::DIM_2, SEQ::DIM_3, 0);
     lim.setBaseResolution(64, sys.lowField ? 512 : 1024, SEQ::INC_BASE2, 128);
-    if (sys.lowField)
-        for (long i = 0; i < lowFieldBandwidthIndices; ++i)
-            lim.setBandWidthPerPixel(i, 20, 130, 10, 130);
-    else
-        for (long i = 0; i < declaredContrasts; ++i)
-            lim.setBandWidthPerPixel(i, 30, 1560, 10, 260);
+    setBandwidthLimits(lim, sys.lowField, declaredContrasts);
     lim.setAsymmetricEcho(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
     lim.setPELines(64, sys.lowField ? 512 : 1024, SEQ::INC_NORMAL, 128);
     lim.setSegments(1, 127, 2, 1);
@@ -85,10 +79,7 @@ void setContrastAndPhysiology(SeqLim& lim, const GradientEchoSystem& sys)
     lim.enableCaptureCycle();
     lim.setRepetitions(0, 511, 1, 0);
     lim.setReconstructionMode(SEQ::RECONMODE_MAGNITUDE, SEQ::RECONMODE_PHASE, SEQ::RECONMODE_MAGN_PHASE, 0, 0);
-    lim.set2DInterpolation(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
-    setEchoLimits(lim, sys.lowField, declaredContrasts);
-    setParallelAcquisitionLimits(lim);
-    setShimAndSeriesLimits(lim);
+    setImagingOptionLimits(lim, sys.lowField, declaredContrasts);
 }
 
 } // namespace

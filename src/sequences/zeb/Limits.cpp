@@ -27,6 +27,8 @@ constexpr const char* functionName = "fSEQInit";
 constexpr double measPauseField_T = 2.5;
 constexpr double maxSliceThickness = 250.0;
 constexpr double maxSliceThicknessPositioning = 100.0;
+// The bandwidth is declared for both contrasts.
+constexpr long declaredContrasts = 2;
 
 constexpr long displayHidden = 1;
 constexpr long displayShown = 4;
@@ -51,11 +53,7 @@ void setResolutionAndTiming(SeqLim& lim, const GradientEchoSystem& sys, bool rea
     else
         lim.setDimension(SEQ::DIM_2, SEQ::DIM_3, 0);
     lim.setBaseResolution(64, sys.lowField ? 512 : 1024, SEQ::INC_BASE2, 128);
-    for (long index = 0; index < 2; ++index)
-        if (sys.lowField)
-            lim.setBandWidthPerPixel(index, 20, 130, 10, 130);
-        else
-            lim.setBandWidthPerPixel(index, 30, 1560, 10, 260);
+    setBandwidthLimits(lim, sys.lowField, declaredContrasts);
     lim.setAsymmetricEcho(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
     lim.setPELines(64, sys.lowField ? 512 : 1024, realTime ? SEQ::INC_SINGLE : SEQ::INC_NORMAL, 128);
     if (realTime)

@@ -21,7 +21,7 @@ constexpr const char* sourcePath = "src/sequences/zeb_kalo/Limits.cpp";
 constexpr const char* sequenceOwner = "Gradient echo retrospective cine";
 
 constexpr double maxSliceThickness = 250.0;
-// The contrasts whose flow compensation is declared: only the first may be compensated.
+// The contrasts whose bandwidth and flow compensation are declared: only the first may be compensated.
 constexpr long declaredContrasts = 2;
 
 void setResolutionAndTiming(SeqLim& lim, const GradientEchoSystem& sys)
@@ -34,11 +34,7 @@ void setResolutionAndTiming(SeqLim& lim, const GradientEchoSystem& sys)
     setGradientModes(lim, sys.fullGradientModes);
     lim.setDimension(SEQ::DIM_2, 0, 0);
     lim.setBaseResolution(64, maxMatrix, SEQ::INC_BASE2, 128);
-    for (long index = 0; index < 2; ++index)
-        if (sys.lowField)
-            lim.setBandWidthPerPixel(index, 20, 130, 10, 130);
-        else
-            lim.setBandWidthPerPixel(index, 30, 1560, 10, 260);
+    setBandwidthLimits(lim, sys.lowField, declaredContrasts);
     lim.setAsymmetricEcho(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
     lim.setPELines(64, maxMatrix, SEQ::INC_NORMAL, 128);
     lim.setSegments(1, maxMatrix, 1, 1);
@@ -80,10 +76,7 @@ void setContrastAndPhysiology(SeqLim& lim, const GradientEchoSystem& sys)
     lim.enableCaptureCycle();
     lim.setRepetitions(0, 0, 1, 0);
     lim.setReconstructionMode(SEQ::RECONMODE_MAGNITUDE, 0, 0, 0, 0);
-    lim.set2DInterpolation(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
-    setEchoLimits(lim, sys.lowField, declaredContrasts);
-    setParallelAcquisitionLimits(lim);
-    setShimAndSeriesLimits(lim);
+    setImagingOptionLimits(lim, sys.lowField, declaredContrasts);
 }
 
 } // namespace
