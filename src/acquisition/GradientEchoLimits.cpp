@@ -75,6 +75,14 @@ void setPulseLimits(SeqLim& lim)
     lim.setEllipticalScanning(SEQ::SWITCH_OFF, SEQ::SWITCH_ON);
 }
 
+void setSliceGeometryAndPulseLimits(SeqLim& lim, long multiSliceMode, long otherMultiSliceMode)
+{
+    lim.setMultiSliceMode(multiSliceMode, otherMultiSliceMode, 0);
+    lim.enableSliceShift();
+    lim.enableOffcenter();
+    setPulseLimits(lim);
+}
+
 void setEchoLimits(SeqLim& lim, bool lowField, long contrasts)
 {
     if (lowField)

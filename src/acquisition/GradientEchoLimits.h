@@ -33,6 +33,8 @@ void setSliceAndFieldOfViewLimits(SeqLim& lim, double fovMax, double maxSliceThi
 // Slice series, slice orientation, flip angle, RF pulses and spoiling, excitation, intro, averaging, elliptical
 // scanning; the multi-slice mode, slice shift, off-centre positions and measurement pause stay the sequence's.
 void setPulseLimits(SeqLim& lim);
+// The multi-slice modes offered, slices that may be shifted and placed off centre, and the pulse limits.
+void setSliceGeometryAndPulseLimits(SeqLim& lim, long multiSliceMode, long otherMultiSliceMode = 0);
 // Phase stabilisation (on by default below 0.5 T) and flow compensation: any kind for the first of `contrasts`, none
 // for the others.
 void setEchoLimits(SeqLim& lim, bool lowField, long contrasts);

@@ -55,14 +55,6 @@ void setResolutionAndTiming(SeqLim& lim, const GradientEchoSystem& sys)
     setSliceAndFieldOfViewLimits(lim, sys.fovMax, maxSliceThickness);
 }
 
-void setGeometryAndPulses(SeqLim& lim)
-{
-    lim.setMultiSliceMode(SEQ::MSM_SEQUENTIAL, 0, 0);
-    lim.enableSliceShift();
-    lim.enableOffcenter();
-    setPulseLimits(lim);
-}
-
 void setContrastAndPhysiology(SeqLim& lim, const GradientEchoSystem& sys)
 {
     lim.setAverages(1, 32, 1, 1);
@@ -90,7 +82,7 @@ extern "C" SEQ_EXPORT Status fSEQInit(SeqLim* lim)
     describeSequence(*lim, eSequence, __DATE__, sourcePath, sequenceOwner);
     (void)RTControl.init(lim);
     setResolutionAndTiming(*lim, sys);
-    setGeometryAndPulses(*lim);
+    setSliceGeometryAndPulseLimits(*lim, SEQ::MSM_SEQUENTIAL);
     setGradientEchoPreparationLimits(*lim, sys.lowField);
     setContrastAndPhysiology(*lim, sys);
     RunLoop.initRegistryEntries();
