@@ -16,6 +16,7 @@
 #include "platform/events/EventStatus.h"
 #include "platform/protocol/SeqEnums.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -37,6 +38,8 @@ namespace {
 
 // Exports of the two builds agree to the last bits of rounding.
 constexpr double exportTolerance = 1e-9;
+// A run whose waits for a trigger took its cap is played again for at most this many caps of measurement time.
+constexpr double maxCapStretch = 10.0;
 // A forced value that the editor cannot write (a fraction for a whole number) is tried again this often.
 constexpr int forcedTries = 8;
 // How a forked host preparation tells its verdict.
@@ -344,8 +347,9 @@ private:
         // played again, until it has played about the cap without them.
         const std::optional<scansim::PlayedCounts>& played = result.played;
         if (result.stopped && played && played->duration > 0 && played->elapsed > played->duration) {
-            const double stretched_s =
-                m_plan.playCap_s * static_cast<double>(played->elapsed) / static_cast<double>(played->duration);
+            const double stretch =
+                std::min(static_cast<double>(played->elapsed) / static_cast<double>(played->duration), maxCapStretch);
+            const double stretched_s = m_plan.playCap_s * stretch;
             result = scansim::Report{};
             if (!playOnController(prot, stretched_s, log, result))
                 return false;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* functionName = "fSEQInit";
 constexpr const char* sourceFile = "a_zeb.cpp";
 constexpr const char* owner = "VALDRIN        ";
 

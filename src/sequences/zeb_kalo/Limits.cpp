@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* functionName = "fSEQInit";
 constexpr const char* sourcePath = "src/sequences/zeb_kalo/Limits.cpp";
 constexpr const char* sequenceOwner = "Gradient echo retrospective cine";
 
