@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -22,7 +23,7 @@ double largerMagnitude(double a, double b)
 // The bound below keeps this much of each limit in reserve for the rounding of its own sums and of the breakpoints' (a
 // few units in the last place of some tens of mT/m).
 constexpr double boundMargin = 1e-9;
-// Beyond this many lobes the bound's pairs cost more than the breakpoints.
+// Beyond this many lobes that overlap one another the bound's pairs cost more than the breakpoints.
 constexpr int mostLobesBounded = 32;
 
 // A lobe or a ramp on one magnet axis: its span, its magnitude (of a lobe the amplitude, of a ramp the slope in mT/m
@@ -103,11 +104,10 @@ void MagnetAxisCheck::collect(const EventArray<events::GradientEvent, maxGradien
         for (int axis = 0; axis < magnetAxes; ++axis)
             lobe.amplitude[axis] = rotation.dMat[axis][column] * lobe.event.amplitude;
     }
-    for (int axis = 0; axis < magnetAxes; ++axis) {
-        bool reached = false;
-        for (int i = 0; i < m_lobeCount; ++i)
-            reached = reached || m_lobes[i].amplitude[axis] != 0.0;
-        m_axisReached[axis] = reached;
+    m_axisReached.fill(false);
+    for (int i = 0; i < m_lobeCount; ++i) {
+        for (int axis = 0; axis < magnetAxes; ++axis)
+            m_axisReached[axis] = m_axisReached[axis] || m_lobes[i].amplitude[axis] != 0.0;
     }
 }
 
@@ -280,30 +280,70 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
 // within that ramp, so with at least the tolerance that the ramp's own length gives. A lobe that steps (a ramp of 0)
 // is left to the breakpoints. When every such sum keeps its limit with the margin to spare, every test at the
 // breakpoints passes; otherwise the breakpoints decide, as they do for every block that breaks a limit.
+//
+// Lobes overlap only within a group that overlap one another, directly or through others; the sums of one group
+// never meet those of another. So the axis is bounded group by group, and most groups are a single lobe, which needs
+// neither sorting nor pairs: that is most of every block's check, and so it is kept plain.
 bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& limits) const
 {
+    std::array<int, mostLobesBounded> group;
+    int groupSize = 0;
+    std::int64_t groupEnd = 0;
+    std::int64_t previousStart = std::numeric_limits<std::int64_t>::min();
+    for (int i = 0; i < m_lobeCount; ++i) {
+        const MagnetLobe& lobe = m_lobes[i];
+        if (lobe.amplitude[axis] == 0.0)
+            continue;
+        // The groups are found in one pass over the lobes in order of their start (the carried ones first, then the
+        // block's, sorted); lobes out of that order are left to the breakpoints.
+        if (lobe.start < previousStart)
+            return false;
+        previousStart = lobe.start;
+        if (groupSize > 0 && lobe.start >= groupEnd) {
+            if (!groupClearlyWithinLimits(axis, group.data(), groupSize, limits))
+                return false;
+            groupSize = 0;
+        }
+        if (groupSize == mostLobesBounded)
+            return false;
+        groupEnd = groupSize == 0 ? lobe.end() : std::max(groupEnd, lobe.end());
+        group[groupSize++] = i;
+    }
+    return groupSize == 0 || groupClearlyWithinLimits(axis, group.data(), groupSize, limits);
+}
+
+bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const int* group, int count,
+                                               const GradientLimits& limits) const
+{
+    const double amplitudeLimit = limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin);
+    const auto rampWithinLimits = [&limits](double overlapping, double length) {
+        return overlapping * limits.minRiseTime <= (1.0 + rampTolerance_us / length) * (1.0 - boundMargin);
+    };
+    if (count == 1) {
+        const MagnetLobe& lobe = m_lobes[group[0]];
+        const double magnitude = std::fabs(lobe.amplitude[axis]);
+        const double rampUp = double(lobe.event.rampUp);
+        const double rampDown = double(lobe.event.rampDown);
+        return magnitude <= amplitudeLimit && rampWithinLimits(magnitude / rampUp, rampUp) &&
+               rampWithinLimits(magnitude / rampDown, rampDown);
+    }
     std::array<Span, mostLobesBounded> lobes;
     std::array<Span, 2 * mostLobesBounded> ramps;
     std::array<Edge, 2 * mostLobesBounded> edges;
-    int lobeCount = 0;
     int rampCount = 0;
-    for (int i = 0; i < m_lobeCount; ++i) {
-        const MagnetLobe& lobe = m_lobes[i];
+    for (int i = 0; i < count; ++i) {
+        const MagnetLobe& lobe = m_lobes[group[i]];
         const double magnitude = std::fabs(lobe.amplitude[axis]);
-        if (magnitude == 0.0)
-            continue;
         const std::int64_t flatEnd = lobe.start + lobe.event.duration;
-        lobes[lobeCount++] = {lobe.start, lobe.end(), magnitude, 0.0};
+        lobes[i] = {lobe.start, lobe.end(), magnitude, 0.0};
         ramps[rampCount++] = {lobe.start, lobe.start + lobe.event.rampUp, magnitude / double(lobe.event.rampUp), 0.0};
         ramps[rampCount++] = {flatEnd, lobe.end(), magnitude / double(lobe.event.rampDown), 0.0};
     }
-    const double amplitudeLimit = limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin);
-    if (!(largestSumAtOnce(lobes.data(), lobeCount, edges.data()) <= amplitudeLimit))
+    if (!(largestSumAtOnce(lobes.data(), count, edges.data()) <= amplitudeLimit))
         return false;
     sumOverlapping(ramps.data(), rampCount);
     for (int r = 0; r < rampCount; ++r) {
-        const double length = double(ramps[r].end - ramps[r].start);
-        if (!(ramps[r].overlapping * limits.minRiseTime <= (1.0 + rampTolerance_us / length) * (1.0 - boundMargin)))
+        if (!rampWithinLimits(ramps[r].overlapping, double(ramps[r].end - ramps[r].start)))
             return false;
     }
     return true;
@@ -315,13 +355,19 @@ bool MagnetAxisCheck::clearlyWithinLimits(const GradientLimits& limits) const
         const bool reachesAnAxis = lobe.amplitude[0] != 0.0 || lobe.amplitude[1] != 0.0 || lobe.amplitude[2] != 0.0;
         return reachesAnAxis && (lobe.event.rampUp == 0 || lobe.event.rampDown == 0);
     };
-    if (m_lobeCount > mostLobesBounded || std::any_of(m_lobes.begin(), m_lobes.begin() + m_lobeCount, steps))
+    if (std::any_of(m_lobes.begin(), m_lobes.begin() + m_lobeCount, steps))
         return false;
     for (int axis = 0; axis < magnetAxes; ++axis) {
         if (m_axisReached[axis] && !axisClearlyWithinLimits(axis, limits))
             return false;
     }
     return true;
+}
+
+int MagnetAxisCheck::outlasting(std::int64_t blockEnd) const
+{
+    return static_cast<int>(std::count_if(m_lobes.begin(), m_lobes.begin() + m_lobeCount,
+                                          [blockEnd](const MagnetLobe& lobe) { return lobe.end() > blockEnd; }));
 }
 
 void MagnetAxisCheck::keepOutlasting(std::int64_t blockEnd)
@@ -331,7 +377,7 @@ void MagnetAxisCheck::keepOutlasting(std::int64_t blockEnd)
         if (m_lobes[i].end() > blockEnd)
             m_lobes[kept++] = m_lobes[i];
     }
-    m_carried = std::min(kept, maxGradientsPerBlock);
+    m_carried = kept;
 }
 
 Status MagnetAxisCheck::checkAtBreakpoints(std::int64_t blockStart, std::int64_t blockEnd, const GradientLimits& limits,
@@ -355,7 +401,15 @@ Status MagnetAxisCheck::check(const EventArray<events::GradientEvent, maxGradien
 {
     collect(gradients, rotation, blockStart);
     const Status s = clearlyWithinLimits(limits) ? status::ok : checkAtBreakpoints(blockStart, blockEnd, limits, text);
-    if (status::isSuccess(s))
-        keepOutlasting(blockEnd);
+    if (status::isFailure(s))
+        return s;
+    // The lobes that reach into the next block are summed with its own, so no more of them can be kept than a block
+    // holds: a lobe dropped here would go unchecked there.
+    const int reachingOn = outlasting(blockEnd);
+    if (reachingOn > maxGradientsPerBlock)
+        return refuse(status::blockFull, text,
+                      "%d gradients reach past the block's end at %lld us: at most %d can reach into the next block",
+                      reachingOn, static_cast<long long>(blockEnd - blockStart), maxGradientsPerBlock);
+    keepOutlasting(blockEnd);
     return s;
 }

@@ -96,7 +96,7 @@ class MagnetAxisCheck
 public:
     // Rotates the block's gradients onto the magnet axes and checks them, with the lobes carried from the previous
     // block, from the block's start to the end of its last lobe. On success the lobes that outlast the block are kept
-    // for the next one.
+    // for the next one; a block that more lobes outlast than a block holds is refused.
     Status check(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients, const sROT_MATRIX& rotation,
                  std::int64_t blockStart, std::int64_t blockEnd, const GradientLimits& limits, RefusalText& text);
     // Forgets the carried lobes (a new run).
@@ -112,6 +112,8 @@ private:
     // Whether the block is within the limits by a margin that the breakpoints' test cannot miss (see the definition).
     bool clearlyWithinLimits(const GradientLimits& limits) const;
     bool axisClearlyWithinLimits(int axis, const GradientLimits& limits) const;
+    // The bound of a group of lobes on an axis that overlap one another (their indices, in order of their start).
+    bool groupClearlyWithinLimits(int axis, const int* group, int count, const GradientLimits& limits) const;
     // The test at every corner of every lobe, from the block's start to the end of its last lobe.
     Status checkAtBreakpoints(std::int64_t blockStart, std::int64_t blockEnd, const GradientLimits& limits,
                               RefusalText& text);
@@ -127,6 +129,7 @@ private:
     const MagnetLobe& dominantAt(int axis, std::int64_t t) const;
     const MagnetLobe& dominantChange(int axis, std::int64_t t1, std::int64_t t2) const;
     Status refuse(Status s, RefusalText& text, const char* format, ...) const;
+    int outlasting(std::int64_t blockEnd) const;
     void keepOutlasting(std::int64_t blockEnd);
 
     std::array<MagnetLobe, maxLobes> m_lobes{};

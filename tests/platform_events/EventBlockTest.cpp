@@ -640,6 +640,50 @@ TEST_F(EventBlocks, AcceptLobesThatHandOverWhileTheyRamp)
     EXPECT_EQ(fRTEBFinish(), status::ok) << events::lastRefusal();
 }
 
+// Lobes that outlast their block are summed with the next block's: as many as a block holds are carried, and a block
+// that more lobes outlast is refused, for those beyond would reach the next block unchecked.
+TEST_F(EventBlocks, CarryEveryLobeThatOutlastsItsBlockOrRefuseTheBlock)
+{
+    constexpr int carried = maxGradientsPerBlock;
+    constexpr double each = 0.07;    // mT/m: 512 of them add to 35.84 mT/m
+    constexpr long ramp = 500;       // us: together they ramp at 0.36 of the limit
+    constexpr long laterStart = 600; // us from the second block's start, after the carried lobes' ramps
+    const auto playCarriedAndOne = [&](int lobes, double laterAmplitude) {
+        events::resetRun();
+        sGRAD_PULSE_TRAP weak = trap("gsWeak", ramp, 1000, each);
+        fRTEBInit(&sROT_MATRIXUnity, 0);
+        for (int i = 0; i < lobes; ++i)
+            fRTEI(0, nullptr, nullptr, nullptr, nullptr, nullptr, &weak);
+        fRTEI(10); // the block ends long before its lobes
+        const Status first = fRTEBFinish();
+        if (status::isFailure(first))
+            return first;
+        sGRAD_PULSE_TRAP later = trap("gsLater", 100, 200, laterAmplitude);
+        fRTEBInit(&sROT_MATRIXUnity, 0);
+        fRTEI(laterStart, nullptr, nullptr, nullptr, nullptr, nullptr, &later);
+        fRTEI(laterStart + later.getTotalTime()); // only the carried lobes outlast this block
+        return fRTEBFinish();
+    };
+    EXPECT_EQ(playCarriedAndOne(carried, 4.0), status::ok) << events::lastRefusal();
+    // 35.84 + 5 mT/m breaks the 40 mT/m limit only if every carried lobe is summed.
+    EXPECT_EQ(playCarriedAndOne(carried, 5.0), status::blockAmplitude) << events::lastRefusal();
+    events::resetRun();
+    sGRAD_PULSE_TRAP weak = trap("gsWeak", ramp, 1000, each);
+    for (int block = 0; block < 2; ++block) {
+        fRTEBInit(&sROT_MATRIXUnity, 0);
+        for (int i = 0; i < carried / 2 + 1; ++i)
+            fRTEI(0, nullptr, nullptr, nullptr, nullptr, nullptr, &weak);
+        fRTEI(10);
+        const Status s = fRTEBFinish();
+        if (block == 0)
+            ASSERT_EQ(s, status::ok) << events::lastRefusal();
+        else
+            EXPECT_EQ(s, status::blockFull) << events::lastRefusal();
+    }
+    EXPECT_NE(std::string(events::lastRefusal()).find("514 gradients reach past the block's end"), std::string::npos)
+        << events::lastRefusal();
+}
+
 TEST_F(EventBlocks, DropOnlyTheRecordOfReadoutsSwitchedOff)
 {
     sREADOUT adc = readout("adc", 64, 10000);
