@@ -8,7 +8,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
-#include <utility>
 
 namespace {
 
@@ -26,55 +25,14 @@ constexpr double boundMargin = 1e-9;
 // Beyond this many lobes that overlap one another the bound's pairs cost more than the breakpoints.
 constexpr int mostLobesBounded = 32;
 
-// A lobe or a ramp on one magnet axis: its span, its magnitude (of a lobe the amplitude, of a ramp the slope in mT/m
-// per us) and the magnitudes of the spans that overlap it, its own included.
-struct Span
+// A ramp on one magnet axis: its span, taken as open, and the magnitude of its slope (mT/m per us).
+struct Ramp
 {
     std::int64_t start, end;
-    double magnitude;
-    double overlapping;
+    double slope;
+
+    bool overlaps(const Ramp& other) const { return start < other.end && other.start < end; }
 };
-
-// Sorted by start, a span overlaps those after it that start before it ends; each such pair adds to both.
-void sumOverlapping(Span* spans, int count)
-{
-    sortByStart(spans, spans + count, [](const Span& span) { return span.start; });
-    for (int i = 0; i < count; ++i)
-        spans[i].overlapping = spans[i].magnitude;
-    for (int i = 0; i < count; ++i) {
-        for (int j = i + 1; j < count && spans[j].start < spans[i].end; ++j) {
-            spans[i].overlapping += spans[j].magnitude;
-            spans[j].overlapping += spans[i].magnitude;
-        }
-    }
-}
-
-// Where a span starts or ends, and what it adds to the running sum there.
-struct Edge
-{
-    std::int64_t time;
-    double change;
-};
-
-// The largest sum of the magnitudes of the spans that are on at once, spans taken as open (a lobe with ramps is 0 at
-// its ends, so one that ends where another starts adds nothing to it). The edges are walked in time, the ends of a time
-// before its starts.
-double largestSumAtOnce(const Span* spans, int count, Edge* edges)
-{
-    for (int i = 0; i < count; ++i) {
-        edges[2 * i] = {spans[i].start, spans[i].magnitude};
-        edges[2 * i + 1] = {spans[i].end, -spans[i].magnitude};
-    }
-    sortByStart(edges, edges + 2 * count,
-                [](const Edge& edge) { return std::make_pair(edge.time, edge.change > 0.0 ? 1 : 0); });
-    double sum = 0.0;
-    double largest = 0.0;
-    for (int i = 0; i < 2 * count; ++i) {
-        sum += edges[i].change;
-        largest = std::max(largest, sum);
-    }
-    return largest;
-}
 
 int logicalColumn(events::LogicalAxis axis)
 {
@@ -282,8 +240,8 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
 // breakpoints passes; otherwise the breakpoints decide, as they do for every block that breaks a limit.
 //
 // Lobes overlap only within a group that overlap one another, directly or through others; the sums of one group
-// never meet those of another. So the axis is bounded group by group, and most groups are a single lobe, which needs
-// neither sorting nor pairs: that is most of every block's check, and so it is kept plain.
+// never meet those of another. So the axis is bounded group by group: most groups are a single lobe or two that hand
+// over while they ramp, and the bound of a few lobes needs no sorting. This is most of every block's check.
 bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& limits) const
 {
     std::array<int, mostLobesBounded> group;
@@ -312,6 +270,9 @@ bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& li
     return groupSize == 0 || groupClearlyWithinLimits(axis, group.data(), groupSize, limits);
 }
 
+// A lone lobe keeps the limits by its own amplitude and ramps. The sum of a group's lobes is largest just after one of
+// them starts, with those before it that have not yet ended (a lobe with ramps is 0 at its ends, so one that ends where
+// another starts adds nothing to it); the slopes that add to a ramp's are those of the ramps that overlap it.
 bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const int* group, int count,
                                                const GradientLimits& limits) const
 {
@@ -327,23 +288,29 @@ bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const int* group, int c
         return magnitude <= amplitudeLimit && rampWithinLimits(magnitude / rampUp, rampUp) &&
                rampWithinLimits(magnitude / rampDown, rampDown);
     }
-    std::array<Span, mostLobesBounded> lobes;
-    std::array<Span, 2 * mostLobesBounded> ramps;
-    std::array<Edge, 2 * mostLobesBounded> edges;
-    int rampCount = 0;
+    std::array<Ramp, 2 * mostLobesBounded> ramps;
     for (int i = 0; i < count; ++i) {
         const MagnetLobe& lobe = m_lobes[group[i]];
         const double magnitude = std::fabs(lobe.amplitude[axis]);
+        double sumAtStart = magnitude;
+        for (int j = 0; j < i; ++j) {
+            const MagnetLobe& earlier = m_lobes[group[j]];
+            if (earlier.end() > lobe.start)
+                sumAtStart += std::fabs(earlier.amplitude[axis]);
+        }
+        if (!(sumAtStart <= amplitudeLimit))
+            return false;
         const std::int64_t flatEnd = lobe.start + lobe.event.duration;
-        lobes[i] = {lobe.start, lobe.end(), magnitude, 0.0};
-        ramps[rampCount++] = {lobe.start, lobe.start + lobe.event.rampUp, magnitude / double(lobe.event.rampUp), 0.0};
-        ramps[rampCount++] = {flatEnd, lobe.end(), magnitude / double(lobe.event.rampDown), 0.0};
+        ramps[2 * i] = {lobe.start, lobe.start + lobe.event.rampUp, magnitude / double(lobe.event.rampUp)};
+        ramps[2 * i + 1] = {flatEnd, lobe.end(), magnitude / double(lobe.event.rampDown)};
     }
-    if (!(largestSumAtOnce(lobes.data(), count, edges.data()) <= amplitudeLimit))
-        return false;
-    sumOverlapping(ramps.data(), rampCount);
-    for (int r = 0; r < rampCount; ++r) {
-        if (!rampWithinLimits(ramps[r].overlapping, double(ramps[r].end - ramps[r].start)))
+    for (int r = 0; r < 2 * count; ++r) {
+        double overlapping = ramps[r].slope;
+        for (int q = 0; q < 2 * count; ++q) {
+            if (q != r && ramps[q].overlaps(ramps[r]))
+                overlapping += ramps[q].slope;
+        }
+        if (!rampWithinLimits(overlapping, double(ramps[r].end - ramps[r].start)))
             return false;
     }
     return true;
