@@ -112,6 +112,9 @@ Status playOncePerCall(const SaturationBlocks& b, MrProt* prot, SeqLim* lim, Seq
         return b.magnetisationTransfer.getNLSStatus();
     for (int i = regionalSaturationCount - 1; i >= 0; --i) {
         SeqBuildBlockRSat& band = b.regional[i];
+        // Most of the bands are off, and an inactive band plays nothing: it is passed over before its questions.
+        if (!band.isActive(*prot))
+            continue;
         if (!band.isQuick(*prot) || b.plans.regional.everyCall || due.regional) {
             band.setPhaseInc(b.run.rfSpoil.phase);
             if (!band.run(prot, lim, expo, slice))
