@@ -4,6 +4,7 @@
 // spills into the next block and steepens that block's, and lobes that only an oblique rotation adds on one axis. Each
 // refusal has a neighbour that keeps the same limits and plays, so that the refusal is the limit's doing.
 
+#include "tests/fixture/OwnFiles.h"
 #include "tests/fixture/Playback.h"
 
 #include "platform/events/EventBlock.h"
@@ -16,34 +17,13 @@
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using physics::Playback;
 using physics::set;
-
-// A folder of the test's own files, removed when the test program ends.
-struct WorkDir
-{
-    fs::path path = fs::temp_directory_path() / ("hardware_limits_" + std::to_string(::getpid()));
-    WorkDir() { fs::create_directories(path); }
-    ~WorkDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-const fs::path& workDir()
-{
-    static const WorkDir dir;
-    return dir.path;
-}
 
 // A site scanner with other absolute limits; its gradient modes stay as they are.
 std::string scannerWithLimits(const std::string& site, double maxAmplitude, double minRiseTime)
@@ -53,7 +33,7 @@ std::string scannerWithLimits(const std::string& site, double maxAmplitude, doub
     scanner["gradients"]["max_amplitude"] = maxAmplitude;
     scanner["gradients"]["min_rise_time"] = minRiseTime;
     const fs::path file =
-        workDir() / (site + "-" + std::to_string(maxAmplitude) + "-" + std::to_string(minRiseTime) + ".json");
+        physics::ownFiles() / (site + "-" + std::to_string(maxAmplitude) + "-" + std::to_string(minRiseTime) + ".json");
     std::ofstream(file) << scanner.dump(2);
     return file.string();
 }

@@ -2,6 +2,7 @@
 // played with the readout switched off and repeated; it is recorded once, when the gate is open. The preparing scans
 // are never recorded. The scanner's debug key offers gating to the host's editor.
 
+#include "tests/fixture/OwnFiles.h"
 #include "tests/fixture/Playback.h"
 
 #include "scansim/io/ProtocolFile.h"
@@ -16,10 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
-#include <system_error>
 #include <utility>
-
-#include <unistd.h>
 
 namespace {
 
@@ -34,24 +32,6 @@ constexpr std::int64_t gateClose_us = 3600000;
 constexpr long gatingMask = 16;
 constexpr int gatedPercentageEntry = 1;
 
-// A folder of the test's own files, removed when the test program ends.
-struct WorkDir
-{
-    fs::path path = fs::temp_directory_path() / ("kad_orm_gating_" + std::to_string(::getpid()));
-    WorkDir() { fs::create_directories(path); }
-    ~WorkDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-fs::path workDir()
-{
-    static const WorkDir dir;
-    return dir.path;
-}
-
 // The 3 T scanner whose debug key offers respiratory gating.
 std::string gatingScanner()
 {
@@ -62,7 +42,7 @@ std::string gatingScanner()
             {{"key", "SOFTWARE\\Valdrin\\Castrel4\\Config\\Modality\\Sequence\\DEBUG_SEQ_CARDIAC"},
              {"name", "V1"},
              {"number", gatingMask}});
-        const fs::path file = workDir() / "3t-gating.json";
+        const fs::path file = physics::ownFiles() / "3t-gating.json";
         std::ofstream(file) << scanner.dump(2);
         return file.string();
     }();
@@ -107,7 +87,7 @@ const Playback& gatedCentreOnController(long percentage)
     prepare.run = false;
     MrProt prot = physics::play("kad_orm", prepare).protocol();
     prot.specialCard().longs[gatedPercentageEntry] = percentage;
-    const fs::path file = workDir() / ("gated-" + std::to_string(percentage) + ".json");
+    const fs::path file = physics::ownFiles() / ("gated-" + std::to_string(percentage) + ".json");
     scansim::saveProtocolFile(file.string(), prot, "kad_orm");
     physics::PlayOptions options;
     options.scanner = gatingScanner();
