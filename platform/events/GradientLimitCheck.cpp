@@ -63,9 +63,16 @@ void MagnetAxisCheck::collect(const EventArray<events::GradientEvent, maxGradien
             lobe.amplitude[axis] = rotation.dMat[axis][column] * lobe.event.amplitude;
     }
     m_axisReached.fill(false);
+    m_stepping = false;
     for (int i = 0; i < m_lobeCount; ++i) {
-        for (int axis = 0; axis < magnetAxes; ++axis)
-            m_axisReached[axis] = m_axisReached[axis] || m_lobes[i].amplitude[axis] != 0.0;
+        const MagnetLobe& lobe = m_lobes[i];
+        bool reachesAnAxis = false;
+        for (int axis = 0; axis < magnetAxes; ++axis) {
+            const bool reached = lobe.amplitude[axis] != 0.0;
+            m_axisReached[axis] = m_axisReached[axis] || reached;
+            reachesAnAxis = reachesAnAxis || reached;
+        }
+        m_stepping = m_stepping || (reachesAnAxis && (lobe.event.rampUp == 0 || lobe.event.rampDown == 0));
     }
 }
 
@@ -318,11 +325,7 @@ bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const int* group, int c
 
 bool MagnetAxisCheck::clearlyWithinLimits(const GradientLimits& limits) const
 {
-    const auto steps = [](const MagnetLobe& lobe) {
-        const bool reachesAnAxis = lobe.amplitude[0] != 0.0 || lobe.amplitude[1] != 0.0 || lobe.amplitude[2] != 0.0;
-        return reachesAnAxis && (lobe.event.rampUp == 0 || lobe.event.rampDown == 0);
-    };
-    if (std::any_of(m_lobes.begin(), m_lobes.begin() + m_lobeCount, steps))
+    if (m_stepping)
         return false;
     for (int axis = 0; axis < magnetAxes; ++axis) {
         if (m_axisReached[axis] && !axisClearlyWithinLimits(axis, limits))

@@ -137,6 +137,9 @@ private:
     int m_carried = 0; // the first m_carried lobes came from earlier blocks
     // Whether any lobe reaches a magnet axis: the sums of an axis that none reaches are 0 and are not kept.
     std::array<bool, magnetAxes> m_axisReached{};
+    // Whether a lobe that reaches an axis steps it (ramps in no time): the bound leaves such a block to the
+    // breakpoints.
+    bool m_stepping = false;
     std::array<std::int64_t, maxBreakpoints> m_breakpoints{};
     int m_breakpointCount = 0;
     // Per magnet axis, so that the tests of an axis run over its sums in a row.

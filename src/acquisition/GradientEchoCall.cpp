@@ -110,9 +110,12 @@ Status playOncePerCall(const SaturationBlocks& b, MrProt* prot, SeqLim* lim, Seq
 {
     if (!b.magnetisationTransfer.run(prot, lim, expo, slice))
         return b.magnetisationTransfer.getNLSStatus();
+    // Most of the bands are off, mostly all of them, and an inactive band plays nothing: it is passed over before its
+    // questions.
+    if (prot->preparations().rsats == 0)
+        return status::ok;
     for (int i = regionalSaturationCount - 1; i >= 0; --i) {
         SeqBuildBlockRSat& band = b.regional[i];
-        // Most of the bands are off, and an inactive band plays nothing: it is passed over before its questions.
         if (!band.isActive(*prot))
             continue;
         if (!band.isQuick(*prot) || b.plans.regional.everyCall || due.regional) {
