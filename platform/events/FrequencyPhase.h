@@ -37,9 +37,17 @@ inline double wrapPhase(double degrees)
         ++units;
     else if (fraction <= -0.5)
         --units;
-    units %= phaseRegisterWrap;
+    // Most phases lie within a turn of the register's range, where adding or taking one turn wraps them; the
+    // remainder, which costs more, is left to the others.
     if (units < 0)
         units += phaseRegisterWrap;
+    else if (units >= phaseRegisterWrap)
+        units -= phaseRegisterWrap;
+    if (units < 0 || units >= phaseRegisterWrap) {
+        units %= phaseRegisterWrap;
+        if (units < 0)
+            units += phaseRegisterWrap;
+    }
     return static_cast<double>(units) / phaseRegisterUnitsPerDegree;
 }
 
