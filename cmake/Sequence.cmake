@@ -33,7 +33,9 @@ function(_controller_object NAME)
     if(TARGET scansim_runner)
         add_executable(${NAME}_controller ${object})
         set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
-        target_link_libraries(${NAME}_controller PRIVATE scansim_runner platform_static)
+        # The runner brings the static platform after scansim_io, which needs it too: naming the platform here
+        # as well would put it before scansim_io on the link line.
+        target_link_libraries(${NAME}_controller PRIVATE scansim_runner)
         set_target_properties(${NAME}_controller PROPERTIES OUTPUT_NAME ${NAME} LINKER_LANGUAGE CXX
                               RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/controller)
         add_dependencies(${NAME}_controller ${NAME}_controller_object)

@@ -1,12 +1,5 @@
 #include "platform/events/MdhProxy.h"
 
-namespace {
-
-constexpr unsigned bitsPerWord = 32;
-constexpr MdhFlag lowWordMask = 0xFFFFFFFFu;
-
-} // namespace
-
 const MdhFlagName mdhFlagNames[] = {
     {MDH_ONLINE, "ONLINE"},
     {MDH_LASTSCANINCONCAT, "LASTSCANINCONCAT"},
@@ -36,17 +29,6 @@ const MdhFlagName mdhFlagNames[] = {
     {MDH_ARRDETDISABLED, "ARRDETDISABLED"},
 };
 const int mdhFlagNameCount = static_cast<int>(sizeof(mdhFlagNames) / sizeof(mdhFlagNames[0]));
-
-void MdhProxy::setEvalInfoMask(MdhFlag mask)
-{
-    m_aulEvalInfoMask[0] = static_cast<std::uint32_t>(mask & lowWordMask);
-    m_aulEvalInfoMask[1] = static_cast<std::uint32_t>(mask >> bitsPerWord);
-}
-
-MdhFlag MdhProxy::getEvalInfoMask() const
-{
-    return (MdhFlag{m_aulEvalInfoMask[1]} << bitsPerWord) | MdhFlag{m_aulEvalInfoMask[0]};
-}
 
 bool MdhProxy::setFreeParameterByIndex(unsigned short index, unsigned short value)
 {

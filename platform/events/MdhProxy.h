@@ -56,9 +56,16 @@ constexpr int mdhFreeParameters = 4;
 class MdhProxy
 {
 public:
-    // Evaluation-info mask.
-    void setEvalInfoMask(MdhFlag mask);
-    MdhFlag getEvalInfoMask() const;
+    // Evaluation-info mask, kept as two 32-bit words. Inline: every kernel sets and asks several flags of each header.
+    void setEvalInfoMask(MdhFlag mask)
+    {
+        m_aulEvalInfoMask[0] = static_cast<std::uint32_t>(mask & lowWordMask);
+        m_aulEvalInfoMask[1] = static_cast<std::uint32_t>(mask >> bitsPerWord);
+    }
+    MdhFlag getEvalInfoMask() const
+    {
+        return (MdhFlag{m_aulEvalInfoMask[1]} << bitsPerWord) | MdhFlag{m_aulEvalInfoMask[0]};
+    }
     void addToEvalInfoMask(MdhFlag flags) { setEvalInfoMask(getEvalInfoMask() | flags); }
     void deleteFromEvalInfoMask(MdhFlag flags) { setEvalInfoMask(getEvalInfoMask() & ~flags); }
     bool isInEvalInfoMask(MdhFlag flags) const { return (getEvalInfoMask() & flags) == flags; }
@@ -115,6 +122,9 @@ public:
     long getSamplesInScan() const { return m_ushSamplesInScan; }
 
 private:
+    static constexpr unsigned bitsPerWord = 32;
+    static constexpr MdhFlag lowWordMask = 0xFFFFFFFFu;
+
     static std::uint16_t counter(long v) { return static_cast<std::uint16_t>(v); }
 
     std::uint32_t m_aulEvalInfoMask[2] = {0, 0};
