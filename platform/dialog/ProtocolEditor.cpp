@@ -207,20 +207,35 @@ Status ProtocolEditor::prepareAfterEdit()
 
 Status ProtocolEditor::prepareNew()
 {
-    // A new protocol whose times are too short for the scanner is first raised to fit: the preparation that finds
-    // it too short is the editor's question, and what it traces is not shown. The preparation after the raise is.
-    if (!newProtocolPrepares()) {
+    // A new protocol whose times are too short for the scanner is first raised to fit. The preparation that finds it
+    // too short is the editor's question: what it traces is shown only when the protocol, raised, still fails, where
+    // it is the first account of why.
+    std::vector<std::string> firstTraced;
+    if (!newProtocolPrepares(firstTraced)) {
         const TrialCallbacks& callbacks = m_registry->callbacks();
         fUICRaiseTimesToFit(&m_registry->limits(), nullptr, callbacks.tryProt, callbacks.calcTEMin,
                             callbacks.fillTimes);
     }
-    return prepareAfterEdit();
+    std::vector<std::string> traced;
+    Status prepared = status::ok;
+    {
+        const seqtrace::HostTraceCapture held(false);
+        prepared = prepareAfterEdit();
+        traced = held.lines();
+    }
+    if (status::isFailure(prepared))
+        traced.insert(traced.begin(), firstTraced.begin(), firstTraced.end());
+    for (const std::string& line : traced)
+        PLATFORM_TRACE_INFO("%s", line.c_str());
+    return prepared;
 }
 
-bool ProtocolEditor::newProtocolPrepares()
+bool ProtocolEditor::newProtocolPrepares(std::vector<std::string>& traced)
 {
-    const seqtrace::HostTraceCapture silence(false);
-    return !status::isFailure(sequence().prepare(&protocol(), prep_context::mayChangeProt));
+    const seqtrace::HostTraceCapture held(false);
+    const bool prepares = !status::isFailure(sequence().prepare(&protocol(), prep_context::mayChangeProt));
+    traced = held.lines();
+    return prepares;
 }
 
 struct ProtocolEditor::EditStart

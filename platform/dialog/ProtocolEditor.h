@@ -121,8 +121,9 @@ public:
     void describeStatusWith(StatusText describe) { m_statusText = describe; }
 
 private:
-    bool newProtocolPrepares(); // silently: the first question asked of a new protocol
-    struct EditStart;           // the protocol as an edit found it
+    // The first question asked of a new protocol; what its preparation traced is held in `traced`.
+    bool newProtocolPrepares(std::vector<std::string>& traced);
+    struct EditStart; // the protocol as an edit found it
     EditStart startEdit();
     struct Verdict; // on an edit written into the protocol
     Verdict settle(const std::string& tag, const EditStart& start, MrUILinkBase* link, long index, bool describe);

@@ -262,14 +262,21 @@ TEST_F(CommandLine, AnEditThatPushesAnotherParameterOutOfItsLimitsIsSolved)
 }
 
 // kad_orm's declared TR is too short for its new protocol, which the editor raises to fit: the preparation that
-// found it too short is the editor's own question, so a new user sees no failure where the protocol prepares.
-TEST_F(CommandLine, ANewProtocolRaisedToFitShowsNoFailure)
+// found it too short is the editor's own question, so a new user sees no failure where the protocol prepares. Where
+// no raise helps (zeb_vask's water-excitation pulse cannot be prepared on 0.35t's gradients), that preparation's
+// account of why is shown.
+TEST_F(CommandLine, ANewProtocolShowsTheFirstPreparationsTracesOnlyWhenItFails)
 {
-    if (!isBuilt("kad_orm"))
-        GTEST_SKIP() << "kad_orm is not built";
-    const Outcome outcome = scansim({"prep", "kad_orm"});
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    EXPECT_EQ(outcome.output.find("failed"), std::string::npos) << outcome.output;
+    if (!isBuilt("kad_orm") || !isBuilt("zeb_vask"))
+        GTEST_SKIP() << "kad_orm or zeb_vask is not built";
+    const Outcome raised = scansim({"prep", "kad_orm"});
+    ASSERT_EQ(raised.exitCode, 0) << raised.output;
+    EXPECT_EQ(raised.output.find("failed"), std::string::npos) << raised.output;
+
+    const Outcome refused = scansim({"prep", "zeb_vask", "--scanner", "0.35t"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.output.find("SeqBuildBlockExcitationRFPulse::prep slice-selection gradient"), std::string::npos)
+        << refused.output;
 }
 
 // The sequences' and the platform's traces and error lines, the host's and those of the controller program, go to
