@@ -34,6 +34,13 @@ struct Ramp
     bool overlaps(const Ramp& other) const { return start < other.end && other.start < end; }
 };
 
+// A lobe that reaches a magnet axis and ramps in no time at one of its ends steps the sum there.
+bool stepsAnAxis(const MagnetLobe& lobe)
+{
+    const bool reaches = std::any_of(lobe.amplitude.begin(), lobe.amplitude.end(), [](double a) { return a != 0.0; });
+    return reaches && (lobe.event.rampUp == 0 || lobe.event.rampDown == 0);
+}
+
 int logicalColumn(events::LogicalAxis axis)
 {
     return static_cast<int>(axis); // phase, read, slice: the columns of the rotation
@@ -249,14 +256,15 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
 // Lobes overlap only within a group that overlap one another, directly or through others; the sums of one group
 // never meet those of another. So the axis is bounded group by group: most groups are a single lobe or two that hand
 // over while they ramp, and the bound of a few lobes needs no sorting. This is most of every block's check.
-bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& limits) const
+bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const MagnetLobe* lobes, int count,
+                                              const GradientLimits& limits) const
 {
     std::array<int, mostLobesBounded> group;
     int groupSize = 0;
     std::int64_t groupEnd = 0;
     std::int64_t previousStart = std::numeric_limits<std::int64_t>::min();
-    for (int i = 0; i < m_lobeCount; ++i) {
-        const MagnetLobe& lobe = m_lobes[i];
+    for (int i = 0; i < count; ++i) {
+        const MagnetLobe& lobe = lobes[i];
         if (lobe.amplitude[axis] == 0.0)
             continue;
         // The groups are found in one pass over the lobes in order of their start (the carried ones first, then the
@@ -265,7 +273,7 @@ bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& li
             return false;
         previousStart = lobe.start;
         if (groupSize > 0 && lobe.start >= groupEnd) {
-            if (!groupClearlyWithinLimits(axis, group.data(), groupSize, limits))
+            if (!groupClearlyWithinLimits(axis, lobes, group.data(), groupSize, limits))
                 return false;
             groupSize = 0;
         }
@@ -274,13 +282,13 @@ bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const GradientLimits& li
         groupEnd = groupSize == 0 ? lobe.end() : std::max(groupEnd, lobe.end());
         group[groupSize++] = i;
     }
-    return groupSize == 0 || groupClearlyWithinLimits(axis, group.data(), groupSize, limits);
+    return groupSize == 0 || groupClearlyWithinLimits(axis, lobes, group.data(), groupSize, limits);
 }
 
 // A lone lobe keeps the limits by its own amplitude and ramps. The sum of a group's lobes is largest just after one of
 // them starts, with those before it that have not yet ended (a lobe with ramps is 0 at its ends, so one that ends where
 // another starts adds nothing to it); the slopes that add to a ramp's are those of the ramps that overlap it.
-bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const int* group, int count,
+bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* group, int count,
                                                const GradientLimits& limits) const
 {
     const double amplitudeLimit = limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin);
@@ -288,7 +296,7 @@ bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const int* group, int c
         return overlapping * limits.minRiseTime <= (1.0 + rampTolerance_us / length) * (1.0 - boundMargin);
     };
     if (count == 1) {
-        const MagnetLobe& lobe = m_lobes[group[0]];
+        const MagnetLobe& lobe = lobes[group[0]];
         const double magnitude = std::fabs(lobe.amplitude[axis]);
         const double rampUp = double(lobe.event.rampUp);
         const double rampDown = double(lobe.event.rampDown);
@@ -297,11 +305,11 @@ bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const int* group, int c
     }
     std::array<Ramp, 2 * mostLobesBounded> ramps;
     for (int i = 0; i < count; ++i) {
-        const MagnetLobe& lobe = m_lobes[group[i]];
+        const MagnetLobe& lobe = lobes[group[i]];
         const double magnitude = std::fabs(lobe.amplitude[axis]);
         double sumAtStart = magnitude;
         for (int j = 0; j < i; ++j) {
-            const MagnetLobe& earlier = m_lobes[group[j]];
+            const MagnetLobe& earlier = lobes[group[j]];
             if (earlier.end() > lobe.start)
                 sumAtStart += std::fabs(earlier.amplitude[axis]);
         }
@@ -323,12 +331,45 @@ bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const int* group, int c
     return true;
 }
 
-bool MagnetAxisCheck::clearlyWithinLimits(const GradientLimits& limits) const
+// A lobe that ends in a step (a ramp-down of 0) where another starts with the same step on every magnet axis hands
+// its amplitude over to it, as a readout does to the dephaser that runs on from it: the sum does not step there, and
+// to the bound the two are one lobe, from the first's ramp-up to the second's ramp-down. Any other step is left to the
+// breakpoints. The lobes keep their order of start, and the breakpoints still see them as they are.
+bool MagnetAxisCheck::joinHandOvers()
 {
-    if (m_stepping)
+    m_joinedCount = 0;
+    for (int i = 0; i < m_lobeCount; ++i) {
+        const MagnetLobe& lobe = m_lobes[i];
+        MagnetLobe* const handing = lobe.event.rampUp == 0 ? handingOverTo(lobe) : nullptr;
+        if (handing == nullptr) {
+            m_joined[m_joinedCount++] = lobe;
+            continue;
+        }
+        handing->event.duration = lobe.start + lobe.event.duration - handing->start;
+        handing->event.rampDown = lobe.event.rampDown;
+    }
+    return std::none_of(m_joined.begin(), m_joined.begin() + m_joinedCount, stepsAnAxis);
+}
+
+MagnetLobe* MagnetAxisCheck::handingOverTo(const MagnetLobe& lobe)
+{
+    for (int i = m_joinedCount - 1; i >= 0; --i) {
+        MagnetLobe& earlier = m_joined[i];
+        if (earlier.event.rampDown == 0 && earlier.end() == lobe.start && earlier.amplitude == lobe.amplitude)
+            return &earlier;
+    }
+    return nullptr;
+}
+
+bool MagnetAxisCheck::clearlyWithinLimits(const GradientLimits& limits)
+{
+    const bool bounded = !m_stepping || joinHandOvers();
+    if (!bounded)
         return false;
+    const MagnetLobe* const lobes = m_stepping ? m_joined.data() : m_lobes.data();
+    const int count = m_stepping ? m_joinedCount : m_lobeCount;
     for (int axis = 0; axis < magnetAxes; ++axis) {
-        if (m_axisReached[axis] && !axisClearlyWithinLimits(axis, limits))
+        if (m_axisReached[axis] && !axisClearlyWithinLimits(axis, lobes, count, limits))
             return false;
     }
     return true;

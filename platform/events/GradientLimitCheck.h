@@ -110,10 +110,14 @@ private:
     void collect(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients, const sROT_MATRIX& rotation,
                  std::int64_t blockStart);
     // Whether the block is within the limits by a margin that the breakpoints' test cannot miss (see the definition).
-    bool clearlyWithinLimits(const GradientLimits& limits) const;
-    bool axisClearlyWithinLimits(int axis, const GradientLimits& limits) const;
+    bool clearlyWithinLimits(const GradientLimits& limits);
+    bool axisClearlyWithinLimits(int axis, const MagnetLobe* lobes, int count, const GradientLimits& limits) const;
     // The bound of a group of lobes on an axis that overlap one another (their indices, in order of their start).
-    bool groupClearlyWithinLimits(int axis, const int* group, int count, const GradientLimits& limits) const;
+    bool groupClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* group, int count,
+                                  const GradientLimits& limits) const;
+    // The lobes with each step that one hands over to the next joined, for the bound; false where a step remains.
+    bool joinHandOvers();
+    MagnetLobe* handingOverTo(const MagnetLobe& lobe);
     // The test at every corner of every lobe, from the block's start to the end of its last lobe.
     Status checkAtBreakpoints(std::int64_t blockStart, std::int64_t blockEnd, const GradientLimits& limits,
                               RefusalText& text);
@@ -140,6 +144,9 @@ private:
     // Whether a lobe that reaches an axis steps it (ramps in no time): the bound leaves such a block to the
     // breakpoints.
     bool m_stepping = false;
+    // The lobes as the bound takes them when one steps: see joinHandOvers.
+    std::array<MagnetLobe, maxLobes> m_joined{};
+    int m_joinedCount = 0;
     std::array<std::int64_t, maxBreakpoints> m_breakpoints{};
     int m_breakpointCount = 0;
     // Per magnet axis, so that the tests of an axis run over its sums in a row.

@@ -640,6 +640,44 @@ TEST_F(EventBlocks, AcceptLobesThatHandOverWhileTheyRamp)
     EXPECT_EQ(fRTEBFinish(), status::ok) << events::lastRefusal();
 }
 
+// A readout that ends without a ramp where its dephaser starts without one, at its amplitude on its axis, does not step
+// the sum; any other step there breaks the rise time. The two played as one still keep the amplitude and the rise
+// time of their own ramps.
+TEST_F(EventBlocks, AcceptAStepOnlyWhereTheNextLobeTakesItOver)
+{
+    struct HandOver
+    {
+        const char* what;
+        double amplitude, nextAmplitude; // mT/m
+        long nextRampDown, gap;          // us
+        bool nextOnPhase;
+        Status expected;
+    };
+    const HandOver handOvers[] = {
+        {"at its amplitude", 25.0, 25.0, 300, 0, false, status::ok},
+        {"to a lower amplitude", 25.0, 24.0, 300, 0, false, status::blockSlewRate},
+        {"after a gap", 25.0, 25.0, 300, 10, false, status::blockSlewRate},
+        {"onto another axis", 25.0, 25.0, 300, 0, true, status::blockSlewRate},
+        {"into a ramp too steep", 25.0, 25.0, 100, 0, false, status::blockSlewRate},
+        {"too strong for the scanner", 45.0, 45.0, 300, 0, false, status::blockAmplitude},
+    };
+    constexpr long rampUp = 300;
+    constexpr long readoutLength = 1000;
+    for (const HandOver& h : handOvers) {
+        events::resetRun();
+        sGRAD_PULSE_TRAP readout("grReadout");
+        sGRAD_PULSE_TRAP dephaser("grDephaser");
+        setLobe(readout, rampUp, readoutLength, 0, h.amplitude);
+        setLobe(dephaser, 0, 500, h.nextRampDown, h.nextAmplitude);
+        sGRAD_PULSE_TRAP* const onPhase = h.nextOnPhase ? &dephaser : nullptr;
+        sGRAD_PULSE_TRAP* const onRead = h.nextOnPhase ? nullptr : &dephaser;
+        fRTEBInit(&sROT_MATRIXUnity, 0);
+        fRTEI(0, nullptr, nullptr, nullptr, nullptr, &readout);
+        fRTEI(readoutLength + h.gap, nullptr, nullptr, nullptr, onPhase, onRead);
+        EXPECT_EQ(fRTEBFinish(), h.expected) << h.what << ": " << events::lastRefusal();
+    }
+}
+
 // Lobes that outlast their block are summed with the next block's: as many as a block holds are carried, and a block
 // that more lobes outlast is refused, for those beyond would reach the next block unchecked.
 TEST_F(EventBlocks, CarryEveryLobeThatOutlastsItsBlockOrRefuseTheBlock)
