@@ -292,16 +292,18 @@ bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const MagnetLobe* lobes
                                                const GradientLimits& limits) const
 {
     const double amplitudeLimit = limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin);
-    const auto rampWithinLimits = [&limits](double overlapping, double length) {
-        return overlapping * limits.minRiseTime <= (1.0 + rampTolerance_us / length) * (1.0 - boundMargin);
+    // A rise of so many mT/m over a ramp of so many us, the tolerance added to its length; taken as a product, so that
+    // a lone lobe is bounded without dividing.
+    const auto rampWithinLimits = [&limits](double rise, double length) {
+        return rise * limits.minRiseTime <= (length + rampTolerance_us) * (1.0 - boundMargin);
     };
     if (count == 1) {
         const MagnetLobe& lobe = lobes[group[0]];
         const double magnitude = std::fabs(lobe.amplitude[axis]);
         const double rampUp = double(lobe.event.rampUp);
         const double rampDown = double(lobe.event.rampDown);
-        return magnitude <= amplitudeLimit && rampWithinLimits(magnitude / rampUp, rampUp) &&
-               rampWithinLimits(magnitude / rampDown, rampDown);
+        return magnitude <= amplitudeLimit && rampWithinLimits(magnitude, rampUp) &&
+               rampWithinLimits(magnitude, rampDown);
     }
     std::array<Ramp, 2 * mostLobesBounded> ramps;
     for (int i = 0; i < count; ++i) {
@@ -325,7 +327,8 @@ bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const MagnetLobe* lobes
             if (q != r && ramps[q].overlaps(ramps[r]))
                 overlapping += ramps[q].slope;
         }
-        if (!rampWithinLimits(overlapping, double(ramps[r].end - ramps[r].start)))
+        const double length = double(ramps[r].end - ramps[r].start);
+        if (!rampWithinLimits(overlapping * length, length))
             return false;
     }
     return true;
