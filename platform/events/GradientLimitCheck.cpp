@@ -351,7 +351,11 @@ bool MagnetAxisCheck::joinHandOvers()
         handing->event.duration = lobe.start + lobe.event.duration - handing->start;
         handing->event.rampDown = lobe.event.rampDown;
     }
-    return std::none_of(m_joined.begin(), m_joined.begin() + m_joinedCount, stepsAnAxis);
+    for (int i = 0; i < m_joinedCount; ++i) {
+        if (stepsAnAxis(m_joined[i]))
+            return false;
+    }
+    return true;
 }
 
 MagnetLobe* MagnetAxisCheck::handingOverTo(const MagnetLobe& lobe)
