@@ -81,23 +81,28 @@ void setLastScanFlag(MdhProxy& mdh, MdhFlag flag, bool last, bool phaseStabilisa
     mark(last);
 }
 
-void setHeaderFlags(const CallObjects& o, const MrProt& prot, const CallPosition& at, long index)
+// The line and partition are those the reordering gives for the index. The table's answers are the same for every
+// contrast of the call, so they are asked once, not once a readout.
+void setHeaderFlags(const CallObjects& o, const MrProt& prot, const CallPosition& at, long index, long line,
+                    long partition)
 {
     const ReorderInfo& reorder = o.reorder;
     const long position = reorder.getPosition(index);
-    const long line = reorder.getLinNo(index);
-    const long partition = reorder.getParNo(index);
     const bool lastRepetition = at.repetition == at.repetitions - 1;
     const bool lastInSlice = position == reorder.getNoOfReorderIndices() - 1 && !reorder.isCheckMode();
+    const bool phaseFT = reorder.isPhaseFT(index);
+    const bool partitionFT = reorder.isPartitionFT(index);
+    const bool referenceScan =
+        reorder.isPATRefScan(line, partition, reorder.getKSCenterLin(), reorder.getKSCenterPar());
+    const bool referenceAndImagingScan = reorder.isPATRefAndImaScan(index);
     for (long c = 0; c < at.contrasts; ++c) {
         MdhProxy& mdh = o.kernel.header(c);
-        setFlag(mdh, MDH_PHASEFFT, reorder.isPhaseFT(index));
-        setFlag(mdh, MDH_D3FFT, reorder.isPartitionFT(index));
+        setFlag(mdh, MDH_PHASEFFT, phaseFT);
+        setFlag(mdh, MDH_D3FFT, partitionFT);
         setFlag(mdh, MDH_FIRSTSCANINSLICE, position == 0 && !lastInSlice);
         setFlag(mdh, MDH_LASTSCANINSLICE, lastInSlice);
-        setFlag(mdh, MDH_PATREFSCAN,
-                reorder.isPATRefScan(line, partition, reorder.getKSCenterLin(), reorder.getKSCenterPar()));
-        setFlag(mdh, MDH_PATREFANDIMASCAN, reorder.isPATRefAndImaScan(index));
+        setFlag(mdh, MDH_PATREFSCAN, referenceScan);
+        setFlag(mdh, MDH_PATREFANDIMASCAN, referenceAndImagingScan);
         setLastScanFlag(mdh, MDH_LASTSCANINMEAS, at.lastInMeas && lastRepetition, prot.phaseStabilisation,
                         o.kernel.markLastInMeas);
         setLastScanFlag(mdh, MDH_LASTSCANINCONCAT, at.lastInConcat && lastRepetition, prot.phaseStabilisation,
@@ -265,9 +270,11 @@ Status setLineAndPartition(const CallObjects& o, const MrProt& prot, const CallP
             index = repeatedIndex(o);
         else
             o.saturations.run.lastReorderIndex = index;
-        kernel.setLine(o.reorder.getLinNo(index));
-        kernel.setPartition(o.reorder.getParNo(index));
-        setHeaderFlags(o, prot, at, index);
+        const long line = o.reorder.getLinNo(index);
+        const long partition = o.reorder.getParNo(index);
+        kernel.setLine(line);
+        kernel.setPartition(partition);
+        setHeaderFlags(o, prot, at, index, line, partition);
     }
     // Reference and check scans mark no end of a measurement: a kept switch would flag the next reference scan.
     if (has(at.mode, kernelmode::phaseCorrection) || has(at.mode, kernelmode::check)) {
