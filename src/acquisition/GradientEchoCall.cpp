@@ -215,14 +215,16 @@ bool kernelRepetitions(const MrProt& prot, long mode, long signal1, long method1
 
 Status playTagging(const CallObjects& o, MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice)
 {
+    // Without tagging both tag blocks are inactive and play nothing, and the host's test case stays as it is: the
+    // call is done before it asks them.
+    const bool tagging = prot->preparations().hasLineTag() || prot->preparations().hasGridTag();
+    if (!tagging)
+        return status::ok;
     const bool due = o.loop.isTaggingDue();
     if (!due && !o.enablesTaggingTestEveryCall)
         return status::ok;
-    [[maybe_unused]] const bool tagging = prot->preparations().hasLineTag() || prot->preparations().hasGridTag();
-    if constexpr (build::isHost) {
-        if (tagging)
-            cSeqUT::EnableTestCase(taggingTestCase, taggingTestKind);
-    }
+    if constexpr (build::isHost)
+        cSeqUT::EnableTestCase(taggingTestCase, taggingTestKind);
     if (!due)
         return status::ok;
     const SaturationBlocks& b = o.saturations;
@@ -230,10 +232,8 @@ Status playTagging(const CallObjects& o, MrProt* prot, SeqLim* lim, SeqExpo* exp
         return b.lineTag.getNLSStatus();
     if (!b.gridTag.run(prot, lim, expo, slice))
         return b.gridTag.getNLSStatus();
-    if constexpr (build::isHost) {
-        if (tagging)
-            cSeqUT::DisableTestCase(taggingTestCase, taggingTestKind, "No common Tr with sequences with grid tag");
-    }
+    if constexpr (build::isHost)
+        cSeqUT::DisableTestCase(taggingTestCase, taggingTestKind, "No common Tr with sequences with grid tag");
     return status::ok;
 }
 
