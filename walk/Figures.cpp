@@ -42,13 +42,19 @@ std::size_t examplesOf(const std::vector<Failure>& examples, const std::string& 
     return n;
 }
 
+// The first few failures of each kind are kept as examples.
+void keepExample(std::vector<Failure>& examples, const Failure& failure)
+{
+    if (examplesOf(examples, failure.kind) < examplesPerKind)
+        examples.push_back(failure);
+}
+
 } // namespace
 
 void Figures::fail(const Failure& failure)
 {
     ++failures[failure.kind];
-    if (examplesOf(examples, failure.kind) < examplesPerKind)
-        examples.push_back(failure);
+    keepExample(examples, failure);
 }
 
 long long Figures::failureCount() const
@@ -67,8 +73,7 @@ void Figures::add(const Figures& other)
     for (const auto& [kind, n] : other.failures)
         failures[kind] += n;
     for (const Failure& example : other.examples)
-        if (examplesOf(examples, example.kind) < examplesPerKind)
-            examples.push_back(example);
+        keepExample(examples, example);
     seconds += other.seconds;
 }
 
