@@ -1,6 +1,8 @@
 // The PowerPC controller build is 32-bit and big-endian; the native one 64-bit and little-endian. Played on the same
 // example protocol, both must give the same event log: integers equal, reals within rounding.
 
+#include "tests/fixture/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -11,7 +13,6 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -106,27 +107,6 @@ std::string difference(const json& a, const json& b, const std::string& path)
     return a == b ? "" : path;
 }
 
-// A folder for the two event logs (a long run writes hundreds of megabytes) that goes, pass or fail, with the test.
-class ScratchFolder
-{
-public:
-    explicit ScratchFolder(const std::string& name) : m_path(fs::temp_directory_path() / name)
-    {
-        fs::create_directories(m_path);
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 class PowerPcMatchesNative : public testing::TestWithParam<Case>
 {
 };
@@ -140,7 +120,9 @@ TEST_P(PowerPcMatchesNative, PlaysTheSameEvents)
             FAIL() << powerpc << " is missing: build the PowerPC deliverables first (make powerpc)";
         GTEST_SKIP() << "no PowerPC build at " << powerpc;
     }
-    const ScratchFolder scratch("powerpc-" + example.sequence + "-" + std::to_string(::getpid()));
+    // The two event logs (a long run writes hundreds of megabytes) go, pass or fail, with the test.
+    const physics::ScratchFolder scratch(fs::temp_directory_path() /
+                                         ("powerpc-" + example.sequence + "-" + std::to_string(::getpid())));
     const fs::path& dir = scratch.path();
     ASSERT_EQ(play("", fs::path(NATIVE_CONTROLLER_DIR) / example.sequence, example, dir / "native.jsonl"), 0);
     ASSERT_EQ(play("qemu-ppc ", powerpc, example, dir / "powerpc.jsonl"), 0);
