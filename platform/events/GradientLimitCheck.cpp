@@ -73,13 +73,9 @@ void MagnetAxisCheck::collect(const EventArray<events::GradientEvent, maxGradien
     m_stepping = false;
     for (int i = 0; i < m_lobeCount; ++i) {
         const MagnetLobe& lobe = m_lobes[i];
-        bool reachesAnAxis = false;
-        for (int axis = 0; axis < magnetAxes; ++axis) {
-            const bool reached = lobe.amplitude[axis] != 0.0;
-            m_axisReached[axis] = m_axisReached[axis] || reached;
-            reachesAnAxis = reachesAnAxis || reached;
-        }
-        m_stepping = m_stepping || (reachesAnAxis && (lobe.event.rampUp == 0 || lobe.event.rampDown == 0));
+        for (int axis = 0; axis < magnetAxes; ++axis)
+            m_axisReached[axis] = m_axisReached[axis] || lobe.amplitude[axis] != 0.0;
+        m_stepping = m_stepping || stepsAnAxis(lobe);
     }
 }
 
