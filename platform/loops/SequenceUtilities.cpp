@@ -39,10 +39,10 @@ unsigned long long g_spoilUses = 0;
 // many sequences in its life, and a caller that has gone must not block the verifier.
 SpoilCaller* spoilCaller(const double* pPhase)
 {
-    SpoilCaller* pCaller = nullptr;
-    for (SpoilCaller& caller : g_aSpoilCallers)
-        if (caller.pPhase == pPhase)
-            pCaller = &caller;
+    // A caller holds one place at most, so the search ends at the first match.
+    const auto known = std::find_if(g_aSpoilCallers.begin(), g_aSpoilCallers.end(),
+                                    [pPhase](const SpoilCaller& caller) { return caller.pPhase == pPhase; });
+    SpoilCaller* pCaller = known != g_aSpoilCallers.end() ? &*known : nullptr;
     if (!pCaller) {
         pCaller = &*std::min_element(g_aSpoilCallers.begin(), g_aSpoilCallers.end(),
                                      [](const SpoilCaller& a, const SpoilCaller& b) { return a.lastUse < b.lastUse; });

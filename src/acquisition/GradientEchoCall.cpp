@@ -35,13 +35,15 @@ constexpr long taggingTestKind = 3;
 constexpr unsigned long testIdentCheck = 9;
 constexpr unsigned long testIdentImaging = 11;
 
-void setFlag(MdhProxy& mdh, MdhFlag flag, bool on)
+// The flags that one header write sets and clears: every header of the call takes the same change, written at once.
+struct FlagChange
 {
-    if (on)
-        mdh.addToEvalInfoMask(flag);
-    else
-        mdh.deleteFromEvalInfoMask(flag);
-}
+    MdhFlag set = 0;
+    MdhFlag clear = 0;
+
+    void add(MdhFlag flag, bool on) { (on ? set : clear) |= flag; }
+    void applyTo(MdhProxy& mdh) const { mdh.setEvalInfoMask((mdh.getEvalInfoMask() & ~clear) | set); }
+};
 
 bool reorderIndex(const CallObjects& o, const MrProt& prot, const CallPosition& at, long& index)
 {
@@ -70,17 +72,6 @@ long repeatedIndex(const CallObjects& o)
     return run.lastReorderIndex;
 }
 
-void setLastScanFlag(MdhProxy& mdh, MdhFlag flag, bool last, bool phaseStabilisation, void (*mark)(bool))
-{
-    if (last && !phaseStabilisation) {
-        setFlag(mdh, flag, true);
-        return;
-    }
-    setFlag(mdh, flag, false);
-    // With phase stabilisation the kernel marks its stabilisation scan, which comes after the image readout.
-    mark(last);
-}
-
 // The line and partition are those the reordering gives for the index. The table's answers are the same for every
 // contrast of the call, so they are asked once, not once a readout.
 void setHeaderFlags(const CallObjects& o, const MrProt& prot, const CallPosition& at, long index, long line,
@@ -90,23 +81,27 @@ void setHeaderFlags(const CallObjects& o, const MrProt& prot, const CallPosition
     const long position = reorder.getPosition(index);
     const bool lastRepetition = at.repetition == at.repetitions - 1;
     const bool lastInSlice = position == reorder.getNoOfReorderIndices() - 1 && !reorder.isCheckMode();
-    const bool phaseFT = reorder.isPhaseFT(index);
-    const bool partitionFT = reorder.isPartitionFT(index);
-    const bool referenceScan =
-        reorder.isPATRefScan(line, partition, reorder.getKSCenterLin(), reorder.getKSCenterPar());
-    const bool referenceAndImagingScan = reorder.isPATRefAndImaScan(index);
+    const bool lastInMeas = at.lastInMeas && lastRepetition;
+    const bool lastInConcat = at.lastInConcat && lastRepetition;
+    // With phase stabilisation the kernel marks its stabilisation scan, which comes after the image readout.
+    const bool headerMarksLastInMeas = lastInMeas && !prot.phaseStabilisation;
+    const bool headerMarksLastInConcat = lastInConcat && !prot.phaseStabilisation;
+    FlagChange change;
+    change.add(MDH_PHASEFFT, reorder.isPhaseFT(index));
+    change.add(MDH_D3FFT, reorder.isPartitionFT(index));
+    change.add(MDH_FIRSTSCANINSLICE, position == 0 && !lastInSlice);
+    change.add(MDH_LASTSCANINSLICE, lastInSlice);
+    change.add(MDH_PATREFSCAN,
+               reorder.isPATRefScan(line, partition, reorder.getKSCenterLin(), reorder.getKSCenterPar()));
+    change.add(MDH_PATREFANDIMASCAN, reorder.isPATRefAndImaScan(index));
+    change.add(MDH_LASTSCANINMEAS, headerMarksLastInMeas);
+    change.add(MDH_LASTSCANINCONCAT, headerMarksLastInConcat);
     for (long c = 0; c < at.contrasts; ++c) {
-        MdhProxy& mdh = o.kernel.header(c);
-        setFlag(mdh, MDH_PHASEFFT, phaseFT);
-        setFlag(mdh, MDH_D3FFT, partitionFT);
-        setFlag(mdh, MDH_FIRSTSCANINSLICE, position == 0 && !lastInSlice);
-        setFlag(mdh, MDH_LASTSCANINSLICE, lastInSlice);
-        setFlag(mdh, MDH_PATREFSCAN, referenceScan);
-        setFlag(mdh, MDH_PATREFANDIMASCAN, referenceAndImagingScan);
-        setLastScanFlag(mdh, MDH_LASTSCANINMEAS, at.lastInMeas && lastRepetition, prot.phaseStabilisation,
-                        o.kernel.markLastInMeas);
-        setLastScanFlag(mdh, MDH_LASTSCANINCONCAT, at.lastInConcat && lastRepetition, prot.phaseStabilisation,
-                        o.kernel.markLastInConcat);
+        change.applyTo(o.kernel.header(c));
+        if (!headerMarksLastInMeas)
+            o.kernel.markLastInMeas(lastInMeas);
+        if (!headerMarksLastInConcat)
+            o.kernel.markLastInConcat(lastInConcat);
     }
 }
 

@@ -5,6 +5,18 @@
 
 #include <cmath>
 
+namespace {
+
+// The remainder after whole turns. Within one turn either way fmod returns its argument unchanged, and there the
+// library call, which every repetition would make twice, is passed over.
+double wrapped(double degrees)
+{
+    const bool withinOneTurn = degrees < RFSpoilState::wrap && degrees > -RFSpoilState::wrap;
+    return withinOneTurn ? degrees : std::fmod(degrees, RFSpoilState::wrap);
+}
+
+} // namespace
+
 Status RFSpoilState::verify(MrProt* prot, SeqLim* lim, long firstSlice, long slice, const char* caller)
 {
     const Status s = fSUVerifyRFSpoil(prot, lim, firstSlice, slice, &phase, &increment, &previous[0], &previous[1],
@@ -17,6 +29,6 @@ Status RFSpoilState::verify(MrProt* prot, SeqLim* lim, long firstSlice, long sli
 void RFSpoilState::advance()
 {
     increment += incrementStep;
-    phase = std::fmod(phase + increment, wrap);
-    increment = std::fmod(increment, wrap);
+    phase = wrapped(phase + increment);
+    increment = wrapped(increment);
 }
