@@ -7,12 +7,16 @@
 
 namespace {
 
-// The remainder after whole turns. Within one turn either way fmod returns its argument unchanged, and there the
+// The remainder after whole turns. fmod is exact, and so is one turn taken off a value below two turns: there the
 // library call, which every repetition would make twice, is passed over.
 double wrapped(double degrees)
 {
-    const bool withinOneTurn = degrees < RFSpoilState::wrap && degrees > -RFSpoilState::wrap;
-    return withinOneTurn ? degrees : std::fmod(degrees, RFSpoilState::wrap);
+    constexpr double turn = RFSpoilState::wrap;
+    if (degrees >= 0.0 && degrees < turn)
+        return degrees;
+    if (degrees >= turn && degrees < 2.0 * turn)
+        return degrees - turn;
+    return std::fmod(degrees, turn);
 }
 
 } // namespace
