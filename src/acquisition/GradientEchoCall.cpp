@@ -38,11 +38,15 @@ constexpr unsigned long testIdentImaging = 11;
 // The flags that one header write sets and clears: every header of the call takes the same change, written at once.
 struct FlagChange
 {
+    MdhFlag written = 0;
     MdhFlag set = 0;
-    MdhFlag clear = 0;
 
-    void add(MdhFlag flag, bool on) { (on ? set : clear) |= flag; }
-    void applyTo(MdhProxy& mdh) const { mdh.setEvalInfoMask((mdh.getEvalInfoMask() & ~clear) | set); }
+    void add(MdhFlag flag, bool on)
+    {
+        written |= flag;
+        set |= on ? flag : 0;
+    }
+    void applyTo(MdhProxy& mdh) const { mdh.setEvalInfoMask((mdh.getEvalInfoMask() & ~written) | set); }
 };
 
 bool reorderIndex(const CallObjects& o, const MrProt& prot, const CallPosition& at, long& index)
