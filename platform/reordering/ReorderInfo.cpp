@@ -206,10 +206,7 @@ bool ReorderInfo::addEntry(long lLine, long lPartition)
 {
     if (m_lCapacity >= 0 && static_cast<long>(m_Entries.size()) >= m_lCapacity)
         return fail(status::general);
-    ReorderEntry e;
-    e.line = lLine;
-    e.partition = lPartition;
-    m_Entries.push_back(e);
+    m_Entries.push_back({lLine, lPartition});
     return true;
 }
 
@@ -230,35 +227,33 @@ bool ReorderInfo::fillTable(long lSegments, bool bElliptical)
         return x * x + y * y;
     };
     constexpr double ellipseTolerance = 1e-9;
-    auto keep = [&](long line, long partition) {
-        return !bElliptical || !m_b3D || radius2(line, partition) <= 1.0 + ellipseTolerance;
+    const bool cutToEllipse = bElliptical && m_b3D;
+    // The entries are written in place: a 3D table holds one a line and partition, tens of thousands of them.
+    m_Entries.resize(lineOrder.size() * partitionOrder.size());
+    auto next = m_Entries.begin();
+    auto add = [&](long l, long p) {
+        const long line = m_Lines.measured[static_cast<std::size_t>(l)];
+        const long partition = m_Partitions.measured[static_cast<std::size_t>(p)];
+        if (!cutToEllipse || radius2(line, partition) <= 1.0 + ellipseTolerance)
+            *next++ = {line, partition};
     };
-
-    struct Pair
-    {
-        long line;
-        long partition;
-    };
-    std::vector<Pair> pairs;
-    pairs.reserve(lineOrder.size() * partitionOrder.size());
-    const auto lineAt = [&](long i) { return m_Lines.measured[static_cast<std::size_t>(i)]; };
-    const auto partitionAt = [&](long i) { return m_Partitions.measured[static_cast<std::size_t>(i)]; };
     if (m_lLoopOrder == reorder::partitionsInner) {
         for (long l : lineOrder)
             for (long p : partitionOrder)
-                pairs.push_back({lineAt(l), partitionAt(p)});
+                add(l, p);
     } else {
         for (long p : partitionOrder)
             for (long l : lineOrder)
-                pairs.push_back({lineAt(l), partitionAt(p)});
+                add(l, p);
     }
+    m_Entries.erase(next, m_Entries.end());
+    if (m_lCapacity >= 0 && getNoOfReorderIndices() > m_lCapacity)
+        return fail(status::general);
+    // Sorting the kept entries gives the order of sorting all and keeping those inside: the sort is stable.
     if (m_lLoopOrder == reorder::centreOut)
-        std::stable_sort(pairs.begin(), pairs.end(), [&](const Pair& a, const Pair& b) {
+        std::stable_sort(m_Entries.begin(), m_Entries.end(), [&](const ReorderEntry& a, const ReorderEntry& b) {
             return radius2(a.line, a.partition) < radius2(b.line, b.partition);
         });
-    for (const Pair& pair : pairs)
-        if (keep(pair.line, pair.partition) && !addEntry(pair.line, pair.partition))
-            return false;
     if (m_Entries.empty())
         return fail(status::tooFewLines);
     markFourierTransforms();
@@ -266,21 +261,26 @@ bool ReorderInfo::fillTable(long lSegments, bool bElliptical)
 }
 
 // The phase transform of a partition may start once its last line is in; the partition transform of a line once its
-// last partition is in (3D only).
+// last partition is in (3D only). The flags are clear in a table just filled; one pass finds where each line and each
+// partition is measured last.
 void ReorderInfo::markFourierTransforms()
 {
-    std::vector<bool> partitionSeen(static_cast<std::size_t>(m_Partitions.highest + 1), false);
-    std::vector<bool> lineSeen(static_cast<std::size_t>(m_Lines.highest + 1), false);
-    for (auto it = m_Entries.rbegin(); it != m_Entries.rend(); ++it) {
-        const auto partition = static_cast<std::size_t>(it->partition);
-        it->phaseFFT = !partitionSeen[partition];
-        partitionSeen[partition] = true;
-        if (m_b3D) {
-            const auto line = static_cast<std::size_t>(it->line);
-            it->partitionFFT = !lineSeen[line];
-            lineSeen[line] = true;
-        }
+    constexpr long never = -1;
+    std::vector<long> lastOfPartition(static_cast<std::size_t>(m_Partitions.highest + 1), never);
+    std::vector<long> lastOfLine(static_cast<std::size_t>(m_Lines.highest + 1), never);
+    for (long i = 0; i < getNoOfReorderIndices(); ++i) {
+        const ReorderEntry& e = m_Entries[static_cast<std::size_t>(i)];
+        lastOfPartition[static_cast<std::size_t>(e.partition)] = i;
+        lastOfLine[static_cast<std::size_t>(e.line)] = i;
     }
+    for (long i : lastOfPartition)
+        if (i != never)
+            m_Entries[static_cast<std::size_t>(i)].phaseFFT = true;
+    if (!m_b3D)
+        return;
+    for (long i : lastOfLine)
+        if (i != never)
+            m_Entries[static_cast<std::size_t>(i)].partitionFFT = true;
 }
 
 ReorderInfoSharedEcho::ReorderInfoSharedEcho(long lSegments, long lSlots, long lCapacity, long lReserved)
