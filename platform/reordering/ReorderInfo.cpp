@@ -212,7 +212,6 @@ bool ReorderInfo::addEntry(long lLine, long lPartition)
 
 bool ReorderInfo::fillTable(long lSegments, bool bElliptical)
 {
-    m_Entries.clear();
     std::vector<long> lineOrder;
     std::vector<long> partitionOrder;
     lineSequence(lSegments, lineOrder);
@@ -228,7 +227,8 @@ bool ReorderInfo::fillTable(long lSegments, bool bElliptical)
     };
     constexpr double ellipseTolerance = 1e-9;
     const bool cutToEllipse = bElliptical && m_b3D;
-    // The entries are written in place: a 3D table holds one a line and partition, tens of thousands of them.
+    // The entries are written in place, over those of the last table: a 3D table holds one a line and partition, tens
+    // of thousands of them, and every entry written has its marks clear.
     m_Entries.resize(lineOrder.size() * partitionOrder.size());
     auto next = m_Entries.begin();
     auto add = [&](long l, long p) {

@@ -5,6 +5,7 @@
 
 #include "platform/system/Status.h"
 
+#include <algorithm>
 #include <vector>
 
 class MrProt;
@@ -67,18 +68,28 @@ public:
     int reorder3dE(MrProt* pProt, SeqLim* pLim); // elliptical and accelerated 3D; segments are ignored
 
     // Queries. The index offset is added and the result clamped to the table; check mode reads as described there.
+    // The loops ask them every block: those but the virtual one are inline, check mode answered out of line.
     virtual long getLinNo(long lIndex) const;
-    long getParNo(long lIndex) const;
+    long getParNo(long lIndex) const
+    {
+        return m_bCheckMode ? checkModePartition(lIndex) : entry(clampedPosition(lIndex)).partition;
+    }
     long getLinNoCenterZero(long lIndex) const { return getLinNo(lIndex) - getKSCenterLin(); }
-    long getPosition(long lIndex) const; // the table position that index lIndex reads
+    long getPosition(long lIndex) const { return clampedPosition(lIndex); } // the table position that lIndex reads
     long getNoOfReorderIndices() const { return static_cast<long>(m_Entries.size()); }
     const ReorderEntry& entry(long lPosition) const;
     ReorderEntry& entry(long lPosition);
     void clearPhaseFFTFlags();
     void clearPartitionFFTFlags();
     // The header marks: the entry's flag, in the last acquisition only and never in check mode.
-    bool isPhaseFT(long lIndex) const;
-    bool isPartitionFT(long lIndex) const;
+    bool isPhaseFT(long lIndex) const
+    {
+        return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).phaseFFT;
+    }
+    bool isPartitionFT(long lIndex) const
+    {
+        return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).partitionFFT;
+    }
     void setReorderIndexOffset(long lOffset);
 
     // The measured k-space.
@@ -144,8 +155,13 @@ protected:
     bool addEntry(long lLine, long lPartition);
     void markFourierTransforms();
     bool fail(Status s);
-    long clampedPosition(long lIndex) const;
+    long clampedPosition(long lIndex) const
+    {
+        const long n = getNoOfReorderIndices();
+        return n == 0 ? 0 : std::clamp(lIndex + m_lIndexOffset, 0L, n - 1);
+    }
     long countedDownPosition(long lIndex) const;
+    long checkModePartition(long lIndex) const;
 
     std::vector<ReorderEntry> m_Entries;
     long m_lCapacity = reorder::unlimited;
@@ -167,6 +183,14 @@ protected:
     bool m_b3D = false;
     Status m_NLSStatus = status::ok;
 };
+
+inline const ReorderEntry& ReorderInfo::entry(long lPosition) const
+{
+    static constexpr ReorderEntry none{};
+    if (m_Entries.empty())
+        return none;
+    return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
+}
 
 // The gradient-echo order: every line to measure exactly once, in segments when the protocol has them.
 class ReorderInfoZEB : public ReorderInfo

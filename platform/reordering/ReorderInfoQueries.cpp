@@ -15,31 +15,10 @@ constexpr long checkCorners = 4;
 
 } // namespace
 
-long ReorderInfo::clampedPosition(long lIndex) const
-{
-    const long n = getNoOfReorderIndices();
-    if (n == 0)
-        return 0;
-    return std::clamp(lIndex + m_lIndexOffset, 0L, n - 1);
-}
-
-long ReorderInfo::getPosition(long lIndex) const
-{
-    return clampedPosition(lIndex);
-}
-
 void ReorderInfo::setReorderIndexOffset(long lOffset)
 {
     const long n = getNoOfReorderIndices();
     m_lIndexOffset = n == 0 ? 0 : std::clamp(lOffset, 0L, n - 1);
-}
-
-const ReorderEntry& ReorderInfo::entry(long lPosition) const
-{
-    static const ReorderEntry none;
-    if (m_Entries.empty())
-        return none;
-    return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
 }
 
 ReorderEntry& ReorderInfo::entry(long lPosition)
@@ -87,15 +66,12 @@ long ReorderInfo::getLinNo(long lIndex) const
     return entry(clampedPosition(lIndex)).line;
 }
 
-long ReorderInfo::getParNo(long lIndex) const
+long ReorderInfo::checkModePartition(long lIndex) const
 {
-    if (m_bCheckMode && m_bCheckCountsDown)
+    if (m_bCheckCountsDown)
         return entry(countedDownPosition(lIndex)).partition;
-    if (m_bCheckMode) {
-        const long corner = std::labs(lIndex) % checkCorners;
-        return corner % 2 == 0 ? 0 : m_Partitions.highest;
-    }
-    return entry(clampedPosition(lIndex)).partition;
+    const long corner = std::labs(lIndex) % checkCorners;
+    return corner % 2 == 0 ? 0 : m_Partitions.highest;
 }
 
 void ReorderInfo::clearPhaseFFTFlags()
@@ -108,16 +84,6 @@ void ReorderInfo::clearPartitionFFTFlags()
 {
     for (ReorderEntry& e : m_Entries)
         e.partitionFFT = false;
-}
-
-bool ReorderInfo::isPhaseFT(long lIndex) const
-{
-    return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).phaseFFT;
-}
-
-bool ReorderInfo::isPartitionFT(long lIndex) const
-{
-    return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).partitionFFT;
 }
 
 long ReorderInfo::getRawLinesToKSpaceCenter(SeqLim* /*pLim*/) const
