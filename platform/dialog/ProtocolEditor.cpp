@@ -372,10 +372,11 @@ EditOutcome ProtocolEditor::finishEdit(const std::string& tag, const std::string
         return outcome;
     }
     const std::map<std::string, std::string> valuesAfter = snapshot();
+    const std::string editedTag = canonicalTag(tag);
     for (const auto& [name, after] : valuesAfter) {
         auto found = start.values.find(name);
         const std::string previous = found == start.values.end() ? "" : found->second;
-        if (name != tag && name != canonicalTag(tag) && previous != after)
+        if (name != tag && name != editedTag && previous != after)
             outcome.changes.push_back({name, previous, after});
     }
     outcome.result = verdict.solved ? EditResult::Solved : EditResult::Applied;
@@ -395,8 +396,9 @@ std::vector<std::string> ProtocolEditor::tagsWithinLimits()
 std::string ProtocolEditor::firstPushedOut(const std::vector<std::string>& withinBefore, const std::string& edited)
 {
     const PlainAfterTrials plain(sequence(), protocol());
+    const std::string editedTag = canonicalTag(edited);
     for (const std::string& name : withinBefore)
-        if (name != edited && name != canonicalTag(edited) && !liesWithinLimits(name).value_or(true))
+        if (name != edited && name != editedTag && !liesWithinLimits(name).value_or(true))
             return name;
     return {};
 }

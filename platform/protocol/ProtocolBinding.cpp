@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -272,10 +274,14 @@ const std::vector<ProtocolBinding>& protocolBindings()
 
 const ProtocolBinding* findBinding(const std::string& tag)
 {
-    for (const ProtocolBinding& binding : protocolBindings()) {
-        if (tag == binding.tag) {
-            return &binding;
-        }
-    }
-    return nullptr;
+    // The editor reads and writes fields by tag thousands of times an edit: the table is indexed once, the first
+    // binding of a tag kept.
+    static const std::unordered_map<std::string_view, const ProtocolBinding*> byTag = [] {
+        std::unordered_map<std::string_view, const ProtocolBinding*> index;
+        for (const ProtocolBinding& binding : protocolBindings())
+            index.emplace(binding.tag, &binding);
+        return index;
+    }();
+    const auto found = byTag.find(tag);
+    return found == byTag.end() ? nullptr : found->second;
 }

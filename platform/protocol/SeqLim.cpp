@@ -128,23 +128,22 @@ ParLimArray SeqLim::limitArray(const std::string& tag) const
 
 SeqLim::Entry* SeqLim::entry(const std::string& tag)
 {
-    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.tag == tag; });
-    return found == m_entries.end() ? nullptr : &*found;
+    const auto found = m_entries.find(tag);
+    return found == m_entries.end() ? nullptr : &found->second;
 }
 
 const SeqLim::Entry* SeqLim::entry(const std::string& tag) const
 {
-    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.tag == tag; });
-    return found == m_entries.end() ? nullptr : &*found;
+    const auto found = m_entries.find(tag);
+    return found == m_entries.end() ? nullptr : &found->second;
 }
 
 SeqLim::Entry& SeqLim::declare(const std::string& tag, long index)
 {
     Entry* existing = entry(tag);
     if (existing == nullptr) {
-        m_entries.push_back({tag, {}});
+        existing = &m_entries.emplace(tag, Entry{tag, {}}).first->second;
         m_tagOrder.push_back(tag);
-        existing = &m_entries.back();
     }
     const std::size_t wanted = static_cast<std::size_t>(std::max(0L, index)) + 1;
     if (existing->indices.size() < wanted) {

@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Search modes of a limit: how the editor finds the values that prepare.
@@ -307,7 +308,8 @@ private:
     const Entry* entry(const std::string& tag) const;
     Entry& declare(const std::string& tag, long index);
 
-    std::vector<Entry> m_entries;
+    // By tag: the editor's handlers look a limit up thousands of times an edit. The order of declaration is kept apart.
+    std::unordered_map<std::string, Entry> m_entries;
     std::vector<std::string> m_tagOrder;
     std::vector<PhysioMode> m_physioModes;
     SeqBuffContext m_context;
