@@ -11,6 +11,12 @@
 
 class sREADOUT;
 
+// When an event starts, in us from its block's start.
+template <class Event> long startOf(const Event& event)
+{
+    return event.start;
+}
+
 // Fixed-capacity storage of one kind of event.
 template <class Event, int Capacity> struct EventArray
 {
@@ -19,6 +25,16 @@ template <class Event, int Capacity> struct EventArray
 
     bool full() const { return count >= Capacity; }
     Event& append() { return items[count++]; }
+    // The slot of a new event that starts at `start`, after every event that starts no later: the array stays in time
+    // order as the block fills, equal times in the order of insertion. Most events come in time order and move none.
+    // The caller fills every field of the slot.
+    Event& insertByStart(long start)
+    {
+        int slot = count++;
+        for (; slot > 0 && startOf(items[slot - 1]) > start; --slot)
+            items[slot] = items[slot - 1];
+        return items[slot];
+    }
     Event& operator[](int i) { return items[i]; }
     const Event& operator[](int i) const { return items[i]; }
     Event* begin() { return items.data(); }
@@ -36,12 +52,10 @@ struct ReadoutEntry
     bool recorded;
 };
 
-// A sync as inserted, with the signal a halt waits for.
-struct SyncEntry
+inline long startOf(const ReadoutEntry& entry)
 {
-    events::SyncEvent view;
-    SEQ::PhysioSignal signal;
-};
+    return entry.view.start;
+}
 
 struct OpenBlock
 {
@@ -55,10 +69,9 @@ struct OpenBlock
     EventArray<events::RFEvent, maxRFPulsesPerBlock> rfPulses;
     EventArray<ReadoutEntry, maxReadoutsPerBlock> readouts;
     EventArray<events::FrequencyPhaseEvent, maxFrequencyPhasesPerBlock> frequencyPhases;
-    EventArray<SyncEntry, maxSyncsPerBlock> syncs;
-    // The recorded readouts and the syncs as the sink sees them, filled at the finish.
+    EventArray<events::SyncEvent, maxSyncsPerBlock> syncs;
+    // The recorded readouts as the sink sees them, filled at the finish.
     EventArray<events::ReadoutEvent, maxReadoutsPerBlock> recordedReadouts;
-    EventArray<events::SyncEvent, maxSyncsPerBlock> syncViews;
 
     void clear()
     {
@@ -67,23 +80,9 @@ struct OpenBlock
         latestEntry = 0;
         insertStatus = status::ok;
         gradients.count = rfPulses.count = readouts.count = frequencyPhases.count = syncs.count = 0;
-        recordedReadouts.count = syncViews.count = 0;
+        recordedReadouts.count = 0;
     }
 };
-
-// Sorts a few events by start time, keeping the order of insertion among equal times (allocates nothing).
-template <class Event, class Start> void sortByStart(Event* first, Event* last, Start start)
-{
-    for (Event* i = first + (first != last ? 1 : 0); i < last; ++i) {
-        if (!(start(*(i - 1)) > start(*i)))
-            continue; // already in place: most events are inserted in time order
-        Event moving = *i;
-        Event* j = i;
-        for (; j > first && start(*(j - 1)) > start(moving); --j)
-            *j = *(j - 1);
-        *j = moving;
-    }
-}
 
 // A refusal's text: the event, the value and the limit.
 constexpr std::size_t refusalTextSize = 256;

@@ -4,9 +4,10 @@
 #include "platform/events/PhysioUnit.h"
 #include "platform/events/Readout.h"
 #include "platform/events/RealTimeSystem.h"
-#include "platform/system/HardwareProxies.h"
+#include "platform/system/ScannerConfig.h"
 #include "platform/system/TracePath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,18 +19,8 @@ using realtime::rt;
 
 constexpr double microsecondsPerMillisecond = 1000.0;
 
-void sortBlock(OpenBlock& block)
-{
-    sortByStart(block.gradients.begin(), block.gradients.end(), [](const events::GradientEvent& e) { return e.start; });
-    sortByStart(block.rfPulses.begin(), block.rfPulses.end(), [](const events::RFEvent& e) { return e.start; });
-    sortByStart(block.readouts.begin(), block.readouts.end(), [](const ReadoutEntry& e) { return e.view.start; });
-    sortByStart(block.frequencyPhases.begin(), block.frequencyPhases.end(),
-                [](const events::FrequencyPhaseEvent& e) { return e.start; });
-    sortByStart(block.syncs.begin(), block.syncs.end(), [](const SyncEntry& e) { return e.view.start; });
-}
-
 // A halt stops the block at its time: everything from there on plays `wait` later.
-void delayFrom(OpenBlock& block, long haltTime, const SyncEntry* halt, long wait)
+void delayFrom(OpenBlock& block, long haltTime, const events::SyncEvent* halt, long wait)
 {
     const auto delay = [&](long& start) {
         if (start >= haltTime)
@@ -45,7 +36,7 @@ void delayFrom(OpenBlock& block, long haltTime, const SyncEntry* halt, long wait
         delay(e.start);
     for (auto& e : block.syncs) {
         if (&e != halt)
-            delay(e.view.start);
+            delay(e.start);
     }
     delay(block.latestEntry);
 }
@@ -53,33 +44,34 @@ void delayFrom(OpenBlock& block, long haltTime, const SyncEntry* halt, long wait
 Status waitForTriggers(OpenBlock& block, std::int64_t blockStart, long& totalWait, RefusalText& text)
 {
     totalWait = 0;
-    for (const SyncEntry& sync : block.syncs) {
-        if (sync.view.kind != SyncKind::Halt)
+    for (const events::SyncEvent& sync : block.syncs) {
+        if (sync.kind != SyncKind::Halt)
             continue;
-        const std::int64_t haltAt = blockStart + sync.view.start;
+        const std::int64_t haltAt = blockStart + sync.start;
         std::int64_t trigger = 0;
         if (!physio::nextTrigger(sync.signal, haltAt, trigger)) {
             std::snprintf(text, refusalTextSize,
                           "halt '%s' at %ld us waits for a trigger of signal %ld, which never comes (flat line)",
-                          sync.view.id, sync.view.start, static_cast<long>(sync.signal));
+                          sync.id, sync.start, static_cast<long>(sync.signal));
             return status::blockNoTrigger;
         }
         const long wait = static_cast<long>(trigger - haltAt);
-        delayFrom(block, sync.view.start, &sync, wait);
+        delayFrom(block, sync.start, &sync, wait);
         totalWait += wait;
     }
     return status::ok;
 }
 
+// Every end is a finite time after the block's start, so the larger of two is std::max's (no NaN to pass over).
 long blockDuration(const OpenBlock& block)
 {
     double end = block.latestEntry;
     for (const auto& e : block.rfPulses)
-        end = std::fmax(end, e.start + e.duration);
+        end = std::max(end, double(e.start + e.duration));
     for (const auto& e : block.readouts)
-        end = std::fmax(end, readoutEnd(e.view));
+        end = std::max(end, readoutEnd(e.view));
     for (const auto& e : block.syncs)
-        end = std::fmax(end, e.view.start + e.view.duration);
+        end = std::max(end, double(e.start + e.duration));
     return static_cast<long>(std::ceil(end));
 }
 
@@ -153,8 +145,6 @@ void collectReadouts(OpenBlock& block)
         if (entry.recorded)
             block.recordedReadouts.append() = entry.view;
     }
-    for (const auto& sync : block.syncs)
-        block.syncViews.append() = sync.view;
 }
 
 Status refuse(Status s)
@@ -170,8 +160,8 @@ Status checkBlock(OpenBlock& block, std::int64_t blockStart, long duration)
     Status s = system.receiver.check(block, blockStart, system.refusal);
     if (status::isFailure(s))
         return s;
-    const GPAProxy gpa;
-    const GradientLimits limits{gpa.getGradMaxAmplAbsolute(), gpa.getGradMinRiseTimeAbsolute()};
+    const ScannerConfig& scanner = currentScanner();
+    const GradientLimits limits{scanner.maxAmplitudeAbsolute, scanner.minRiseTimeAbsolute};
     return system.gradients.check(block.gradients, block.rotation, blockStart, blockStart + duration, limits,
                                   system.refusal);
 }
@@ -192,7 +182,7 @@ Status play(OpenBlock& block, std::int64_t blockStart, long duration, long trigg
     view.rfPulses = block.rfPulses.range();
     view.readouts = block.recordedReadouts.range();
     view.frequencyPhases = block.frequencyPhases.range();
-    view.syncs = block.syncViews.range();
+    view.syncs = block.syncs.range();
     const Status sinkStatus = system.sink != nullptr ? system.sink->blockPlayed(view) : status::ok;
     if (sinkStatus == status::operatorStop)
         seqtrace::holdTracesAfterStop(true);
@@ -229,7 +219,6 @@ Status fRTEBFinish()
     if (status::isFailure(block.insertStatus))
         return refuse(block.insertStatus);
     const std::int64_t blockStart = system.now;
-    sortBlock(block);
     long triggerWait = 0;
     Status s = waitForTriggers(block, blockStart, triggerWait, system.refusal);
     if (status::isFailure(s))

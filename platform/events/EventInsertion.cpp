@@ -44,11 +44,6 @@ void copyEventIdent(char (&target)[events::eventIdSize], const char* identBuffer
     std::memcpy(target, identBuffer, events::eventIdSize);
 }
 
-events::LogicalAxis axisOfSlot(int slot)
-{
-    return static_cast<events::LogicalAxis>(slot);
-}
-
 // Only times and lengths already known not to be negative are asked, so the remainder is taken unsigned, which costs
 // less: every gradient of every block is asked four times.
 bool onGradientRaster(long t)
@@ -56,31 +51,83 @@ bool onGradientRaster(long t)
     return static_cast<unsigned long>(t) % static_cast<unsigned long>(gradientRaster_us) == 0;
 }
 
-Status insertGradient(OpenBlock& block, long start, const sGRAD_PULSE_BASE& gradient, events::LogicalAxis axis)
+// The refusals of insertions. They are rare, and kept out of the way of the insertions that pass: each names the event,
+// its values and the limit.
+[[gnu::cold]] Status refuseGradient(Status s, const sGRAD_PULSE_BASE& gradient, events::LogicalAxis axis, long start)
 {
-    const bool timingValid = gradient.getRampUpTime() >= 0 && gradient.getRampDownTime() >= 0 &&
-                             gradient.getDuration() >= gradient.getRampUpTime() &&
-                             std::isfinite(gradient.getAmplitude());
-    if (!timingValid)
-        return noteInsertFailure(status::blockInvalidEvent,
-                                 "gradient '%s' (%s) at %ld us cannot be played: ramp-up %ld, duration %ld, "
-                                 "ramp-down %ld us, amplitude %g mT/m",
-                                 gradient.getIdent(), events::axisName(axis), start, gradient.getRampUpTime(),
-                                 gradient.getDuration(), gradient.getRampDownTime(), gradient.getAmplitude());
-    const long times[] = {start, gradient.getRampUpTime(), gradient.getDuration(), gradient.getRampDownTime()};
-    for (long t : times) {
-        if (!onGradientRaster(t))
-            return noteInsertFailure(
-                status::blockRaster,
-                "gradient '%s' (%s) at %ld us is off the %ld us raster: ramp-up %ld, duration %ld, "
-                "ramp-down %ld us",
-                gradient.getIdent(), events::axisName(axis), start, gradientRaster_us, gradient.getRampUpTime(),
-                gradient.getDuration(), gradient.getRampDownTime());
-    }
+    if (s == status::blockFull)
+        return noteInsertFailure(s, "gradient '%s': a block holds at most %d gradients", gradient.getIdent(),
+                                 maxGradientsPerBlock);
+    if (s == status::blockRaster)
+        return noteInsertFailure(s,
+                                 "gradient '%s' (%s) at %ld us is off the %ld us raster: ramp-up %ld, duration %ld, "
+                                 "ramp-down %ld us",
+                                 gradient.getIdent(), events::axisName(axis), start, gradientRaster_us,
+                                 gradient.getRampUpTime(), gradient.getDuration(), gradient.getRampDownTime());
+    return noteInsertFailure(s,
+                             "gradient '%s' (%s) at %ld us cannot be played: ramp-up %ld, duration %ld, "
+                             "ramp-down %ld us, amplitude %g mT/m",
+                             gradient.getIdent(), events::axisName(axis), start, gradient.getRampUpTime(),
+                             gradient.getDuration(), gradient.getRampDownTime(), gradient.getAmplitude());
+}
+
+[[gnu::cold]] Status refuseRF(Status s, const sRF_PULSE& rf, long start)
+{
+    if (s == status::blockFull)
+        return noteInsertFailure(s, "RF pulse '%s': a block holds at most %d RF pulses", rf.getIdent(),
+                                 maxRFPulsesPerBlock);
+    if (rf.isPreparedWithoutHardware())
+        return noteInsertFailure(s, "RF pulse '%s' at %ld us was prepared for timing only, not for the transmitter",
+                                 rf.getIdent(), start);
+    return noteInsertFailure(s, "RF pulse '%s' at %ld us has a duration of %ld us", rf.getIdent(), start,
+                             rf.getDuration());
+}
+
+[[gnu::cold]] Status refuseReadout(Status s, const sREADOUT& adc, long start)
+{
+    if (s == status::blockFull)
+        return noteInsertFailure(s, "readout '%s': a block holds at most %d readouts", adc.getIdent(),
+                                 maxReadoutsPerBlock);
+    return noteInsertFailure(s, "readout '%s' at %ld us has %ld columns of %ld ns", adc.getIdent(), start,
+                             adc.getColumns(), adc.getDwellTime());
+}
+
+[[gnu::cold]] Status refuseFrequencyPhase(const sFREQ_PHASE& fp)
+{
+    return noteInsertFailure(status::blockFull, "frequency/phase event '%s': a block holds at most %d", fp.getIdent(),
+                             maxFrequencyPhasesPerBlock);
+}
+
+[[gnu::cold]] Status refuseSync(Status s, const sSYNC& sync, long start)
+{
+    if (s == status::blockFull)
+        return noteInsertFailure(s, "sync '%s': a block holds at most %d syncs", sync.getIdent(), maxSyncsPerBlock);
+    return noteInsertFailure(s, "sync '%s' at %ld us has a duration of %ld us", sync.getIdent(), start,
+                             sync.getDuration());
+}
+
+bool playable(const sGRAD_PULSE_BASE& gradient)
+{
+    return gradient.getRampUpTime() >= 0 && gradient.getRampDownTime() >= 0 &&
+           gradient.getDuration() >= gradient.getRampUpTime() && std::isfinite(gradient.getAmplitude());
+}
+
+bool onGradientRaster(long start, const sGRAD_PULSE_BASE& gradient)
+{
+    return onGradientRaster(start) && onGradientRaster(gradient.getRampUpTime()) &&
+           onGradientRaster(gradient.getDuration()) && onGradientRaster(gradient.getRampDownTime());
+}
+
+// Events are placed in time order as they come, so the finish needs no sorting.
+inline Status insertGradient(OpenBlock& block, long start, const sGRAD_PULSE_BASE& gradient, events::LogicalAxis axis)
+{
+    if (!playable(gradient))
+        return refuseGradient(status::blockInvalidEvent, gradient, axis, start);
+    if (!onGradientRaster(start, gradient))
+        return refuseGradient(status::blockRaster, gradient, axis, start);
     if (block.gradients.full())
-        return noteInsertFailure(status::blockFull, "gradient '%s': a block holds at most %d gradients",
-                                 gradient.getIdent(), maxGradientsPerBlock);
-    events::GradientEvent& event = block.gradients.append();
+        return refuseGradient(status::blockFull, gradient, axis, start);
+    events::GradientEvent& event = block.gradients.insertByStart(start);
     copyEventIdent(event.id, gradient.getIdent());
     event.axis = axis;
     event.start = start;
@@ -93,17 +140,11 @@ Status insertGradient(OpenBlock& block, long start, const sGRAD_PULSE_BASE& grad
 
 Status insertRF(OpenBlock& block, long start, const sRF_PULSE& rf)
 {
-    if (rf.getDuration() < 0 || !std::isfinite(rf.getFlipAngle()))
-        return noteInsertFailure(status::blockInvalidEvent, "RF pulse '%s' at %ld us has a duration of %ld us",
-                                 rf.getIdent(), start, rf.getDuration());
-    if (rf.isPreparedWithoutHardware())
-        return noteInsertFailure(status::blockInvalidEvent,
-                                 "RF pulse '%s' at %ld us was prepared for timing only, not for the transmitter",
-                                 rf.getIdent(), start);
+    if (rf.getDuration() < 0 || !std::isfinite(rf.getFlipAngle()) || rf.isPreparedWithoutHardware())
+        return refuseRF(status::blockInvalidEvent, rf, start);
     if (block.rfPulses.full())
-        return noteInsertFailure(status::blockFull, "RF pulse '%s': a block holds at most %d RF pulses", rf.getIdent(),
-                                 maxRFPulsesPerBlock);
-    events::RFEvent& event = block.rfPulses.append();
+        return refuseRF(status::blockFull, rf, start);
+    events::RFEvent& event = block.rfPulses.insertByStart(start);
     copyEventIdent(event.id, rf.getIdent());
     event.role = rf.getRole();
     event.start = start;
@@ -122,12 +163,10 @@ Status insertRF(OpenBlock& block, long start, const sRF_PULSE& rf)
 Status insertReadout(OpenBlock& block, long start, sREADOUT& adc, bool readoutsEnabled)
 {
     if (!adc.isPrepared())
-        return noteInsertFailure(status::blockInvalidEvent, "readout '%s' at %ld us has %ld columns of %ld ns",
-                                 adc.getIdent(), start, adc.getColumns(), adc.getDwellTime());
+        return refuseReadout(status::blockInvalidEvent, adc, start);
     if (block.readouts.full())
-        return noteInsertFailure(status::blockFull, "readout '%s': a block holds at most %d readouts", adc.getIdent(),
-                                 maxReadoutsPerBlock);
-    ReadoutEntry& entry = block.readouts.append();
+        return refuseReadout(status::blockFull, adc, start);
+    ReadoutEntry& entry = block.readouts.insertByStart(start);
     copyEventIdent(entry.view.id, adc.getIdent());
     entry.view.start = start;
     entry.view.columns = adc.getColumns();
@@ -140,9 +179,8 @@ Status insertReadout(OpenBlock& block, long start, sREADOUT& adc, bool readoutsE
 Status insertFrequencyPhase(OpenBlock& block, long start, const sFREQ_PHASE& fp)
 {
     if (block.frequencyPhases.full())
-        return noteInsertFailure(status::blockFull, "frequency/phase event '%s': a block holds at most %d",
-                                 fp.getIdent(), maxFrequencyPhasesPerBlock);
-    events::FrequencyPhaseEvent& event = block.frequencyPhases.append();
+        return refuseFrequencyPhase(fp);
+    events::FrequencyPhaseEvent& event = block.frequencyPhases.insertByStart(start);
     copyEventIdent(event.id, fp.getIdent());
     event.start = start;
     event.frequency = fp.getFrequency();
@@ -153,18 +191,16 @@ Status insertFrequencyPhase(OpenBlock& block, long start, const sFREQ_PHASE& fp)
 Status insertSync(OpenBlock& block, long start, const sSYNC& sync)
 {
     if (sync.getDuration() < 0)
-        return noteInsertFailure(status::blockInvalidEvent, "sync '%s' at %ld us has a duration of %ld us",
-                                 sync.getIdent(), start, sync.getDuration());
+        return refuseSync(status::blockInvalidEvent, sync, start);
     if (block.syncs.full())
-        return noteInsertFailure(status::blockFull, "sync '%s': a block holds at most %d syncs", sync.getIdent(),
-                                 maxSyncsPerBlock);
-    SyncEntry& entry = block.syncs.append();
-    copyEventIdent(entry.view.id, sync.getIdent());
-    entry.view.kind = sync.getKind();
-    entry.view.start = start;
-    entry.view.duration = sync.getDuration();
-    entry.view.channel = sync.getChannel();
-    entry.signal = sync.getSignal();
+        return refuseSync(status::blockFull, sync, start);
+    events::SyncEvent& event = block.syncs.insertByStart(start);
+    copyEventIdent(event.id, sync.getIdent());
+    event.kind = sync.getKind();
+    event.start = start;
+    event.duration = sync.getDuration();
+    event.channel = sync.getChannel();
+    event.signal = sync.getSignal();
     return status::ok;
 }
 
@@ -181,23 +217,22 @@ Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase, sRF_PULSE* rf, sREADOU
         return noteInsertFailure(status::blockRaster, "an event at %ld us lies before the start of its block",
                                  startTime);
     block.latestEntry = std::max(block.latestEntry, startTime);
+    // A block with a failed insertion is refused at its finish, so the events after the first failure are left out:
+    // the call returns that failure at once.
     Status s = status::ok;
-    const auto keep = [&s](Status inserted) {
-        if (status::isSuccess(s))
-            s = inserted;
-    };
     if (frequencyPhase != nullptr)
-        keep(insertFrequencyPhase(block, startTime, *frequencyPhase));
-    if (rf != nullptr)
-        keep(insertRF(block, startTime, *rf));
-    if (adc != nullptr)
-        keep(insertReadout(block, startTime, *adc, system.readoutsEnabled));
-    sGRAD_PULSE_BASE* const gradients[] = {phaseGradient, readGradient, sliceGradient};
-    for (int slot = 0; slot < 3; ++slot) {
-        if (gradients[slot] != nullptr)
-            keep(insertGradient(block, startTime, *gradients[slot], axisOfSlot(slot)));
-    }
-    if (sync != nullptr)
-        keep(insertSync(block, startTime, *sync));
+        s = insertFrequencyPhase(block, startTime, *frequencyPhase);
+    if (rf != nullptr && status::isSuccess(s))
+        s = insertRF(block, startTime, *rf);
+    if (adc != nullptr && status::isSuccess(s))
+        s = insertReadout(block, startTime, *adc, system.readoutsEnabled);
+    if (phaseGradient != nullptr && status::isSuccess(s))
+        s = insertGradient(block, startTime, *phaseGradient, events::LogicalAxis::Phase);
+    if (readGradient != nullptr && status::isSuccess(s))
+        s = insertGradient(block, startTime, *readGradient, events::LogicalAxis::Read);
+    if (sliceGradient != nullptr && status::isSuccess(s))
+        s = insertGradient(block, startTime, *sliceGradient, events::LogicalAxis::Slice);
+    if (sync != nullptr && status::isSuccess(s))
+        s = insertSync(block, startTime, *sync);
     return s;
 }

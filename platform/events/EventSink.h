@@ -82,7 +82,8 @@ struct SyncEvent
     SyncKind kind;
     long start;
     long duration;
-    long channel; // of an oscillator bit
+    long channel;             // of an oscillator bit
+    SEQ::PhysioSignal signal; // whose trigger a halt waits for
 };
 
 // A read-only run of events, in time order.

@@ -1,10 +1,10 @@
 #include "platform/events/TimingCheck.h"
 
 #include "platform/events/EventStatus.h"
-#include "platform/events/Ident.h"
 #include "platform/system/HardwareProxies.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -121,5 +121,7 @@ void ReceiverTiming::played(const OpenBlock& block, std::int64_t blockStart)
     m_hasReadout = true;
     m_lastEnd = blockStart + readoutEnd(last);
     m_lastSampleDwell = sampleDwell_us(last);
-    copyIdent(m_lastId, last.id);
+    // A played event's identifier is always terminated within its buffer, which is copied whole.
+    static_assert(sizeof(m_lastId) == sizeof(last.id));
+    std::memcpy(m_lastId, last.id, sizeof(m_lastId));
 }
