@@ -76,11 +76,11 @@ bool onGradientRaster(long t)
     if (s == status::blockFull)
         return noteInsertFailure(s, "RF pulse '%s': a block holds at most %d RF pulses", rf.getIdent(),
                                  maxRFPulsesPerBlock);
-    if (rf.isPreparedWithoutHardware())
-        return noteInsertFailure(s, "RF pulse '%s' at %ld us was prepared for timing only, not for the transmitter",
-                                 rf.getIdent(), start);
-    return noteInsertFailure(s, "RF pulse '%s' at %ld us has a duration of %ld us", rf.getIdent(), start,
-                             rf.getDuration());
+    if (rf.getDuration() < 0 || !std::isfinite(rf.getFlipAngle()))
+        return noteInsertFailure(s, "RF pulse '%s' at %ld us has a duration of %ld us", rf.getIdent(), start,
+                                 rf.getDuration());
+    return noteInsertFailure(s, "RF pulse '%s' at %ld us was prepared for timing only, not for the transmitter",
+                             rf.getIdent(), start);
 }
 
 [[gnu::cold]] Status refuseReadout(Status s, const sREADOUT& adc, long start)

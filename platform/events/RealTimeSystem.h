@@ -7,6 +7,7 @@
 #include "platform/events/GradientLimitCheck.h"
 #include "platform/events/TimingCheck.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace realtime {
@@ -23,8 +24,9 @@ struct Oscillator
 
     double phaseAt(double t) const
     {
-        // The phase is kept wrapped, and a wrapped phase wraps to itself: at rest the oscillator holds it as it is.
-        if (frequency == 0.0)
+        // The phase is kept wrapped, and a wrapped phase wraps to itself: at rest, and at the time it was set (where a
+        // finite frequency adds nothing), the oscillator holds it as it is.
+        if (frequency == 0.0 || (t == time && std::isfinite(frequency)))
             return phase;
         return wrapPhase(phase + degreesPerCycle * frequency * (t - time) * secondsPerMicrosecond);
     }

@@ -28,12 +28,6 @@ bool overlap(double start1, double end1, double start2, double end2)
 
 } // namespace
 
-double readoutEnd(const events::ReadoutEvent& adc)
-{
-    // The product in doubles: a long of 32 bits would overflow for long readouts.
-    return adc.start + double(adc.columns) * adc.dwell_ns * 1e-3;
-}
-
 Status ReceiverTiming::checkOverlaps(const OpenBlock& block, RefusalText& text) const
 {
     for (int i = 1; i < block.rfPulses.count; ++i) {

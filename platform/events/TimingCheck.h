@@ -25,5 +25,9 @@ private:
     char m_lastId[events::eventIdSize] = {};
 };
 
-// The end of a readout in us from its block's start.
-double readoutEnd(const events::ReadoutEvent& adc);
+// The end of a readout in us from its block's start. Inline: the finish asks it of each readout several times.
+inline double readoutEnd(const events::ReadoutEvent& adc)
+{
+    // The product in doubles: a long of 32 bits would overflow for long readouts.
+    return adc.start + double(adc.columns) * adc.dwell_ns * 1e-3;
+}

@@ -98,9 +98,11 @@ public:
                 return observed;
         }
         // A feedback record the sequence refuses ends the measurement with the sequence's status.
-        const Status delivered = deliverFeedback(end);
-        if (status::isFailure(delivered))
-            return delivered;
+        if (feedbackDue(end)) {
+            const Status delivered = deliverFeedback(end);
+            if (status::isFailure(delivered))
+                return delivered;
+        }
         if (m_stopAt_us >= 0 && end >= m_stopAt_us) {
             m_stopRequested = true;
             return status::operatorStop;
@@ -127,10 +129,15 @@ private:
         }
     }
 
-    // A record arrives between two blocks, once the measurement time has reached its time.
+    // A record arrives between two blocks, once the measurement time has reached its time. Asked after every block,
+    // and inline, since most blocks have none.
+    bool feedbackDue(std::int64_t now) const
+    {
+        return m_nextRecord < m_plan.feedback.size() && m_plan.feedback[m_nextRecord].getTime_us() <= now;
+    }
     Status deliverFeedback(std::int64_t now)
     {
-        while (m_nextRecord < m_plan.feedback.size() && m_plan.feedback[m_nextRecord].getTime_us() <= now) {
+        while (feedbackDue(now)) {
             SEQData record = m_plan.feedback[m_nextRecord++];
             const Status result = m_entries.receive(&m_lim, &m_expo, &record);
             if (status::isFailure(result)) {
