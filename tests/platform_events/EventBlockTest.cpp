@@ -175,7 +175,8 @@ TEST_F(EventBlocks, TakeEventsInAnyOrderAsInsertedAndHeadersAsFinished)
     fRTEI(1000, nullptr, nullptr, nullptr, nullptr, &ro);
     fRTEI(1200, nullptr, nullptr, &adc);
     fRTEI(300, nullptr, nullptr, nullptr, nullptr, &prephaser);
-    ro.setAmplitude(30.0); // the played copy keeps 6 mT/m
+    fRTEI(300, nullptr, nullptr, nullptr, &prephaser); // at the same time: played after the one inserted before it
+    ro.setAmplitude(30.0);                             // the played copy keeps 6 mT/m
     MdhProxy header;
     header.setSamplesInScan(999); // a copied header's size never reaches the data
     header.setClin(17);
@@ -185,10 +186,12 @@ TEST_F(EventBlocks, TakeEventsInAnyOrderAsInsertedAndHeadersAsFinished)
     ASSERT_EQ(fRTEBFinish(), status::ok);
 
     const PlayedBlock& b = recorder.blocks.at(0);
-    ASSERT_EQ(b.gradients.size(), 2u);
+    ASSERT_EQ(b.gradients.size(), 3u);
     EXPECT_STREQ(b.gradients[0].id, "rop");
-    EXPECT_EQ(b.gradients[1].amplitude, 6.0);
-    EXPECT_EQ(b.gradients[1].axis, events::LogicalAxis::Read);
+    EXPECT_EQ(b.gradients[0].axis, events::LogicalAxis::Read);
+    EXPECT_EQ(b.gradients[1].axis, events::LogicalAxis::Phase);
+    EXPECT_EQ(b.gradients[2].amplitude, 6.0);
+    EXPECT_EQ(b.gradients[2].axis, events::LogicalAxis::Read);
     ASSERT_EQ(b.readouts.size(), 1u);
     EXPECT_EQ(b.readouts[0].header.getClin(), 17);
     EXPECT_EQ(b.readouts[0].header.getSamplesInScan(), 64);
@@ -387,6 +390,139 @@ void rfTooSoonAfterReadout()
     fRTEI(1310, nullptr, &rf);
 }
 
+// A readout of 128 columns of 10 us ends at 1280 us; the receiver needs 60 us before the next readout.
+void readoutTooSoonAfterReadout()
+{
+    static sREADOUT first = readout("adcFirst", 128, 10000);
+    static sREADOUT next = readout("adcNext", 128, 10000);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, &first);
+    fRTEI(1300, nullptr, nullptr, &next);
+}
+
+// The gap counts across blocks: the readout ends 10 us before the next block's RF pulse.
+void rfTooSoonAfterTheLastBlocksReadout()
+{
+    static sREADOUT adc = readout("adcEnd", 128, 10000);
+    static sRF_PULSE_RECT rf = hardPulse("rfStart", 100, 20.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, &adc);
+    fRTEI(1290);
+    if (fRTEBFinish() != status::ok)
+        return;
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, &rf);
+}
+
+void overlappingRFPulses()
+{
+    static sRF_PULSE_RECT first = hardPulse("rfA", 1000, 20.0);
+    static sRF_PULSE_RECT second = hardPulse("rfB", 1000, 20.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, &first);
+    fRTEI(500, nullptr, &second);
+}
+
+void overlappingReadouts()
+{
+    static sREADOUT first = readout("adcA", 128, 10000);
+    static sREADOUT second = readout("adcB", 128, 10000);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, &first);
+    fRTEI(1000, nullptr, nullptr, &second);
+}
+
+void eventBeforeTheBlock()
+{
+    static sGRAD_PULSE_TRAP g = trap("early", 100, 100, 1.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(-10, nullptr, nullptr, nullptr, &g);
+}
+
+// A lobe as set, inserted on the phase axis.
+std::function<void()> lobe(long rampUp, long duration, long rampDown, double amplitude)
+{
+    return [=] {
+        static sGRAD_PULSE_TRAP g("gBad");
+        setLobe(g, rampUp, duration, rampDown, amplitude);
+        fRTEBInit(&sROT_MATRIXUnity, 0);
+        fRTEI(0, nullptr, nullptr, nullptr, &g);
+    };
+}
+
+void rfOfNegativeDuration()
+{
+    static sRF_PULSE_RECT rf = hardPulse("rfNeg", 100, 20.0);
+    rf.setDuration(-10);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, &rf);
+}
+
+void readoutWithoutColumns()
+{
+    static sREADOUT adc = readout("adcEmpty", 0, 10000);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, &adc);
+}
+
+void syncOfNegativeDuration()
+{
+    static sSYNC sync("syncNeg", -10);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &sync);
+}
+
+// One call with two events that cannot be played: the first in the order of the arguments is the one refused.
+void badRFAndBadGradientAtOnce()
+{
+    static sRF_PULSE_RECT rf = hardPulse("rfFirst", 100, 20.0);
+    static sGRAD_PULSE_TRAP g("gSecond");
+    rf.setDuration(-10);
+    setLobe(g, 15, 515, 15, 1.0);
+    fRTEBInit(&sROT_MATRIXUnity, 0);
+    EXPECT_EQ(fRTEI(0, nullptr, &rf, nullptr, &g), status::blockInvalidEvent);
+}
+
+// One event more than a block holds, inserted at one time (the block is refused before any pair is compared).
+std::function<void()> oneMoreThan(int capacity, void (*insert)())
+{
+    return [=] {
+        fRTEBInit(&sROT_MATRIXUnity, 0);
+        for (int i = 0; i <= capacity; ++i)
+            insert();
+    };
+}
+
+void insertWeakGradient()
+{
+    static sGRAD_PULSE_TRAP g = trap("gMany", 100, 100, 0.01);
+    fRTEI(0, nullptr, nullptr, nullptr, &g);
+}
+
+void insertRF()
+{
+    static sRF_PULSE_RECT rf = hardPulse("rfMany", 100, 1.0);
+    fRTEI(0, nullptr, &rf);
+}
+
+void insertReadout()
+{
+    static sREADOUT adc = readout("adcMany", 64, 10000);
+    fRTEI(0, nullptr, nullptr, &adc);
+}
+
+void insertFrequencyPhase()
+{
+    static sFREQ_PHASE fp("fpMany");
+    fRTEI(0, &fp);
+}
+
+void insertSync()
+{
+    static sSYNC_OSC osc("oscMany");
+    fRTEI(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &osc);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HardwareRefusal,
     ::testing::Values(
@@ -421,7 +557,51 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"RF too soon after a readout",
                 rfTooSoonAfterReadout,
                 status::blockReceiverGap,
-                {"'rfNext'", "'adcLast'", "30.0", "50.0"}}));
+                {"'rfNext'", "'adcLast'", "30.0", "50.0"}},
+        Refusal{"a readout too soon after a readout",
+                readoutTooSoonAfterReadout,
+                status::blockReceiverGap,
+                {"'adcNext'", "'adcFirst'", "20.0", "60.0"}},
+        Refusal{"RF too soon after the last block's readout",
+                rfTooSoonAfterTheLastBlocksReadout,
+                status::blockReceiverGap,
+                {"'rfStart'", "'adcEnd'", "10.0", "50.0"}},
+        Refusal{"two RF pulses at once", overlappingRFPulses, status::blockOverlap, {"'rfB'", "'rfA'", "1000"}},
+        Refusal{"two readouts at once", overlappingReadouts, status::blockOverlap, {"'adcB'", "'adcA'", "1280.0"}},
+        Refusal{"an event before its block", eventBeforeTheBlock, status::blockRaster, {"-10", "before the start"}},
+        Refusal{"a gradient without amplitude",
+                lobe(100, 300, 100, std::nan("")),
+                status::blockInvalidEvent,
+                {"'gBad'", "(phase)", "nan"}},
+        Refusal{"a ramp-up longer than the duration",
+                lobe(300, 200, 100, 1.0),
+                status::blockInvalidEvent,
+                {"'gBad'", "ramp-up 300", "duration 200"}},
+        Refusal{"a negative ramp-down", lobe(100, 300, -10, 1.0), status::blockInvalidEvent, {"ramp-down -10"}},
+        Refusal{"RF of negative duration", rfOfNegativeDuration, status::blockInvalidEvent, {"'rfNeg'", "-10"}},
+        Refusal{"a readout without columns", readoutWithoutColumns, status::blockInvalidEvent, {"'adcEmpty'", "0 col"}},
+        Refusal{"a sync of negative duration", syncOfNegativeDuration, status::blockInvalidEvent, {"'syncNeg'", "-10"}},
+        Refusal{"the first of two bad events in one call",
+                badRFAndBadGradientAtOnce,
+                status::blockInvalidEvent,
+                {"'rfFirst'", "duration of -10"}},
+        Refusal{"too many gradients",
+                oneMoreThan(maxGradientsPerBlock, insertWeakGradient),
+                status::blockFull,
+                {"'gMany'", "512 gradients"}},
+        Refusal{"too many RF pulses",
+                oneMoreThan(maxRFPulsesPerBlock, insertRF),
+                status::blockFull,
+                {"'rfMany'", "128 RF pulses"}},
+        Refusal{"too many readouts",
+                oneMoreThan(maxReadoutsPerBlock, insertReadout),
+                status::blockFull,
+                {"'adcMany'", "128 readouts"}},
+        Refusal{"too many frequency/phase events",
+                oneMoreThan(maxFrequencyPhasesPerBlock, insertFrequencyPhase),
+                status::blockFull,
+                {"'fpMany'", "512"}},
+        Refusal{"too many syncs", oneMoreThan(maxSyncsPerBlock, insertSync), status::blockFull, {"'oscMany'", "128"}}));
 
 // Random runs of a few turned blocks whose lobes overlap and spill into the next block, judged against the summed
 // waveform sampled on the gradient raster (all corners lie on it, so the sum is linear between samples). A run is
