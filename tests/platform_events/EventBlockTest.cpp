@@ -390,14 +390,17 @@ void rfTooSoonAfterReadout()
     fRTEI(1310, nullptr, &rf);
 }
 
-// A readout of 128 columns of 10 us ends at 1280 us; the receiver needs 60 us before the next readout.
-void readoutTooSoonAfterReadout()
+// Two readouts of 128 columns of 10 us, the first at 0 (it ends at 1280 us), the second at `second`. The receiver
+// needs 60 us between them.
+std::function<void()> twoReadouts(long second)
 {
-    static sREADOUT first = readout("adcFirst", 128, 10000);
-    static sREADOUT next = readout("adcNext", 128, 10000);
-    fRTEBInit(&sROT_MATRIXUnity, 0);
-    fRTEI(0, nullptr, nullptr, &first);
-    fRTEI(1300, nullptr, nullptr, &next);
+    return [=] {
+        static sREADOUT first = readout("adcFirst", 128, 10000);
+        static sREADOUT next = readout("adcNext", 128, 10000);
+        fRTEBInit(&sROT_MATRIXUnity, 0);
+        fRTEI(0, nullptr, nullptr, &first);
+        fRTEI(second, nullptr, nullptr, &next);
+    };
 }
 
 // The gap counts across blocks: the readout ends 10 us before the next block's RF pulse.
@@ -421,15 +424,6 @@ void overlappingRFPulses()
     fRTEBInit(&sROT_MATRIXUnity, 0);
     fRTEI(0, nullptr, &first);
     fRTEI(500, nullptr, &second);
-}
-
-void overlappingReadouts()
-{
-    static sREADOUT first = readout("adcA", 128, 10000);
-    static sREADOUT second = readout("adcB", 128, 10000);
-    fRTEBInit(&sROT_MATRIXUnity, 0);
-    fRTEI(0, nullptr, nullptr, &first);
-    fRTEI(1000, nullptr, nullptr, &second);
 }
 
 void eventBeforeTheBlock()
@@ -559,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P(
                 status::blockReceiverGap,
                 {"'rfNext'", "'adcLast'", "30.0", "50.0"}},
         Refusal{"a readout too soon after a readout",
-                readoutTooSoonAfterReadout,
+                twoReadouts(1300),
                 status::blockReceiverGap,
                 {"'adcNext'", "'adcFirst'", "20.0", "60.0"}},
         Refusal{"RF too soon after the last block's readout",
@@ -567,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
                 status::blockReceiverGap,
                 {"'rfStart'", "'adcEnd'", "10.0", "50.0"}},
         Refusal{"two RF pulses at once", overlappingRFPulses, status::blockOverlap, {"'rfB'", "'rfA'", "1000"}},
-        Refusal{"two readouts at once", overlappingReadouts, status::blockOverlap, {"'adcB'", "'adcA'", "1280.0"}},
+        Refusal{"two readouts at once", twoReadouts(1000), status::blockOverlap, {"'adcNext'", "'adcFirst'", "1280.0"}},
         Refusal{"an event before its block", eventBeforeTheBlock, status::blockRaster, {"-10", "before the start"}},
         Refusal{"a gradient without amplitude",
                 lobe(100, 300, 100, std::nan("")),
