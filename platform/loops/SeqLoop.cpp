@@ -446,13 +446,3 @@ long SeqLoop::getlSteadyStateRoundsPerTrigger() const
         return 0;
     return m_pSteadyStateTrigger->getlNoOfKernelsPerTriggerCheck() + m_pSteadyStateTrigger->getlTriggerDelayRounds();
 }
-
-long SeqLoop::getlSlicesInConcat() const
-{
-    // Before preparation there are no concatenations, hence no slices in one.
-    if (m_SeqConcat.empty())
-        return 0;
-    const auto c =
-        static_cast<std::size_t>(std::clamp(m_lConcatCounter, 0L, static_cast<long>(m_SeqConcat.size()) - 1));
-    return m_SeqConcat[c].m_Slices;
-}

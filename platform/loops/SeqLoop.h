@@ -10,6 +10,7 @@
 // The levels below the averages are virtual so that derived loops replace single levels; their state is open to them.
 // run() and check() and the reference passes go through RunInnerLoops(); run_new() goes through the levels.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -214,7 +215,15 @@ public:
     // Rounds of dummy kernels that each trigger plays besides its wait: those before the first look for the trigger
     // and those that cover the trigger delay. 0 for a loop that waits with halts, which play no kernel.
     long getlSteadyStateRoundsPerTrigger() const;
-    long getlSlicesInConcat() const;
+    // The slices of the current concatenation; none before preparation. Inline: a local loop asks at every trigger
+    // check.
+    long getlSlicesInConcat() const
+    {
+        if (m_SeqConcat.empty())
+            return 0;
+        const long last = static_cast<long>(m_SeqConcat.size()) - 1;
+        return m_SeqConcat[static_cast<std::size_t>(std::clamp(m_lConcatCounter, 0L, last))].m_Slices;
+    }
     long getlCurrentConcat() const { return m_lConcatCounter; }
     long getlPhaseCounter() const { return m_lPhaseCounter; }
     long getCacq(bool bOuter) const { return bOuter ? m_lAcqOuterCounter : m_lAcqInnerCounter; }
