@@ -5,22 +5,6 @@
 
 #include <cmath>
 
-namespace {
-
-// The remainder after whole turns. fmod is exact, and so is one turn taken off a value below two turns: there the
-// library call, which every repetition would make twice, is passed over.
-double wrapped(double degrees)
-{
-    constexpr double turn = RFSpoilState::wrap;
-    if (degrees >= 0.0 && degrees < turn)
-        return degrees;
-    if (degrees >= turn && degrees < 2.0 * turn)
-        return degrees - turn;
-    return std::fmod(degrees, turn);
-}
-
-} // namespace
-
 Status RFSpoilState::verify(MrProt* prot, SeqLim* lim, long firstSlice, long slice, const char* caller)
 {
     const Status s = fSUVerifyRFSpoil(prot, lim, firstSlice, slice, &phase, &increment, &previous[0], &previous[1],
@@ -28,6 +12,17 @@ Status RFSpoilState::verify(MrProt* prot, SeqLim* lim, long firstSlice, long sli
     if (status::isFailure(s))
         seqtrace::errorLine(caller, "fSUVerifyRFSpoiling");
     return s;
+}
+
+// fmod is exact, and so is one turn taken off a value below two turns: there the library call, which every repetition
+// would make twice, is passed over.
+double RFSpoilState::wrapped(double degrees)
+{
+    if (degrees > -wrap && degrees < wrap)
+        return degrees;
+    if (degrees >= wrap && degrees < 2.0 * wrap)
+        return degrees - wrap;
+    return std::fmod(degrees, wrap);
 }
 
 void RFSpoilState::advance()

@@ -4,6 +4,7 @@ set(KERNEL_UNIT_SOURCES
 file(GLOB KERNEL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/kernels/gradient_echo/*.cpp)
 list(APPEND KERNEL_UNIT_SOURCES ${KERNEL_SOURCES}
      ${PROJECT_SOURCE_DIR}/src/acquisition/Quorra.cpp
+     ${PROJECT_SOURCE_DIR}/src/acquisition/RFSpoiling.cpp
      ${PROJECT_SOURCE_DIR}/src/acquisition/ZEBTiming.cpp
      ${PROJECT_SOURCE_DIR}/src/acquisition/ProtocolConversion.cpp
      ${PROJECT_SOURCE_DIR}/src/dialog/QuorraHandlers.cpp)

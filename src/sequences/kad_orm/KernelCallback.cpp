@@ -115,8 +115,8 @@ void applySpoilPhase(const MrProt& prot)
         rfSpoil.advance();
     const double phase = rfSpoil.phase;
     SBBExcitation.setAdditionalPhase(phase);
-    sADC01zSet.setPhase(std::fmod(sADC01zSet.getPhase() + phase, RFSpoilState::wrap));
-    sADC01zNeg.setPhase(std::fmod(sADC01zNeg.getPhase() - phase, RFSpoilState::wrap));
+    sADC01zSet.setPhase(RFSpoilState::wrapped(sADC01zSet.getPhase() + phase));
+    sADC01zNeg.setPhase(RFSpoilState::wrapped(sADC01zNeg.getPhase() - phase));
 }
 
 Status runBlock(PreparationPulseBlock& block, MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice)
