@@ -34,11 +34,119 @@ struct Ramp
     bool overlaps(const Ramp& other) const { return start < other.end && other.start < end; }
 };
 
-// A lobe that reaches a magnet axis and ramps in no time at one of its ends steps the sum there.
+// A lobe that reaches a magnet axis and ramps in no time at one of its ends steps the sum there. Most lobes ramp at
+// both ends, and for them the amplitudes are not looked at.
 bool stepsAnAxis(const MagnetLobe& lobe)
 {
-    const bool reaches = std::any_of(lobe.amplitude.begin(), lobe.amplitude.end(), [](double a) { return a != 0.0; });
-    return reaches && (lobe.event.rampUp == 0 || lobe.event.rampDown == 0);
+    const bool rampsAtBothEnds = lobe.rampUp > 0 && lobe.rampDown > 0;
+    return !rampsAtBothEnds &&
+           std::any_of(lobe.amplitude.begin(), lobe.amplitude.end(), [](double a) { return a != 0.0; });
+}
+
+// Most blocks keep far from the limits, and a bound shows it without summing at breakpoints. On a magnet axis, the sum
+// at any time is at most the magnitudes of the lobes that are on at that time; its slope, wherever it is not flat, is
+// at most the slopes of the ramps that overlap one ramp, and the breakpoints' test measures it over an interval
+// within that ramp, so with at least the tolerance that the ramp's own length gives. A lobe that steps (a ramp of 0)
+// is left to the breakpoints. When every such sum keeps its limit with the margin to spare, every test at the
+// breakpoints passes; otherwise the breakpoints decide, as they do for every block that breaks a limit.
+//
+// The limits as the bound holds its sums to them, the margin taken off once a block.
+struct BoundLimits
+{
+    double amplitude; // mT/m
+    double riseTime;  // us per mT/m
+
+    explicit BoundLimits(const GradientLimits& limits)
+        : amplitude(limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin)),
+          riseTime(limits.minRiseTime)
+    {
+    }
+    // A rise of so many mT/m over a ramp of so many us, the tolerance added to its length; taken as a product, so that
+    // a lone lobe is bounded without dividing.
+    bool rampWithin(double rise, double length) const
+    {
+        return rise * riseTime <= (length + rampTolerance_us) * (1.0 - boundMargin);
+    }
+    // A lone lobe keeps the limits by its own amplitude and its shorter ramp, the steeper of the two.
+    bool keepLone(const MagnetLobe& lobe, int axis) const
+    {
+        const double magnitude = std::fabs(lobe.amplitude[axis]);
+        return magnitude <= amplitude && rampWithin(magnitude, double(std::min(lobe.rampUp, lobe.rampDown)));
+    }
+};
+
+// The sum of a group's lobes is largest just after one of them starts, with those before it that have not yet ended
+// (a lobe with ramps is 0 at its ends, so one that ends where another starts adds nothing to it); the slopes that add
+// to a ramp's are those of the ramps that overlap it.
+bool groupClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* group, int count, const BoundLimits& bound)
+{
+    std::array<Ramp, 2 * mostLobesBounded> ramps;
+    for (int i = 0; i < count; ++i) {
+        const MagnetLobe& lobe = lobes[group[i]];
+        const double magnitude = std::fabs(lobe.amplitude[axis]);
+        double sumAtStart = magnitude;
+        for (int j = 0; j < i; ++j) {
+            const MagnetLobe& earlier = lobes[group[j]];
+            if (earlier.end() > lobe.start)
+                sumAtStart += std::fabs(earlier.amplitude[axis]);
+        }
+        if (!(sumAtStart <= bound.amplitude))
+            return false;
+        const std::int64_t flatEnd = lobe.start + lobe.duration;
+        ramps[2 * i] = {lobe.start, lobe.start + lobe.rampUp, magnitude / double(lobe.rampUp)};
+        ramps[2 * i + 1] = {flatEnd, lobe.end(), magnitude / double(lobe.rampDown)};
+    }
+    // Each pair of ramps is looked at once, and each ramp's sum still takes the others in their order.
+    std::array<double, 2 * mostLobesBounded> overlapping;
+    for (int r = 0; r < 2 * count; ++r)
+        overlapping[r] = ramps[r].slope;
+    for (int r = 0; r < 2 * count; ++r) {
+        for (int q = r + 1; q < 2 * count; ++q) {
+            if (!ramps[q].overlaps(ramps[r]))
+                continue;
+            overlapping[r] += ramps[q].slope;
+            overlapping[q] += ramps[r].slope;
+        }
+        const double length = double(ramps[r].end - ramps[r].start);
+        if (!bound.rampWithin(overlapping[r] * length, length))
+            return false;
+    }
+    return true;
+}
+
+// Lobes overlap only within a group that overlap one another, directly or through others; the sums of one group
+// never meet those of another. So the axis is bounded group by group: most groups are a single lobe or two that hand
+// over while they ramp, and the bound of a few lobes needs no sorting. This is most of every block's check.
+bool axisClearlyWithinLimits(int axis, const MagnetLobe* lobes, int count, const BoundLimits& bound)
+{
+    std::array<int, mostLobesBounded> group;
+    int groupSize = 0;
+    const auto groupKeepsLimits = [&] {
+        return groupSize == 1 ? bound.keepLone(lobes[group[0]], axis)
+                              : groupClearlyWithinLimits(axis, lobes, group.data(), groupSize, bound);
+    };
+    std::int64_t groupEnd = 0;
+    std::int64_t previousStart = std::numeric_limits<std::int64_t>::min();
+    for (int i = 0; i < count; ++i) {
+        const MagnetLobe& lobe = lobes[i];
+        if (lobe.amplitude[axis] == 0.0)
+            continue;
+        // The groups are found in one pass over the lobes in order of their start (the carried ones first, then the
+        // block's, sorted); lobes out of that order are left to the breakpoints.
+        if (lobe.start < previousStart)
+            return false;
+        previousStart = lobe.start;
+        if (groupSize > 0 && lobe.start >= groupEnd) {
+            if (!groupKeepsLimits())
+                return false;
+            groupSize = 0;
+        }
+        if (groupSize == mostLobesBounded)
+            return false;
+        groupEnd = groupSize == 0 ? lobe.end() : std::max(groupEnd, lobe.end());
+        group[groupSize++] = i;
+    }
+    return groupSize == 0 || groupKeepsLimits();
 }
 
 int logicalColumn(events::LogicalAxis axis)
@@ -57,25 +165,27 @@ Status MagnetAxisCheck::refuse(Status s, RefusalText& text, const char* format, 
     return s;
 }
 
-void MagnetAxisCheck::collect(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients,
-                              const sROT_MATRIX& rotation, std::int64_t blockStart)
+void MagnetAxisCheck::collect(const BlockGradients& gradients, const sROT_MATRIX& rotation, std::int64_t blockStart)
 {
     m_lobeCount = m_carried;
-    for (int i = 0; i < gradients.count; ++i) {
+    for (const events::GradientEvent& event : gradients) {
         MagnetLobe& lobe = m_lobes[m_lobeCount++];
-        lobe.event = gradients[i];
-        lobe.start = blockStart + lobe.event.start;
-        const int column = logicalColumn(lobe.event.axis);
+        lobe.start = blockStart + event.start;
+        lobe.rampUp = event.rampUp;
+        lobe.duration = event.duration;
+        lobe.rampDown = event.rampDown;
+        const int column = logicalColumn(event.axis);
         for (int axis = 0; axis < magnetAxes; ++axis)
-            lobe.amplitude[axis] = rotation.dMat[axis][column] * lobe.event.amplitude;
+            lobe.amplitude[axis] = rotation.dMat[axis][column] * event.amplitude;
     }
+}
+
+void MagnetAxisCheck::findAxesReached()
+{
     m_axisReached.fill(false);
-    m_stepping = false;
     for (int i = 0; i < m_lobeCount; ++i) {
-        const MagnetLobe& lobe = m_lobes[i];
         for (int axis = 0; axis < magnetAxes; ++axis)
-            m_axisReached[axis] = m_axisReached[axis] || lobe.amplitude[axis] != 0.0;
-        m_stepping = m_stepping || stepsAnAxis(lobe);
+            m_axisReached[axis] = m_axisReached[axis] || m_lobes[i].amplitude[axis] != 0.0;
     }
 }
 
@@ -89,8 +199,7 @@ void MagnetAxisCheck::findBreakpoints(std::int64_t blockStart, std::int64_t bloc
     *last++ = blockStart;
     for (int i = 0; i < m_lobeCount; ++i) {
         const MagnetLobe& lobe = m_lobes[i];
-        const std::int64_t corners[] = {lobe.start, lobe.start + lobe.event.rampUp, lobe.start + lobe.event.duration,
-                                        lobe.end()};
+        const std::int64_t corners[] = {lobe.start, lobe.start + lobe.rampUp, lobe.start + lobe.duration, lobe.end()};
         for (std::int64_t t : corners) {
             if (i >= m_carried || t >= blockStart)
                 *last++ = t;
@@ -122,8 +231,8 @@ void MagnetAxisCheck::sumAtBreakpoints()
     for (int i = 0; i < m_lobeCount; ++i) {
         const MagnetLobe& lobe = m_lobes[i];
         // A ramp starts and ends at 0: its first and last breakpoints add nothing.
-        const std::int64_t from = lobe.event.rampUp > 0 ? lobe.start + 1 : lobe.start;
-        const std::int64_t to = lobe.event.rampDown > 0 ? lobe.end() - 1 : lobe.end();
+        const std::int64_t from = lobe.rampUp > 0 ? lobe.start + 1 : lobe.start;
+        const std::int64_t to = lobe.rampDown > 0 ? lobe.end() - 1 : lobe.end();
         const int fromIndex = static_cast<int>(std::lower_bound(first, last, from) - first);
         for (int axis = 0; axis < magnetAxes; ++axis) {
             if (lobe.amplitude[axis] == 0.0)
@@ -141,7 +250,7 @@ void MagnetAxisCheck::sumAtBreakpoints()
     }
 }
 
-const MagnetLobe& MagnetAxisCheck::dominantAt(int axis, std::int64_t t) const
+int MagnetAxisCheck::dominantAt(int axis, std::int64_t t) const
 {
     int best = 0;
     for (int i = 1; i < m_lobeCount; ++i) {
@@ -151,10 +260,10 @@ const MagnetLobe& MagnetAxisCheck::dominantAt(int axis, std::int64_t t) const
             largerMagnitude(std::fabs(leader.valueBefore(axis, t)), std::fabs(leader.valueAfter(axis, t))))
             best = i;
     }
-    return m_lobes[best];
+    return best;
 }
 
-const MagnetLobe& MagnetAxisCheck::dominantChange(int axis, std::int64_t t1, std::int64_t t2) const
+int MagnetAxisCheck::dominantChange(int axis, std::int64_t t1, std::int64_t t2) const
 {
     const auto change = [&](int i) {
         const MagnetLobe& lobe = m_lobes[i];
@@ -165,7 +274,12 @@ const MagnetLobe& MagnetAxisCheck::dominantChange(int axis, std::int64_t t1, std
         if (change(i) > change(best))
             best = i;
     }
-    return m_lobes[best];
+    return best;
+}
+
+const events::GradientEvent& MagnetAxisCheck::eventOf(int lobe, const BlockGradients& gradients) const
+{
+    return lobe < m_carried ? m_carriedEvents[lobe] : gradients[lobe - m_carried];
 }
 
 // An axis that no lobe reaches stays at 0 and keeps every limit.
@@ -190,7 +304,8 @@ bool MagnetAxisCheck::withinLimits(const GradientLimits& limits) const
     return true;
 }
 
-Status MagnetAxisCheck::checkAmplitudes(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const
+Status MagnetAxisCheck::checkAmplitudes(const BlockGradients& gradients, std::int64_t blockStart,
+                                        const GradientLimits& limits, RefusalText& text) const
 {
     const double limit = limits.maxAmplitude * (1.0 + amplitudeTolerance);
     for (int b = 0; b < m_breakpointCount; ++b) {
@@ -201,11 +316,12 @@ Status MagnetAxisCheck::checkAmplitudes(std::int64_t blockStart, const GradientL
             const double value = largerMagnitude(std::fabs(m_sumBefore[axis][b]), std::fabs(m_sumAfter[axis][b]));
             if (value <= limit)
                 continue;
-            const MagnetLobe& lobe = dominantAt(axis, t);
+            const int lobe = dominantAt(axis, t);
+            const events::GradientEvent& named = eventOf(lobe, gradients);
             return refuse(
                 status::blockAmplitude, text,
                 "gradient '%s' (%s, from %ld us): magnet axis %s reaches %.3f mT/m at %lld us, limit %.3f mT/m",
-                lobe.event.id, events::axisName(lobe.event.axis), static_cast<long>(lobe.start - blockStart),
+                named.id, events::axisName(named.axis), static_cast<long>(m_lobes[lobe].start - blockStart),
                 magnetAxisNames[axis], value, static_cast<long long>(t - blockStart), limits.maxAmplitude);
         }
     }
@@ -213,7 +329,8 @@ Status MagnetAxisCheck::checkAmplitudes(std::int64_t blockStart, const GradientL
 }
 
 // Between corners the sum is linear; at a corner a lobe that ramps in no time steps it. A step counts as a ramp of 0.
-Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLimits& limits, RefusalText& text) const
+Status MagnetAxisCheck::checkSlewRates(const BlockGradients& gradients, std::int64_t blockStart,
+                                       const GradientLimits& limits, RefusalText& text) const
 {
     for (int b = 0; b < m_breakpointCount; ++b) {
         const std::int64_t t2 = m_breakpoints[b];
@@ -230,104 +347,17 @@ Status MagnetAxisCheck::checkSlewRates(std::int64_t blockStart, const GradientLi
                 continue;
             const std::int64_t from = rampTooSteep ? t1 : t2;
             const double change = rampTooSteep ? ramp : step;
-            const MagnetLobe& lobe = rampTooSteep ? dominantChange(axis, t1, t2) : dominantAt(axis, t2);
+            const int lobe = rampTooSteep ? dominantChange(axis, t1, t2) : dominantAt(axis, t2);
+            const events::GradientEvent& named = eventOf(lobe, gradients);
             return refuse(status::blockSlewRate, text,
                           "gradient '%s' (%s, from %ld us): magnet axis %s ramps at %.3f us per mT/m at %lld us, "
                           "limit %.3f us per mT/m",
-                          lobe.event.id, events::axisName(lobe.event.axis), static_cast<long>(lobe.start - blockStart),
+                          named.id, events::axisName(named.axis), static_cast<long>(m_lobes[lobe].start - blockStart),
                           magnetAxisNames[axis], (t2 - from) / change, static_cast<long long>(from - blockStart),
                           limits.minRiseTime);
         }
     }
     return status::ok;
-}
-
-// Most blocks keep far from the limits, and a bound shows it without summing at breakpoints. On a magnet axis, the sum
-// at any time is at most the magnitudes of the lobes that are on at that time; its slope, wherever it is not flat, is
-// at most the slopes of the ramps that overlap one ramp, and the breakpoints' test measures it over an interval
-// within that ramp, so with at least the tolerance that the ramp's own length gives. A lobe that steps (a ramp of 0)
-// is left to the breakpoints. When every such sum keeps its limit with the margin to spare, every test at the
-// breakpoints passes; otherwise the breakpoints decide, as they do for every block that breaks a limit.
-//
-// Lobes overlap only within a group that overlap one another, directly or through others; the sums of one group
-// never meet those of another. So the axis is bounded group by group: most groups are a single lobe or two that hand
-// over while they ramp, and the bound of a few lobes needs no sorting. This is most of every block's check.
-bool MagnetAxisCheck::axisClearlyWithinLimits(int axis, const MagnetLobe* lobes, int count,
-                                              const GradientLimits& limits) const
-{
-    std::array<int, mostLobesBounded> group;
-    int groupSize = 0;
-    std::int64_t groupEnd = 0;
-    std::int64_t previousStart = std::numeric_limits<std::int64_t>::min();
-    for (int i = 0; i < count; ++i) {
-        const MagnetLobe& lobe = lobes[i];
-        if (lobe.amplitude[axis] == 0.0)
-            continue;
-        // The groups are found in one pass over the lobes in order of their start (the carried ones first, then the
-        // block's, sorted); lobes out of that order are left to the breakpoints.
-        if (lobe.start < previousStart)
-            return false;
-        previousStart = lobe.start;
-        if (groupSize > 0 && lobe.start >= groupEnd) {
-            if (!groupClearlyWithinLimits(axis, lobes, group.data(), groupSize, limits))
-                return false;
-            groupSize = 0;
-        }
-        if (groupSize == mostLobesBounded)
-            return false;
-        groupEnd = groupSize == 0 ? lobe.end() : std::max(groupEnd, lobe.end());
-        group[groupSize++] = i;
-    }
-    return groupSize == 0 || groupClearlyWithinLimits(axis, lobes, group.data(), groupSize, limits);
-}
-
-// A lone lobe keeps the limits by its own amplitude and ramps. The sum of a group's lobes is largest just after one of
-// them starts, with those before it that have not yet ended (a lobe with ramps is 0 at its ends, so one that ends where
-// another starts adds nothing to it); the slopes that add to a ramp's are those of the ramps that overlap it.
-bool MagnetAxisCheck::groupClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* group, int count,
-                                               const GradientLimits& limits) const
-{
-    const double amplitudeLimit = limits.maxAmplitude * (1.0 + amplitudeTolerance) * (1.0 - boundMargin);
-    // A rise of so many mT/m over a ramp of so many us, the tolerance added to its length; taken as a product, so that
-    // a lone lobe is bounded without dividing.
-    const auto rampWithinLimits = [&limits](double rise, double length) {
-        return rise * limits.minRiseTime <= (length + rampTolerance_us) * (1.0 - boundMargin);
-    };
-    if (count == 1) {
-        const MagnetLobe& lobe = lobes[group[0]];
-        const double magnitude = std::fabs(lobe.amplitude[axis]);
-        const double rampUp = double(lobe.event.rampUp);
-        const double rampDown = double(lobe.event.rampDown);
-        return magnitude <= amplitudeLimit && rampWithinLimits(magnitude, rampUp) &&
-               rampWithinLimits(magnitude, rampDown);
-    }
-    std::array<Ramp, 2 * mostLobesBounded> ramps;
-    for (int i = 0; i < count; ++i) {
-        const MagnetLobe& lobe = lobes[group[i]];
-        const double magnitude = std::fabs(lobe.amplitude[axis]);
-        double sumAtStart = magnitude;
-        for (int j = 0; j < i; ++j) {
-            const MagnetLobe& earlier = lobes[group[j]];
-            if (earlier.end() > lobe.start)
-                sumAtStart += std::fabs(earlier.amplitude[axis]);
-        }
-        if (!(sumAtStart <= amplitudeLimit))
-            return false;
-        const std::int64_t flatEnd = lobe.start + lobe.event.duration;
-        ramps[2 * i] = {lobe.start, lobe.start + lobe.event.rampUp, magnitude / double(lobe.event.rampUp)};
-        ramps[2 * i + 1] = {flatEnd, lobe.end(), magnitude / double(lobe.event.rampDown)};
-    }
-    for (int r = 0; r < 2 * count; ++r) {
-        double overlapping = ramps[r].slope;
-        for (int q = 0; q < 2 * count; ++q) {
-            if (q != r && ramps[q].overlaps(ramps[r]))
-                overlapping += ramps[q].slope;
-        }
-        const double length = double(ramps[r].end - ramps[r].start);
-        if (!rampWithinLimits(overlapping * length, length))
-            return false;
-    }
-    return true;
 }
 
 // A lobe that ends in a step (a ramp-down of 0) where another starts with the same step on every magnet axis hands
@@ -339,13 +369,13 @@ bool MagnetAxisCheck::joinHandOvers()
     m_joinedCount = 0;
     for (int i = 0; i < m_lobeCount; ++i) {
         const MagnetLobe& lobe = m_lobes[i];
-        MagnetLobe* const handing = lobe.event.rampUp == 0 ? handingOverTo(lobe) : nullptr;
+        MagnetLobe* const handing = lobe.rampUp == 0 ? handingOverTo(lobe) : nullptr;
         if (handing == nullptr) {
             m_joined[m_joinedCount++] = lobe;
             continue;
         }
-        handing->event.duration = lobe.start + lobe.event.duration - handing->start;
-        handing->event.rampDown = lobe.event.rampDown;
+        handing->duration = lobe.start + lobe.duration - handing->start;
+        handing->rampDown = lobe.rampDown;
     }
     for (int i = 0; i < m_joinedCount; ++i) {
         if (stepsAnAxis(m_joined[i]))
@@ -358,7 +388,7 @@ MagnetLobe* MagnetAxisCheck::handingOverTo(const MagnetLobe& lobe)
 {
     for (int i = m_joinedCount - 1; i >= 0; --i) {
         MagnetLobe& earlier = m_joined[i];
-        if (earlier.event.rampDown == 0 && earlier.end() == lobe.start && earlier.amplitude == lobe.amplitude)
+        if (earlier.rampDown == 0 && earlier.end() == lobe.start && earlier.amplitude == lobe.amplitude)
             return &earlier;
     }
     return nullptr;
@@ -366,13 +396,15 @@ MagnetLobe* MagnetAxisCheck::handingOverTo(const MagnetLobe& lobe)
 
 bool MagnetAxisCheck::clearlyWithinLimits(const GradientLimits& limits)
 {
-    const bool bounded = !m_stepping || joinHandOvers();
-    if (!bounded)
+    const BoundLimits bound(limits);
+    const bool stepping = std::any_of(m_lobes.begin(), m_lobes.begin() + m_lobeCount, stepsAnAxis);
+    if (stepping && !joinHandOvers())
         return false;
-    const MagnetLobe* const lobes = m_stepping ? m_joined.data() : m_lobes.data();
-    const int count = m_stepping ? m_joinedCount : m_lobeCount;
+    const MagnetLobe* const lobes = stepping ? m_joined.data() : m_lobes.data();
+    const int count = stepping ? m_joinedCount : m_lobeCount;
+    // An axis that no lobe reaches has no group, and its bound costs a look at each lobe.
     for (int axis = 0; axis < magnetAxes; ++axis) {
-        if (m_axisReached[axis] && !axisClearlyWithinLimits(axis, lobes, count, limits))
+        if (!axisClearlyWithinLimits(axis, lobes, count, bound))
             return false;
     }
     return true;
@@ -384,46 +416,52 @@ int MagnetAxisCheck::outlasting(std::int64_t blockEnd) const
                                           [blockEnd](const MagnetLobe& lobe) { return lobe.end() > blockEnd; }));
 }
 
-void MagnetAxisCheck::keepOutlasting(std::int64_t blockEnd)
+void MagnetAxisCheck::keepOutlasting(const BlockGradients& gradients, std::int64_t blockEnd)
 {
     int kept = 0;
     for (int i = 0; i < m_lobeCount; ++i) {
-        if (m_lobes[i].end() > blockEnd)
-            m_lobes[kept++] = m_lobes[i];
+        if (m_lobes[i].end() <= blockEnd)
+            continue;
+        m_carriedEvents[kept] = eventOf(i, gradients);
+        m_lobes[kept++] = m_lobes[i];
     }
     m_carried = kept;
 }
 
-Status MagnetAxisCheck::checkAtBreakpoints(std::int64_t blockStart, std::int64_t blockEnd, const GradientLimits& limits,
-                                           RefusalText& text)
+Status MagnetAxisCheck::checkAtBreakpoints(const BlockGradients& gradients, std::int64_t blockStart,
+                                           std::int64_t blockEnd, const GradientLimits& limits, RefusalText& text)
 {
     // What reaches past the block is checked now with what is known, and again with the next block's lobes.
     std::int64_t windowEnd = blockEnd;
     for (int i = 0; i < m_lobeCount; ++i)
         windowEnd = std::max(windowEnd, m_lobes[i].end());
+    findAxesReached();
     findBreakpoints(blockStart, windowEnd);
     sumAtBreakpoints();
     if (withinLimits(limits))
         return status::ok;
-    const Status s = checkAmplitudes(blockStart, limits, text);
-    return status::isSuccess(s) ? checkSlewRates(blockStart, limits, text) : s;
+    const Status s = checkAmplitudes(gradients, blockStart, limits, text);
+    return status::isSuccess(s) ? checkSlewRates(gradients, blockStart, limits, text) : s;
 }
 
-Status MagnetAxisCheck::check(const EventArray<events::GradientEvent, maxGradientsPerBlock>& gradients,
-                              const sROT_MATRIX& rotation, std::int64_t blockStart, std::int64_t blockEnd,
-                              const GradientLimits& limits, RefusalText& text)
+Status MagnetAxisCheck::check(const BlockGradients& gradients, const sROT_MATRIX& rotation, std::int64_t blockStart,
+                              std::int64_t blockEnd, const GradientLimits& limits, RefusalText& text)
 {
     collect(gradients, rotation, blockStart);
-    const Status s = clearlyWithinLimits(limits) ? status::ok : checkAtBreakpoints(blockStart, blockEnd, limits, text);
+    const Status s =
+        clearlyWithinLimits(limits) ? status::ok : checkAtBreakpoints(gradients, blockStart, blockEnd, limits, text);
     if (status::isFailure(s))
         return s;
     // The lobes that reach into the next block are summed with its own, so no more of them can be kept than a block
-    // holds: a lobe dropped here would go unchecked there.
-    const int reachingOn = outlasting(blockEnd);
-    if (reachingOn > maxGradientsPerBlock)
-        return refuse(status::blockFull, text,
-                      "%d gradients reach past the block's end at %lld us: at most %d can reach into the next block",
-                      reachingOn, static_cast<long long>(blockEnd - blockStart), maxGradientsPerBlock);
-    keepOutlasting(blockEnd);
+    // holds: a lobe dropped here would go unchecked there. Where there are no more lobes than that, all fit.
+    if (m_lobeCount > maxGradientsPerBlock) {
+        const int reachingOn = outlasting(blockEnd);
+        if (reachingOn > maxGradientsPerBlock)
+            return refuse(
+                status::blockFull, text,
+                "%d gradients reach past the block's end at %lld us: at most %d can reach into the next block",
+                reachingOn, static_cast<long long>(blockEnd - blockStart), maxGradientsPerBlock);
+    }
+    keepOutlasting(gradients, blockEnd);
     return s;
 }
