@@ -25,23 +25,16 @@ constexpr double boundMargin = 1e-9;
 // Beyond this many lobes that overlap one another the bound's pairs cost more than the breakpoints.
 constexpr int mostLobesBounded = 32;
 
-// A ramp on one magnet axis: its span, taken as open, and the magnitude of its slope (mT/m per us).
+// A ramp on one magnet axis: its span, taken as open, the magnitude of its slope (mT/m per us), and that slope with the
+// slopes of the ramps that overlap it added.
 struct Ramp
 {
     std::int64_t start, end;
     double slope;
+    double withOverlapping;
 
     bool overlaps(const Ramp& other) const { return start < other.end && other.start < end; }
 };
-
-// A lobe that reaches a magnet axis and ramps in no time at one of its ends steps the sum there. Most lobes ramp at
-// both ends, and for them the amplitudes are not looked at.
-bool stepsAnAxis(const MagnetLobe& lobe)
-{
-    const bool rampsAtBothEnds = lobe.rampUp > 0 && lobe.rampDown > 0;
-    return !rampsAtBothEnds &&
-           std::any_of(lobe.amplitude.begin(), lobe.amplitude.end(), [](double a) { return a != 0.0; });
-}
 
 // Most blocks keep far from the limits, and a bound shows it without summing at breakpoints. On a magnet axis, the sum
 // at any time is at most the magnitudes of the lobes that are on at that time; its slope, wherever it is not flat, is
@@ -93,65 +86,94 @@ bool groupClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* grou
         if (!(sumAtStart <= bound.amplitude))
             return false;
         const std::int64_t flatEnd = lobe.start + lobe.duration;
-        ramps[2 * i] = {lobe.start, lobe.start + lobe.rampUp, magnitude / double(lobe.rampUp)};
-        ramps[2 * i + 1] = {flatEnd, lobe.end(), magnitude / double(lobe.rampDown)};
+        const double upSlope = magnitude / double(lobe.rampUp);
+        const double downSlope = magnitude / double(lobe.rampDown);
+        ramps[2 * i] = {lobe.start, lobe.start + lobe.rampUp, upSlope, upSlope};
+        ramps[2 * i + 1] = {flatEnd, lobe.end(), downSlope, downSlope};
     }
     // Each pair of ramps is looked at once, and each ramp's sum still takes the others in their order.
-    std::array<double, 2 * mostLobesBounded> overlapping;
-    for (int r = 0; r < 2 * count; ++r)
-        overlapping[r] = ramps[r].slope;
     for (int r = 0; r < 2 * count; ++r) {
+        Ramp& ramp = ramps[r];
         for (int q = r + 1; q < 2 * count; ++q) {
-            if (!ramps[q].overlaps(ramps[r]))
+            if (!ramps[q].overlaps(ramp))
                 continue;
-            overlapping[r] += ramps[q].slope;
-            overlapping[q] += ramps[r].slope;
+            ramp.withOverlapping += ramps[q].slope;
+            ramps[q].withOverlapping += ramp.slope;
         }
-        const double length = double(ramps[r].end - ramps[r].start);
-        if (!bound.rampWithin(overlapping[r] * length, length))
+        const double length = double(ramp.end - ramp.start);
+        if (!bound.rampWithin(ramp.withOverlapping * length, length))
             return false;
     }
     return true;
 }
 
-// Lobes overlap only within a group that overlap one another, directly or through others; the sums of one group
-// never meet those of another. So the axis is bounded group by group: most groups are a single lobe or two that hand
-// over while they ramp, and the bound of a few lobes needs no sorting. This is most of every block's check.
-bool axisClearlyWithinLimits(int axis, const MagnetLobe* lobes, int count, const BoundLimits& bound)
+// The lobes on one magnet axis that overlap one another, directly or through others (their indices, in order of their
+// start), and the end of the last of them.
+struct Group
 {
-    std::array<int, mostLobesBounded> group;
-    int groupSize = 0;
-    const auto groupKeepsLimits = [&] {
-        return groupSize == 1 ? bound.keepLone(lobes[group[0]], axis)
-                              : groupClearlyWithinLimits(axis, lobes, group.data(), groupSize, bound);
-    };
-    std::int64_t groupEnd = 0;
-    std::int64_t previousStart = std::numeric_limits<std::int64_t>::min();
+    std::array<int, mostLobesBounded> members;
+    int size;
+    std::int64_t end;
+
+    bool keepsLimits(int axis, const MagnetLobe* lobes, const BoundLimits& bound) const
+    {
+        return size == 1 ? bound.keepLone(lobes[members[0]], axis)
+                         : groupClearlyWithinLimits(axis, lobes, members.data(), size, bound);
+    }
+};
+
+// Lobes overlap only within a group; the sums of one group never meet those of another. So each axis is bounded group
+// by group: most groups are a single lobe or two that hand over while they ramp, and the bound of a few lobes needs no
+// sorting. The groups of the three axes are found in one pass over the lobes in order of their start (the carried
+// ones first, then the block's, sorted); lobes out of that order are left to the breakpoints. This is most of every
+// block's check.
+bool lobesClearlyWithinLimits(const MagnetLobe* lobes, int count, const BoundLimits& bound)
+{
+    std::array<Group, magnetAxes> groups;
+    for (Group& group : groups)
+        group.size = 0;
     for (int i = 0; i < count; ++i) {
         const MagnetLobe& lobe = lobes[i];
-        if (lobe.amplitude[axis] == 0.0)
-            continue;
-        // The groups are found in one pass over the lobes in order of their start (the carried ones first, then the
-        // block's, sorted); lobes out of that order are left to the breakpoints.
-        if (lobe.start < previousStart)
+        if (i > 0 && lobe.start < lobes[i - 1].start)
             return false;
-        previousStart = lobe.start;
-        if (groupSize > 0 && lobe.start >= groupEnd) {
-            if (!groupKeepsLimits())
+        for (int axis = 0; axis < magnetAxes; ++axis) {
+            Group& group = groups[axis];
+            if (lobe.amplitude[axis] == 0.0)
+                continue;
+            if (group.size > 0 && lobe.start >= group.end) {
+                if (!group.keepsLimits(axis, lobes, bound))
+                    return false;
+                group.size = 0;
+            }
+            if (group.size == mostLobesBounded)
                 return false;
-            groupSize = 0;
+            group.end = group.size == 0 ? lobe.end() : std::max(group.end, lobe.end());
+            group.members[group.size++] = i;
         }
-        if (groupSize == mostLobesBounded)
-            return false;
-        groupEnd = groupSize == 0 ? lobe.end() : std::max(groupEnd, lobe.end());
-        group[groupSize++] = i;
     }
-    return groupSize == 0 || groupKeepsLimits();
+    for (int axis = 0; axis < magnetAxes; ++axis) {
+        if (groups[axis].size > 0 && !groups[axis].keepsLimits(axis, lobes, bound))
+            return false;
+    }
+    return true;
 }
 
 int logicalColumn(events::LogicalAxis axis)
 {
     return static_cast<int>(axis); // phase, read, slice: the columns of the rotation
+}
+
+MagnetLobe onMagnetAxes(const events::GradientEvent& event, const sROT_MATRIX& rotation, std::int64_t blockStart)
+{
+    MagnetLobe lobe;
+    lobe.start = blockStart + event.start;
+    lobe.rampUp = event.rampUp;
+    lobe.duration = event.duration;
+    lobe.rampDown = event.rampDown;
+    const int column = logicalColumn(event.axis);
+    for (int axis = 0; axis < magnetAxes; ++axis)
+        lobe.amplitude[axis] = rotation.dMat[axis][column] * event.amplitude;
+    return lobe;
 }
 
 } // namespace
@@ -167,17 +189,15 @@ Status MagnetAxisCheck::refuse(Status s, RefusalText& text, const char* format, 
 
 void MagnetAxisCheck::collect(const BlockGradients& gradients, const sROT_MATRIX& rotation, std::int64_t blockStart)
 {
-    m_lobeCount = m_carried;
+    bool stepping = std::any_of(m_lobes.begin(), m_lobes.begin() + m_carried,
+                                [](const MagnetLobe& lobe) { return lobe.stepsAnAxis(); });
+    int count = m_carried;
     for (const events::GradientEvent& event : gradients) {
-        MagnetLobe& lobe = m_lobes[m_lobeCount++];
-        lobe.start = blockStart + event.start;
-        lobe.rampUp = event.rampUp;
-        lobe.duration = event.duration;
-        lobe.rampDown = event.rampDown;
-        const int column = logicalColumn(event.axis);
-        for (int axis = 0; axis < magnetAxes; ++axis)
-            lobe.amplitude[axis] = rotation.dMat[axis][column] * event.amplitude;
+        const MagnetLobe& lobe = m_lobes[count++] = onMagnetAxes(event, rotation, blockStart);
+        stepping = stepping || lobe.stepsAnAxis();
     }
+    m_lobeCount = count;
+    m_stepping = stepping;
 }
 
 void MagnetAxisCheck::findAxesReached()
@@ -378,7 +398,7 @@ bool MagnetAxisCheck::joinHandOvers()
         handing->rampDown = lobe.rampDown;
     }
     for (int i = 0; i < m_joinedCount; ++i) {
-        if (stepsAnAxis(m_joined[i]))
+        if (m_joined[i].stepsAnAxis())
             return false;
     }
     return true;
@@ -397,17 +417,11 @@ MagnetLobe* MagnetAxisCheck::handingOverTo(const MagnetLobe& lobe)
 bool MagnetAxisCheck::clearlyWithinLimits(const GradientLimits& limits)
 {
     const BoundLimits bound(limits);
-    const bool stepping = std::any_of(m_lobes.begin(), m_lobes.begin() + m_lobeCount, stepsAnAxis);
-    if (stepping && !joinHandOvers())
+    if (m_stepping && !joinHandOvers())
         return false;
-    const MagnetLobe* const lobes = stepping ? m_joined.data() : m_lobes.data();
-    const int count = stepping ? m_joinedCount : m_lobeCount;
-    // An axis that no lobe reaches has no group, and its bound costs a look at each lobe.
-    for (int axis = 0; axis < magnetAxes; ++axis) {
-        if (!axisClearlyWithinLimits(axis, lobes, count, bound))
-            return false;
-    }
-    return true;
+    const MagnetLobe* const lobes = m_stepping ? m_joined.data() : m_lobes.data();
+    const int count = m_stepping ? m_joinedCount : m_lobeCount;
+    return lobesClearlyWithinLimits(lobes, count, bound);
 }
 
 int MagnetAxisCheck::outlasting(std::int64_t blockEnd) const
@@ -418,6 +432,7 @@ int MagnetAxisCheck::outlasting(std::int64_t blockEnd) const
 
 void MagnetAxisCheck::keepOutlasting(const BlockGradients& gradients, std::int64_t blockEnd)
 {
+    // A kept lobe moves down, never up: what it is read from is not yet written over.
     int kept = 0;
     for (int i = 0; i < m_lobeCount; ++i) {
         if (m_lobes[i].end() <= blockEnd)

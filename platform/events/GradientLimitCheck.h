@@ -6,6 +6,7 @@
 #include "platform/events/BlockStore.h"
 #include "platform/protocol/RotationMatrix.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -22,6 +23,13 @@ struct MagnetLobe
     std::array<double, magnetAxes> amplitude;
 
     std::int64_t end() const { return start + duration + rampDown; }
+    // A lobe that reaches a magnet axis and ramps in no time at one of its ends steps the sum there. Most lobes ramp at
+    // both ends, and for them the amplitudes are not looked at.
+    bool stepsAnAxis() const
+    {
+        const bool rampsAtBothEnds = rampUp > 0 && rampDown > 0;
+        return !rampsAtBothEnds && std::any_of(amplitude.begin(), amplitude.end(), [](double a) { return a != 0.0; });
+    }
     // The lobe's value on a magnet axis just before and just after absolute time t (they differ where a ramp of 0
     // steps the amplitude).
     double valueBefore(int axis, std::int64_t t) const;
@@ -148,7 +156,9 @@ private:
     std::array<events::GradientEvent, maxGradientsPerBlock> m_carriedEvents{};
     // Whether any lobe reaches a magnet axis: the sums of an axis that none reaches are 0 and are not kept.
     std::array<bool, magnetAxes> m_axisReached{};
-    // The lobes as the bound takes them when one steps (ramps in no time): see joinHandOvers.
+    // Whether a lobe steps an axis (ramps in no time there); then the bound takes the lobes as joinHandOvers leaves
+    // them.
+    bool m_stepping = false;
     std::array<MagnetLobe, maxLobes> m_joined{};
     int m_joinedCount = 0;
     std::array<std::int64_t, maxBreakpoints> m_breakpoints{};
