@@ -116,6 +116,9 @@ public:
     void reset() { m_carried = 0; }
 
 private:
+    // Lets the tests judge a block by the bound and by the breakpoints apart.
+    friend struct MagnetAxisCheckProbe;
+
     static constexpr int maxLobes = 2 * maxGradientsPerBlock;
     static constexpr int maxBreakpoints = 4 * maxLobes + 2;
     using AxisSums = std::array<double, maxBreakpoints>;
