@@ -1,3 +1,5 @@
+#include "tests/platform_events/RandomRotation.h"
+
 #include "platform/events/EventBlock.h"
 #include "platform/events/EventSink.h"
 #include "platform/events/EventStatus.h"
@@ -687,22 +689,10 @@ private:
     Block randomBlock()
     {
         Block block;
-        // A rotation from a random unit quaternion.
-        double q[4];
-        double norm = 0.0;
-        for (double& c : q) {
-            c = uniform(-1.0, 1.0);
-            norm += c * c;
-        }
-        for (double& c : q)
-            c /= std::sqrt(norm);
-        const double w = q[0], x = q[1], y = q[2], z = q[3];
-        const double m[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
-                                {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
-                                {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
+        const sROT_MATRIX m = randomRotation(m_random);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                block.rotation.dMat[i][j] = pick(0, 3) == 0 ? (i == j ? 1.0 : 0.0) : m[i][j];
+                block.rotation.dMat[i][j] = pick(0, 3) == 0 ? (i == j ? 1.0 : 0.0) : m.dMat[i][j];
         block.end = raster * pick(20, 150);
         const int lobes = pick(1, 4);
         for (int i = 0; i < lobes; ++i) {

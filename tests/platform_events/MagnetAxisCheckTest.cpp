@@ -2,6 +2,8 @@
 // blocks must never clear one that the test at the breakpoints refuses, and a lobe carried from block to block keeps
 // the name that a refusal gives it.
 
+#include "tests/platform_events/RandomRotation.h"
+
 #include "platform/events/GradientLimitCheck.h"
 
 #include "platform/events/EventStatus.h"
@@ -78,7 +80,7 @@ public:
     long next(BlockGradients& gradients, sROT_MATRIX& rotation)
     {
         if (pick(0, 2) > 0)
-            rotation = pick(0, 1) == 0 ? randomRotation() : axisAligned();
+            rotation = pick(0, 1) == 0 ? randomRotation(m_random) : axisAligned();
         const long duration = raster * pick(20, 200);
         std::vector<events::GradientEvent> lobes;
         const int count = pick(1, 6);
@@ -134,27 +136,6 @@ private:
         if (handsOver)
             lobes.push_back(
                 lobe("taking over", axis, start + length, 0, raster * pick(0, 40), rampFor(amplitude), amplitude));
-    }
-
-    sROT_MATRIX randomRotation()
-    {
-        double q[4];
-        double norm = 0.0;
-        for (double& c : q) {
-            c = uniform(-1.0, 1.0);
-            norm += c * c;
-        }
-        for (double& c : q)
-            c /= std::sqrt(norm);
-        const double w = q[0], x = q[1], y = q[2], z = q[3];
-        sROT_MATRIX r;
-        const double m[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
-                                {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
-                                {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                r.dMat[i][j] = m[i][j];
-        return r;
     }
 
     // A permutation of the axes with signs: each logical axis on one magnet axis.
@@ -226,19 +207,15 @@ constexpr long blockLength = 500; // us
 // (30 mT/m, from 200 to 2600 us) outlasts two blocks, moving up in the carried lobes when 'short' ends. In the third
 // block (from 1000 us) a lobe on top of it breaks the 40 mT/m limit, by 45 or 65 mT/m on its flat top at 200 us.
 // 'spill' ramps down from 20 mT/m at the second block's start, while 'next' ramps to -20 mT/m: 40 mT/m in 150 us.
+const std::vector<events::GradientEvent> shortAndLong = {lobe("short", LogicalAxis::Slice, 0, 200, 300, 200, 10.0),
+                                                         lobe("long", LogicalAxis::Slice, 200, 200, 2000, 200, 30.0)};
 const CarriedCase carriedCases[] = {
     {"a lobe carried through two blocks names the fault it dominates",
-     {{lobe("short", LogicalAxis::Slice, 0, 200, 300, 200, 10.0),
-       lobe("long", LogicalAxis::Slice, 200, 200, 2000, 200, 30.0)},
-      {},
-      {lobe("late", LogicalAxis::Slice, 0, 200, 100, 200, 15.0)}},
+     {shortAndLong, {}, {lobe("late", LogicalAxis::Slice, 0, 200, 100, 200, 15.0)}},
      status::blockAmplitude,
      "gradient 'long' (slice, from -800 us): magnet axis z reaches 45.000 mT/m at 200 us"},
     {"the block's own lobe named among carried ones",
-     {{lobe("short", LogicalAxis::Slice, 0, 200, 300, 200, 10.0),
-       lobe("long", LogicalAxis::Slice, 200, 200, 2000, 200, 30.0)},
-      {},
-      {lobe("late", LogicalAxis::Slice, 0, 200, 100, 200, 35.0)}},
+     {shortAndLong, {}, {lobe("late", LogicalAxis::Slice, 0, 200, 100, 200, 35.0)}},
      status::blockAmplitude,
      "gradient 'late' (slice, from 0 us): magnet axis z reaches 65.000 mT/m at 200 us"},
     {"a carried ramp named where it meets the next block's",
@@ -246,10 +223,7 @@ const CarriedCase carriedCases[] = {
       {lobe("next", LogicalAxis::Slice, 0, 150, 100, 150, -20.0)}},
      status::blockSlewRate,
      "gradient 'spill' (slice, from -450 us): magnet axis z ramps at 3.750 us per mT/m at 0 us"},
-    {"carried lobes within the limits",
-     {{lobe("long", LogicalAxis::Slice, 200, 200, 2000, 200, 30.0)}, {}, {}},
-     status::ok,
-     ""},
+    {"carried lobes within the limits", {shortAndLong, {}, {}}, status::ok, ""},
 };
 
 class CarriedLobes : public ::testing::TestWithParam<CarriedCase>
