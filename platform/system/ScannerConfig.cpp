@@ -91,6 +91,10 @@ ScannerConfig& current()
     return scanner;
 }
 
+// The scanner in use once it has been asked for or set. A played block asks for it many times: a plain pointer,
+// null until then (constant-initialised, so before any static constructor runs), keeps each look-up to a load.
+const ScannerConfig* inUse = nullptr;
+
 } // namespace
 
 const GradientModeSpec* ScannerConfig::findMode(long mode) const
@@ -142,10 +146,13 @@ const std::vector<std::string>& scannerPresetNames()
 
 const ScannerConfig& currentScanner()
 {
-    return current();
+    if (inUse == nullptr)
+        inUse = &current();
+    return *inUse;
 }
 
 void setCurrentScanner(const ScannerConfig& scanner)
 {
     current() = scanner;
+    inUse = &current();
 }
