@@ -15,7 +15,7 @@ double protocolGamma(const MrProt* prot)
 {
     if (prot == nullptr)
         return scannerGamma();
-    const MeasNucleus nucleus(prot->txSpec().nucleus.c_str());
-    const double gamma = std::fabs(nucleus.getLarmorConstMHz());
-    return nucleus.isValid() && gamma > 0.0 ? gamma : scannerGamma();
+    // An unknown nucleus has the constant 0 and so falls back, as one without a constant would.
+    const double gamma = std::fabs(MeasNucleus::larmorConstMHzOf(prot->txSpec().nucleus.c_str()));
+    return gamma > 0.0 ? gamma : scannerGamma();
 }

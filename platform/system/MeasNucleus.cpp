@@ -38,6 +38,12 @@ double MeasNucleus::getLarmorConstHz() const
     return isValid() ? nuclei[m_lIndex].larmorConstant_HzPerT : 0.0;
 }
 
+double MeasNucleus::larmorConstHzOf(const char* name)
+{
+    const long i = indexOf(name);
+    return i >= 0 ? nuclei[i].larmorConstant_HzPerT : 0.0;
+}
+
 const char* MeasNucleus::nameAt(int i)
 {
     return nuclei[i].name;

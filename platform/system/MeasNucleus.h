@@ -16,6 +16,11 @@ public:
     double getLarmorConstHz() const; // Hz/T, signed
     double getLarmorConstMHz() const { return getLarmorConstHz() * 1e-6; }
 
+    // The Larmor constant of the nucleus of that name, as getLarmorConstHz of a nucleus made from it (0 for an unknown
+    // name), without making one: the events ask for it several times a repetition.
+    static double larmorConstHzOf(const char* name);
+    static double larmorConstMHzOf(const char* name) { return larmorConstHzOf(name) * 1e-6; }
+
     // Entry i of the table (0 <= i < count).
     static const char* nameAt(int i);
     static double larmorConstHzAt(int i);
