@@ -97,15 +97,6 @@ void sSLICE_POS::setOrientation(const Vector3& normal, double inPlaneRotation)
     m_sROT_MATRIX = rotationFor(normal, inPlaneRotation);
 }
 
-double sSLICE_POS::dotColumn(int column) const
-{
-    double result = 0.0;
-    for (int row = 0; row < 3; ++row) {
-        result += m_slice.position[static_cast<std::size_t>(row)] * m_sROT_MATRIX.dMat[row][column];
-    }
-    return result;
-}
-
 void sliceAcquisitionOrder(long count, long seriesMode, long* order)
 {
     long k = 0;

@@ -75,7 +75,16 @@ public:
     static sROT_MATRIX rotationFor(const Vector3& normal, double inPlaneRotation);
 
 private:
-    double dotColumn(int column) const;
+    // The position along one column of the matrix. Inline: the frequency/phase events ask for three offsets every
+    // repetition.
+    double dotColumn(int column) const
+    {
+        double result = 0.0;
+        for (int row = 0; row < 3; ++row) {
+            result += m_slice.position[static_cast<std::size_t>(row)] * m_sROT_MATRIX.dMat[row][column];
+        }
+        return result;
+    }
 
     Slice m_slice;
     sROT_MATRIX m_sROT_MATRIX;
