@@ -199,7 +199,7 @@ bool PreparationPulseBlock::insertEvents(const sSLICE_POS& where)
         sFREQ_PHASE& set = m_aRFSet[i];
         sFREQ_PHASE& neg = m_aRFNeg[i];
         set.prepSet(where, pulse, m_aSliceLobe[i]);
-        neg.prepNeg(where, pulse, m_aSliceLobe[i]);
+        neg.prepNeg(set, pulse);
         // The offset turns the oscillator during the pulse; the reset event takes that turn back too.
         set.setFrequency(set.getFrequency() + spec.frequencyOffset_Hz);
         neg.decreasePhase(spec.frequencyOffset_Hz * static_cast<double>(spec.duration) * degreesPerHzMicrosecond);

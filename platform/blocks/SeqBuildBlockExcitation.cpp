@@ -380,7 +380,7 @@ bool SeqBuildBlockExcitationRFPulse::run_insertEvents(MrProt*, SeqLim*, SeqExpo*
     const long t0 = eventBlockStart();
     const double addedPhase = m_dInitialPhase + m_dAdditionalPhase;
     m_RFSet.prepSet(*slice, *m_pRF, m_GS);
-    m_RFNeg.prepNeg(*slice, *m_pRF, m_GS);
+    m_RFNeg.prepNeg(m_RFSet, *m_pRF);
     m_RFSet.increasePhase(addedPhase);
     m_RFNeg.decreasePhase(addedPhase);
     const long rfStart = t0 + m_lRFStartTime;

@@ -61,17 +61,31 @@ bool sFREQ_PHASE::prepNeg(const sSLICE_POS& slice, const sRF_PULSE& rf)
 {
     sFREQ_PHASE set;
     set.prepSet(slice, rf);
-    setFrequency(0.0);
-    setPhase(-(set.getPhase() + phaseWound(set.getFrequency(), rf.getDuration())));
-    return true;
+    return prepNeg(set, rf);
 }
 
 bool sFREQ_PHASE::prepNeg(const sSLICE_POS& slice, const sRF_PULSE& rf, const sGRAD_PULSE_BASE& sliceGradient)
 {
     sFREQ_PHASE set;
     set.prepSet(slice, rf, sliceGradient);
+    return prepNeg(set, rf);
+}
+
+bool sFREQ_PHASE::prepNeg(const sFREQ_PHASE& set, const sRF_PULSE& rf)
+{
+    return undo(set, static_cast<double>(rf.getDuration()));
+}
+
+bool sFREQ_PHASE::prepNeg(const sFREQ_PHASE& set, const sREADOUT& adc)
+{
+    return undo(set, adc.getDuration());
+}
+
+bool sFREQ_PHASE::undo(const sFREQ_PHASE& set, double duration)
+{
+    const double phase = -(set.getPhase() + phaseWound(set.getFrequency(), duration));
     setFrequency(0.0);
-    setPhase(-(set.getPhase() + phaseWound(set.getFrequency(), rf.getDuration())));
+    setPhase(phase);
     return true;
 }
 
@@ -92,9 +106,7 @@ bool sFREQ_PHASE::prepNeg(const sSLICE_POS& slice, const sREADOUT& adc, const sG
 {
     sFREQ_PHASE set;
     set.prepSet(slice, adc, ro, line, partition);
-    setFrequency(0.0);
-    setPhase(-(set.getPhase() + phaseWound(set.getFrequency(), adc.getDuration())));
-    return true;
+    return prepNeg(set, adc);
 }
 
 bool sFREQ_PHASE::run(long t)

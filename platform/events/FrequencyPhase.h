@@ -6,6 +6,7 @@
 //
 // Phases are kept in [0, 360): the hardware register holds thousandths of a degree and wraps at 360000.
 
+#include "platform/events/Rounding.h"
 #include "platform/system/Status.h"
 
 #include <cmath>
@@ -29,14 +30,7 @@ inline double wrapPhase(double degrees)
         return 0.0;
     if (std::fabs(degrees) >= largestUnwrapped)
         degrees = std::fmod(degrees, degreesPerTurn);
-    // Rounded without the library call: the fraction x - trunc(x) is exact in double.
-    const double x = degrees * phaseRegisterUnitsPerDegree;
-    long long units = static_cast<long long>(x);
-    const double fraction = x - static_cast<double>(units);
-    if (fraction >= 0.5)
-        ++units;
-    else if (fraction <= -0.5)
-        --units;
+    long long units = roundHalfAwayFromZero(degrees * phaseRegisterUnitsPerDegree);
     // Most phases lie within a turn of the register's range, where adding or taking one turn wraps them; the
     // remainder, which costs more, is left to the others.
     if (units < 0)
@@ -84,6 +78,10 @@ public:
     // Undoes prepSet for that readout.
     bool prepNeg(const sSLICE_POS& slice, const sREADOUT& adc, const sGRAD_PULSE_BASE& ro, long line = 0,
                  long partition = 0);
+    // Undoes `set`, the set event that prepSet made for this pulse or readout and that nothing has changed since: the
+    // same frequency and phase as the forms above, which compute the set event a second time.
+    bool prepNeg(const sFREQ_PHASE& set, const sRF_PULSE& rf);
+    bool prepNeg(const sFREQ_PHASE& set, const sREADOUT& adc);
 
     void setStartTime(long t) { m_lStartTime = t; }
     long getStartTime() const { return m_lStartTime; }
@@ -91,6 +89,9 @@ public:
     bool run(long t = 0);
 
 private:
+    // Frequency 0 and the phase that `set` and the `duration` us it lasts added, negated.
+    bool undo(const sFREQ_PHASE& set, double duration);
+
     char m_acIdent[identSize] = {};
     double m_dFrequency = 0.0;
     double m_dPhase = 0.0;

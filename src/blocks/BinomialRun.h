@@ -208,7 +208,7 @@ bool BinomialPulses<Names>::insertBinomialRFPulses(MrProt*, SeqLim* lim, SeqExpo
     auto& rf = *m_apRF;
     for (long i = 0; i < m_lNoOfWERFPulses; ++i) {
         m_aRFSet[i].prepSet(*slice, *rf[i]);
-        m_aRFNeg[i].prepNeg(*slice, *rf[i]);
+        m_aRFNeg[i].prepNeg(m_aRFSet[i], *rf[i]);
         double setPhase = std::fmod(m_aRFSet[i].getPhase() + addedPhase, phaseModulus);
         double negPhase = std::fmod(m_aRFNeg[i].getPhase() - addedPhase, phaseModulus);
         if (m_bUseWEOffsetFrequency) {

@@ -329,7 +329,7 @@ template <class Names> bool PhaseStabScan<Names>::run(MrProt* prot, SeqLim*, Seq
     if (m_ps_First_Kernel_ADC)
         copyKernelHeader(*prot);
     m_ADCzSet.prepSet(*slice, m_ADC, m_sP_RO);
-    m_ADCzNeg.prepNeg(*slice, m_ADC, m_sP_RO);
+    m_ADCzNeg.prepNeg(m_ADCzSet, m_ADC);
     m_ADCzSet.setPhase(std::fmod(m_ADCzSet.getPhase() + m_dRFSpoilPhase, phaseModulus));
     m_ADCzNeg.setPhase(std::fmod(m_ADCzNeg.getPhase() - m_dRFSpoilPhase, phaseModulus));
     const long adcStart = m_lStartTime + m_lStartTimeADC;
