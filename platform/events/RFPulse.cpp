@@ -4,6 +4,7 @@
 #include "platform/events/EventStatus.h"
 #include "platform/events/Gamma.h"
 #include "platform/events/Ident.h"
+#include "platform/events/Rounding.h"
 #include "platform/system/TracePath.h"
 
 #include <cmath>
@@ -114,9 +115,10 @@ void sRF_PULSE::setAsymmetry(double asymmetry)
     m_bPrepared = false;
 }
 
+// Rounded inline: every pulse played asks for its centre.
 long sRF_PULSE::getCenterTime() const
 {
-    return std::lround(m_dAsymmetry * m_lDuration);
+    return roundToLong(m_dAsymmetry * m_lDuration);
 }
 
 bool sRF_PULSE::setStatus(Status s)
