@@ -14,9 +14,11 @@
 
 namespace {
 
+// Whether a time that is not negative lies on the raster. The unsigned remainder is the cheaper one, and the same for
+// such times; the tables test their timing every repetition.
 bool onRaster(long t)
 {
-    return t % gradientRaster_us == 0;
+    return static_cast<unsigned long>(t) % static_cast<unsigned long>(gradientRaster_us) == 0;
 }
 
 // Integral over [a, b] of f, which is a polynomial of at most third degree there (Simpson's rule is exact).
