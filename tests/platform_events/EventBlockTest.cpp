@@ -1118,6 +1118,58 @@ TEST_F(EventBlocks, GiveRFAndReadoutTheSameSpoilPhase)
     EXPECT_DOUBLE_EQ(wrapPhase(359.9999), 0.0); // the register wraps at 360000 thousandths
 }
 
+// A reset event made from its set event is the one made from the geometry, to the last bit: for a pulse on its slice
+// lobe and for readouts of lines and partitions on an oblique, off-centre slice.
+TEST(FrequencyPhase, UndoesTheSetEventAsTheGeometryWould)
+{
+    sSLICE_POS slice = offCentreSlice();
+    slice.setOrientation({0.3, -0.5, 0.8}, 25.0);
+    sRF_PULSE_SINC rf("rf");
+    rf.setDuration(2010);
+    rf.setInitialPhase(30.0);
+    const sGRAD_PULSE_TRAP sliceLobe = trap("gs", 200, 2010, -7.3);
+    sFREQ_PHASE set;
+    sFREQ_PHASE fromSet;
+    sFREQ_PHASE fromGeometry;
+    set.prepSet(slice, rf, sliceLobe);
+    fromSet.prepNeg(set, rf);
+    fromGeometry.prepNeg(slice, rf, sliceLobe);
+    EXPECT_EQ(fromSet.getFrequency(), fromGeometry.getFrequency());
+    EXPECT_EQ(fromSet.getPhase(), fromGeometry.getPhase());
+
+    sGRAD_PULSE_RO ro("ro");
+    ro.prepAmplitude(200, 200 + 1280, 200, 5.0);
+    sREADOUT adc = readout("adc", 128, 10000);
+    adc.getMDH().setKSpaceCentreColumn(64);
+    const long encodings[][2] = {{0, 0}, {3, -2}, {-17, 5}, {128, 31}};
+    for (const auto& [line, partition] : encodings) {
+        set.prepSet(slice, adc, ro, line, partition);
+        fromSet.prepNeg(set, adc);
+        fromGeometry.prepNeg(slice, adc, ro, line, partition);
+        EXPECT_EQ(fromSet.getFrequency(), fromGeometry.getFrequency()) << line << ", " << partition;
+        EXPECT_EQ(fromSet.getPhase(), fromGeometry.getPhase()) << line << ", " << partition;
+    }
+}
+
+// The centre of a pulse lies on the nearest whole microsecond, halves away from zero, as std::lround puts it, also for
+// pulses far longer than any played.
+TEST(RFPulse, CentreRoundsToTheNearestMicrosecondWithHalvesAwayFromZero)
+{
+    const struct
+    {
+        long duration;
+        double asymmetry;
+    } cases[] = {{1001, 0.5}, {3, 0.5}, {2000, 0.25},      {2001, 0.25},     {999, 0.7},
+                 {5, -0.5},   {7, 1.5}, {2100000001, 0.5}, {2000000001, 1.0}};
+    for (const auto& c : cases) {
+        sRF_PULSE rf;
+        rf.setDuration(c.duration);
+        rf.setAsymmetry(c.asymmetry);
+        EXPECT_EQ(rf.getCenterTime(), std::lround(c.asymmetry * static_cast<double>(c.duration)))
+            << c.duration << " x " << c.asymmetry;
+    }
+}
+
 // The phase register holds the nearest thousandth of a degree, halves away from zero, wrapped at 360 degrees: what
 // std::llround gives, for halves, values just beside them, negative phases and phases of many turns.
 TEST(PhaseRegister, RoundsToTheNearestThousandthWithHalvesAwayFromZero)
