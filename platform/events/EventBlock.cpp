@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -75,45 +76,20 @@ long blockDuration(const OpenBlock& block)
     return static_cast<long>(std::ceil(end));
 }
 
-// Walks the oscillator through the block's frequency/phase events, in time order: at(t) is the oscillator at t (us from
-// the block's start) with the events up to t applied, each once.
-class OscillatorWalk
-{
-public:
-    OscillatorWalk(const OpenBlock& block, std::int64_t blockStart) : m_block(block), m_blockStart(blockStart) {}
-
-    const Oscillator& at(long t)
-    {
-        const auto& events = m_block.frequencyPhases;
-        for (; m_next < events.count && events[m_next].start <= t; ++m_next)
-            apply(events[m_next]);
-        return m_oscillator;
-    }
-    // The oscillator with all of the block's events applied.
-    const Oscillator& end()
-    {
-        const auto& events = m_block.frequencyPhases;
-        for (; m_next < events.count; ++m_next)
-            apply(events[m_next]);
-        return m_oscillator;
-    }
-
-private:
-    void apply(const events::FrequencyPhaseEvent& event) { m_oscillator.apply(event, m_blockStart + event.start); }
-
-    const OpenBlock& m_block;
-    std::int64_t m_blockStart;
-    Oscillator m_oscillator = rt().oscillator;
-    int m_next = 0;
-};
-
-// RF pulses and readouts carry the oscillator's frequency and phase at their start. They are visited in time order
-// (an RF pulse before a readout at the same time), so that one walk serves both.
+// RF pulses and readouts carry the oscillator's frequency and phase at their start. The oscillator walks through the
+// block's frequency/phase events once, in time order, each applied when the walk reaches its time; RF pulses and
+// readouts are visited in time order too (an RF pulse before a readout at the same time), so that one walk serves both.
 void tuneEvents(OpenBlock& block, std::int64_t blockStart)
 {
-    OscillatorWalk walk(block, blockStart);
+    Oscillator oscillator = rt().oscillator;
+    const events::FrequencyPhaseEvent* next = block.frequencyPhases.begin();
+    const events::FrequencyPhaseEvent* const last = block.frequencyPhases.end();
+    const auto applyUpTo = [&](long t) {
+        for (; next != last && next->start <= t; ++next)
+            oscillator.apply(*next, blockStart + next->start);
+    };
     const auto tune = [&](long start, double& frequency, double& phase) {
-        const Oscillator& oscillator = walk.at(start);
+        applyUpTo(start);
         frequency = oscillator.frequency;
         phase = oscillator.phaseAt(blockStart + start);
     };
@@ -130,7 +106,8 @@ void tuneEvents(OpenBlock& block, std::int64_t blockStart)
             ++readout;
         }
     }
-    rt().oscillator = walk.end();
+    applyUpTo(std::numeric_limits<long>::max()); // the events after the last RF pulse and readout
+    rt().oscillator = oscillator;
 }
 
 // Reads each readout's header now, with its own sample count; the recorded ones go to the sink.
