@@ -393,8 +393,10 @@ bool SeqLoop::RunInnerLoops(KernelCallback pfKernel, long lKernelMode, MrProt* p
     m_lLoopMode = lKernelMode;
     m_bRunPreparation = bRunPreparation;
     m_lRunningSliceOffset = lSliceOffset;
-    const bool bReadouts = fRTIsReadoutEnabled();
-    if (lKernelMode == kernelmode::preparing)
+    // Only a preparing pass switches the readouts off, so only it asks how to leave them.
+    const bool bPreparing = lKernelMode == kernelmode::preparing;
+    const bool bReadouts = bPreparing && fRTIsReadoutEnabled();
+    if (bPreparing)
         fRTSetReadoutEnable(0);
     const SeqConcat& concat = m_SeqConcat[static_cast<std::size_t>(m_lConcatCounter)];
     bool bOk = true;
@@ -420,7 +422,7 @@ bool SeqLoop::RunInnerLoops(KernelCallback pfKernel, long lKernelMode, MrProt* p
     m_lPhaseCounter = 0;
     if (bOk && m_lFillTime3 != 0 && m_PhasesToMeasure == 1 && echoFactor() == 1)
         bOk = insertTRFillEnd(m_lFillTime3 * m_lHadamardLength);
-    if (lKernelMode == kernelmode::preparing)
+    if (bPreparing)
         fRTSetReadoutEnable(bReadouts ? 1 : 0);
     return bOk;
 }
