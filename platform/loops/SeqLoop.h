@@ -197,7 +197,8 @@ public:
     virtual bool check(KernelCallback pfKernel, MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_POS* pSlcPos,
                        sREADOUT* pADC);
 
-    // When a trigger is awaited: once per Hadamard step, and per slice with the trigger per slice.
+    // When a trigger is awaited: the standard one is asked once per Hadamard step where the physiological method
+    // triggers or gates, the single shot per slice with the trigger per slice.
     virtual bool performStandardECG(MrProt* pProt, SeqLim* pLim);
     virtual bool performSingleShotECG(MrProt* pProt, SeqLim* pLim);
 

@@ -516,7 +516,11 @@ bool SeqLoop::triggerOnce(MrProt* pProt, SeqLim* pLim, SeqExpo* pExpo, sSLICE_PO
 {
     if (m_bCheckRun || m_lLoopMode == kernelmode::check)
         return true;
-    if (!performStandardECG(pProt, pLim))
+    // Without a physiological method that triggers or gates, no step of the measurement waits or marks its readouts,
+    // whatever the loop would answer: it is not asked.
+    const bool bPhysiology = m_lPhysioMethod1 == SEQ::METHOD_TRIGGERING ||
+                             m_lPhysioMethod1 == SEQ::METHOD_RETROGATING || m_lPhysioMethod1 == SEQ::METHOD_GATING;
+    if (!bPhysiology || !performStandardECG(pProt, pLim))
         return true;
     // Retrospective gating waits for a beat before line 0 only, and never in a reference pass.
     const bool bReferencePass = (m_lLoopMode & kernelmode::phaseCorrection) != 0;
