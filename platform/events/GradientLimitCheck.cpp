@@ -60,6 +60,8 @@ struct BoundLimits
     {
         return rise * riseTime <= (length + rampTolerance_us) * (1.0 - boundMargin);
     }
+    // A slope (mT/m per us) that keeps the rise time on a ramp of any length.
+    bool slopeWithin(double slope) const { return slope * riseTime <= 1.0 - boundMargin; }
     // A lone lobe keeps the limits by its own amplitude and its shorter ramp, the steeper of the two.
     bool keepLone(const MagnetLobe& lobe, int axis) const
     {
@@ -69,15 +71,19 @@ struct BoundLimits
 };
 
 // The sum of a group's lobes is largest just after one of them starts, with those before it that have not yet ended
-// (a lobe with ramps is 0 at its ends, so one that ends where another starts adds nothing to it); the slopes that add
-// to a ramp's are those of the ramps that overlap it.
-bool groupClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* group, int count, const BoundLimits& bound)
+// (a lobe with ramps is 0 at its ends, so one that ends where another starts adds nothing to it). Where all of them
+// together keep the limit, so does each such sum, and the pairs are not looked at.
+bool amplitudesClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* group, int count,
+                                   const BoundLimits& bound)
 {
-    std::array<Ramp, 2 * mostLobesBounded> ramps;
+    double total = 0.0;
+    for (int i = 0; i < count; ++i)
+        total += std::fabs(lobes[group[i]].amplitude[axis]);
+    if (total <= bound.amplitude)
+        return true;
     for (int i = 0; i < count; ++i) {
         const MagnetLobe& lobe = lobes[group[i]];
-        const double magnitude = std::fabs(lobe.amplitude[axis]);
-        double sumAtStart = magnitude;
+        double sumAtStart = std::fabs(lobe.amplitude[axis]);
         for (int j = 0; j < i; ++j) {
             const MagnetLobe& earlier = lobes[group[j]];
             if (earlier.end() > lobe.start)
@@ -85,12 +91,29 @@ bool groupClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* grou
         }
         if (!(sumAtStart <= bound.amplitude))
             return false;
+    }
+    return true;
+}
+
+// The slopes that add to a ramp's are those of the ramps that overlap it. Between two corners the sum's slope is at
+// most the slopes of the ramps on there, at most one of each lobe (its ramp-down starts after its ramp-up has ended);
+// where the steeper ramps of all the group's lobes together keep the rise time, the pairs are not looked at.
+bool rampsClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* group, int count, const BoundLimits& bound)
+{
+    std::array<Ramp, 2 * mostLobesBounded> ramps;
+    double total = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const MagnetLobe& lobe = lobes[group[i]];
+        const double magnitude = std::fabs(lobe.amplitude[axis]);
         const std::int64_t flatEnd = lobe.start + lobe.duration;
         const double upSlope = magnitude / double(lobe.rampUp);
         const double downSlope = magnitude / double(lobe.rampDown);
         ramps[2 * i] = {lobe.start, lobe.start + lobe.rampUp, upSlope, upSlope};
         ramps[2 * i + 1] = {flatEnd, lobe.end(), downSlope, downSlope};
+        total += lobe.duration >= lobe.rampUp ? std::max(upSlope, downSlope) : upSlope + downSlope;
     }
+    if (bound.slopeWithin(total))
+        return true;
     // Each pair of ramps is looked at once, and each ramp's sum still takes the others in their order.
     for (int r = 0; r < 2 * count; ++r) {
         Ramp& ramp = ramps[r];
@@ -105,6 +128,12 @@ bool groupClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* grou
             return false;
     }
     return true;
+}
+
+bool groupClearlyWithinLimits(int axis, const MagnetLobe* lobes, const int* group, int count, const BoundLimits& bound)
+{
+    return amplitudesClearlyWithinLimits(axis, lobes, group, count, bound) &&
+           rampsClearlyWithinLimits(axis, lobes, group, count, bound);
 }
 
 // The lobes on one magnet axis that overlap one another, directly or through others (their indices, in order of their
