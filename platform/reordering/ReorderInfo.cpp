@@ -74,10 +74,34 @@ int ReorderInfoCineBelva::reorderCineBelva(MrProt* pProt, SeqLim* pLim)
     return reorderZEB(pProt, pLim);
 }
 
+bool ReorderInfo::Axis::operator==(const Axis& other) const
+{
+    return count == other.count && centre == other.centre && highest == other.highest && accel == other.accel &&
+           refLines == other.refLines && measured == other.measured;
+}
+
+bool ReorderInfo::TableInputs::operator==(const TableInputs& other) const
+{
+    return lines == other.lines && partitions == other.partitions && loopOrder == other.loopOrder &&
+           lineOrder == other.lineOrder && partitionOrder == other.partitionOrder && segments == other.segments &&
+           elliptical == other.elliptical && is3D == other.is3D;
+}
+
+ReorderInfo::TableInputs ReorderInfo::tableInputs(long lSegments, bool bElliptical) const
+{
+    return {m_Lines, m_Partitions, m_lLoopOrder, m_lLineOrder, m_lPartitionOrder, lSegments, bElliptical, m_b3D};
+}
+
+void ReorderInfo::clearTable()
+{
+    m_Entries.clear();
+    m_filledFrom.reset();
+}
+
 bool ReorderInfo::fail(Status s)
 {
     m_NLSStatus = s;
-    m_Entries.clear();
+    clearTable();
     return false;
 }
 
@@ -107,7 +131,16 @@ int ReorderInfo::compute(MrProt* pProt, long lSegments, bool bElliptical)
         return 0;
     if (static_cast<long>(m_Lines.measured.size()) % lSegments != 0)
         return fail(status::general);
-    return fillTable(lSegments, bElliptical) ? 1 : 0;
+    TableInputs inputs = tableInputs(lSegments, bElliptical);
+    // The entries of the same inputs are the same; only the marks may have been cleared since.
+    if (m_filledFrom == inputs) {
+        setFourierTransformMarks();
+        return 1;
+    }
+    if (!fillTable(lSegments, bElliptical))
+        return 0;
+    m_filledFrom = std::move(inputs);
+    return 1;
 }
 
 bool ReorderInfo::prepareAxis(Axis& axis, long lCount, long lPartialFourier, double dFactor, long lSegments,
@@ -261,25 +294,37 @@ bool ReorderInfo::fillTable(long lSegments, bool bElliptical)
 }
 
 // The phase transform of a partition may start once its last line is in; the partition transform of a line once its
-// last partition is in (3D only). The flags are clear in a table just filled; one pass finds where each line and each
-// partition is measured last.
+// last partition is in (3D only).
 void ReorderInfo::markFourierTransforms()
 {
+    findLastEntries();
+    setFourierTransformMarks();
+}
+
+// One pass finds where each line and each partition is measured last.
+void ReorderInfo::findLastEntries()
+{
     constexpr long never = -1;
-    std::vector<long> lastOfPartition(static_cast<std::size_t>(m_Partitions.highest + 1), never);
-    std::vector<long> lastOfLine(static_cast<std::size_t>(m_Lines.highest + 1), never);
+    m_lastOfPartition.assign(static_cast<std::size_t>(m_Partitions.highest + 1), never);
+    m_lastOfLine.assign(static_cast<std::size_t>(m_Lines.highest + 1), never);
     for (long i = 0; i < getNoOfReorderIndices(); ++i) {
         const ReorderEntry& e = m_Entries[static_cast<std::size_t>(i)];
-        lastOfPartition[static_cast<std::size_t>(e.partition)] = i;
-        lastOfLine[static_cast<std::size_t>(e.line)] = i;
+        m_lastOfPartition[static_cast<std::size_t>(e.partition)] = i;
+        m_lastOfLine[static_cast<std::size_t>(e.line)] = i;
     }
-    for (long i : lastOfPartition)
-        if (i != never)
+}
+
+// Sets the marks where the last entries were found. No other flag is set: a table is filled without any, and
+// clearing takes marks away but sets none.
+void ReorderInfo::setFourierTransformMarks()
+{
+    for (long i : m_lastOfPartition)
+        if (i >= 0)
             m_Entries[static_cast<std::size_t>(i)].phaseFFT = true;
     if (!m_b3D)
         return;
-    for (long i : lastOfLine)
-        if (i != never)
+    for (long i : m_lastOfLine)
+        if (i >= 0)
             m_Entries[static_cast<std::size_t>(i)].partitionFFT = true;
 }
 
@@ -299,7 +344,7 @@ int ReorderInfoSharedEcho::reorderShEcho(MrProt* pProt, SeqLim* /*pLim*/)
         return 0;
     const long perBand = static_cast<long>(m_Lines.measured.size()) / S;
     const long centre = centreBand(S);
-    m_Entries.clear();
+    clearTable();
     for (long shot = 0; shot < perBand; ++shot) {
         for (long slot = 0; slot < N; ++slot) {
             const long band = slot >= 1 && slot <= S ? slot - 1 : centre;

@@ -6,6 +6,7 @@
 #include "platform/system/Status.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 class MrProt;
@@ -142,10 +143,27 @@ protected:
         long accel = 1;
         long refLines = 0;
         std::vector<long> measured;
+        bool operator==(const Axis& other) const;
+    };
+    // What a table is filled from. The preparations ask for the same table again and again: the editor prepares each
+    // edit twice, and an edit of the timing leaves k-space as it is. A 3D table holds tens of thousands of entries, so
+    // one asked for again from the same inputs is kept and only its marks are put back.
+    struct TableInputs
+    {
+        Axis lines;
+        Axis partitions;
+        long loopOrder;
+        long lineOrder;
+        long partitionOrder;
+        long segments;
+        bool elliptical;
+        bool is3D;
+        bool operator==(const TableInputs& other) const;
     };
 
     // The shared computation: the measured axes, then the table in the set order. Segments round the lines (1: none).
     int compute(MrProt* pProt, long lSegments, bool bElliptical);
+    TableInputs tableInputs(long lSegments, bool bElliptical) const;
     bool prepareAxis(Axis& axis, long lCount, long lPartialFourier, double dFactor, long lSegments, bool bOmitLower,
                      long lAccel, long lRefLines, Status tooFew);
     bool fillTable(long lSegments, bool bElliptical);
@@ -154,6 +172,9 @@ protected:
     void partitionSequence(std::vector<long>& order) const;
     bool addEntry(long lLine, long lPartition);
     void markFourierTransforms();
+    void findLastEntries();
+    void setFourierTransformMarks();
+    void clearTable(); // the entries, and what they were filled from
     bool fail(Status s);
     long clampedPosition(long lIndex) const
     {
@@ -164,6 +185,9 @@ protected:
     long checkModePartition(long lIndex) const;
 
     std::vector<ReorderEntry> m_Entries;
+    std::optional<TableInputs> m_filledFrom; // none once the entries were changed otherwise
+    std::vector<long> m_lastOfPartition;     // the position of each partition's last entry, or -1
+    std::vector<long> m_lastOfLine;
     long m_lCapacity = reorder::unlimited;
     long m_lLoopOrder = reorder::linesInner;
     long m_lLineOrder = reorder::linesAscending;

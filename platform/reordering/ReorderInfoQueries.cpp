@@ -28,6 +28,8 @@ ReorderEntry& ReorderInfo::entry(long lPosition)
         scratch = ReorderEntry{};
         return scratch;
     }
+    // The caller may change the entry: the table no longer stands for what it was filled from.
+    m_filledFrom.reset();
     return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
 }
 

@@ -279,18 +279,13 @@ TEST(Reordering, RefusesWhatCannotBeMeasured)
     EXPECT_EQ(small.reorderZEB(&big, nullptr), 0) << "capacity";
 }
 
-TEST(Reordering, FourierTransformMarksCloseEachPartitionAndLine)
+// The phase mark sits on the last entry of its partition, the 3D mark on the last of its line.
+void expectMarksCloseEachPartitionAndLine(const ReorderInfo& r, std::size_t partitions, std::size_t lines)
 {
-    MrProt prot;
-    prot.kSpace().dimension = SEQ::DIM_3;
-    prot.kSpace().phaseEncodingLines = 4;
-    prot.kSpace().partitions = 3;
-    ReorderInfoZEB r = prepared(prot, 1, 1, 1, false); // lines innermost
     std::set<long> partitionsClosed;
     std::set<long> linesClosed;
     for (long i = 0; i < r.getNoOfReorderIndices(); ++i) {
         const ReorderEntry& e = r.entry(i);
-        // The phase mark sits on the last entry of its partition, the 3D mark on the last of its line.
         bool laterPartition = false, laterLine = false;
         for (long j = i + 1; j < r.getNoOfReorderIndices(); ++j) {
             laterPartition |= r.entry(j).partition == e.partition;
@@ -303,8 +298,24 @@ TEST(Reordering, FourierTransformMarksCloseEachPartitionAndLine)
         if (e.partitionFFT)
             linesClosed.insert(e.line);
     }
-    EXPECT_EQ(partitionsClosed.size(), 3u);
-    EXPECT_EQ(linesClosed.size(), 4u);
+    EXPECT_EQ(partitionsClosed.size(), partitions);
+    EXPECT_EQ(linesClosed.size(), lines);
+}
+
+MrProt smallSlab()
+{
+    MrProt prot;
+    prot.kSpace().dimension = SEQ::DIM_3;
+    prot.kSpace().phaseEncodingLines = 4;
+    prot.kSpace().partitions = 3;
+    return prot;
+}
+
+TEST(Reordering, FourierTransformMarksCloseEachPartitionAndLine)
+{
+    MrProt prot = smallSlab();
+    ReorderInfoZEB r = prepared(prot, 1, 1, 1, false); // lines innermost
+    expectMarksCloseEachPartitionAndLine(r, 3, 4);
 
     const long last = r.getNoOfReorderIndices() - 1;
     EXPECT_FALSE(r.isPhaseFT(last)) << "only in the last acquisition";
@@ -317,6 +328,25 @@ TEST(Reordering, FourierTransformMarksCloseEachPartitionAndLine)
     r.clearPhaseFFTFlags();
     EXPECT_FALSE(r.isPhaseFT(last));
     EXPECT_TRUE(r.isPartitionFT(last));
+}
+
+// A preparation asks for the same table again after it cleared marks, or after an entry was changed through entry().
+TEST(Reordering, AskedForAgainTheTableHasItsMarksAndEveryPositionOnce)
+{
+    MrProt prot = smallSlab();
+    ReorderInfoZEB r = prepared(prot, 1, 1, 1, false);
+    r.clearPhaseFFTFlags();
+    r.clearPartitionFFTFlags();
+    ASSERT_NE(r.reorderZEB(&prot, nullptr), 0);
+    expectMarksCloseEachPartitionAndLine(r, 3, 4);
+
+    r.entry(0).line = r.entry(1).line;
+    ASSERT_NE(r.reorderZEB(&prot, nullptr), 0);
+    std::set<Position> seen;
+    for (long i = 0; i < r.getNoOfReorderIndices(); ++i)
+        seen.insert({r.entry(i).line, r.entry(i).partition});
+    EXPECT_EQ(seen.size(), 12u);
+    expectMarksCloseEachPartitionAndLine(r, 3, 4);
 }
 
 TEST(Reordering, QueriesAreClampedAndCheckModeGivesTheCornersOrCountsDown)
