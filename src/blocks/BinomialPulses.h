@@ -116,6 +116,8 @@ protected:
     bool insertBipolarGradients(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice);
     bool insertMonopolarGradients(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice);
     bool insertBinomialRFPulses(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice);
+    // The train's gradients and sub-pulses, with the failure named.
+    bool insertBinomialEvents(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice);
     void init();
 
     bool m_bBipolar = false;

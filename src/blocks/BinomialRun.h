@@ -129,11 +129,18 @@ template <class Names> bool BinomialPulses<Names>::setBinomialRTEStartTimes(MrPr
     return true;
 }
 
+// The plain excitation is handed on before anything of the train's is set up: most protocols play it every repetition.
 template <class Names>
 bool BinomialPulses<Names>::run_insertEvents(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice)
 {
     if (!m_bUseBinomialPulses)
         return SeqBuildBlockExcitationRFPulse::run_insertEvents(prot, lim, expo, slice);
+    return insertBinomialEvents(prot, lim, expo, slice);
+}
+
+template <class Names>
+bool BinomialPulses<Names>::insertBinomialEvents(MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice)
+{
     const char* failure = nullptr;
     if (m_bBipolar ? !insertBipolarGradients(prot, lim, expo, slice)
                    : !insertMonopolarGradients(prot, lim, expo, slice))
