@@ -220,10 +220,17 @@ bool PreparationPulseBlock::insertEvents(const sSLICE_POS& where)
     return inserted && status::isSuccess(fRTEI(m_lSBBDurationPerRequest_us));
 }
 
+// A block that the protocol does not ask for returns before anything else: the callbacks run every block each
+// repetition.
 bool PreparationPulseBlock::run(MrProt* prot, SeqLim*, SeqExpo*, sSLICE_POS* slice)
 {
     if (!prot || !isActive(*prot))
         return true;
+    return play(*prot, slice);
+}
+
+bool PreparationPulseBlock::play(MrProt& prot, sSLICE_POS* slice)
+{
     const auto failRun = [this](Status s, const char* text) {
         char operation[identSize + nameSuffixSize];
         std::snprintf(operation, sizeof operation, "%s::run", m_pIdent);
@@ -234,7 +241,7 @@ bool PreparationPulseBlock::run(MrProt* prot, SeqLim*, SeqExpo*, sSLICE_POS* sli
         return failRun(status::isFailure(m_NLSStatus) ? m_NLSStatus : status::general, "not prepared");
     if (!slice)
         return failRun(status::general, "no slice position");
-    const sSLICE_POS& where = geometry(*prot, *slice);
+    const sSLICE_POS& where = geometry(prot, *slice);
     fRTEBInit(&where.getROTMatrix());
     if (!insertEvents(where))
         return failRun(status::general, "event insertion");

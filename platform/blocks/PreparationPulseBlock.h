@@ -76,6 +76,8 @@ private:
     void layOut();
     bool fail(const char* text, Status status);
     bool insertEvents(const sSLICE_POS& where);
+    // Plays the prepared block in its event block.
+    bool play(MrProt& prot, sSLICE_POS* slice);
 
     Plan m_Plan;
     std::array<sRF_PULSE_SINC, maxPulses> m_aSelectivePulse;
