@@ -333,16 +333,6 @@ Status startRepetition(const CallObjects& o, KernelCall& call, long i)
     return setLineAndPartition(o, prot, call.at);
 }
 
-long kernelTRFill(const CallObjects& o, const KernelCall& call)
-{
-    return call.at.repetitions == 1 ? o.loop.getlTRFill() : 0;
-}
-
-sSLICE_POS* slicePosition(const KernelCall& call)
-{
-    return &call.slices[call.slice];
-}
-
 void traceKernelFailure(Status s)
 {
     SEQ_TRACE_INFO("%s ZEBKernel.run(...) return NLS error!_NLS_0x%lx", functionName, static_cast<unsigned long>(s));

@@ -8,14 +8,14 @@
 
 #include "platform/events/MdhProxy.h"
 #include "platform/loops/KernelCallback.h"
+#include "platform/loops/SeqLoop.h"
+#include "platform/protocol/SlicePos.h"
 #include "platform/system/Status.h"
 
 class MrProt;
 class SeqLim;
 class SeqExpo;
-class SeqLoop;
 class ReorderInfo;
-class sSLICE_POS;
 
 namespace gradient_echo {
 
@@ -124,10 +124,17 @@ bool setsWakeUpBit(const KernelCall& call);
 // The RF spoiling, the segment counter, the line and partition with their header flags of repetition `i`.
 Status startRepetition(const CallObjects& o, KernelCall& call, long i);
 
-// The loop's TR fill, played by the kernel when a call holds a single repetition.
-long kernelTRFill(const CallObjects& o, const KernelCall& call);
+// The loop's TR fill, played by the kernel when a call holds a single repetition. Inline, as the slice position: every
+// repetition asks.
+inline long kernelTRFill(const CallObjects& o, const KernelCall& call)
+{
+    return call.at.repetitions == 1 ? o.loop.getlTRFill() : 0;
+}
 
-sSLICE_POS* slicePosition(const KernelCall& call);
+inline sSLICE_POS* slicePosition(const KernelCall& call)
+{
+    return &call.slices[call.slice];
+}
 
 void traceKernelFailure(Status s);
 
