@@ -318,14 +318,16 @@ void ReorderInfo::findLastEntries()
 // clearing takes marks away but sets none.
 void ReorderInfo::setFourierTransformMarks()
 {
-    for (long i : m_lastOfPartition)
+    markAt(m_lastOfPartition, &ReorderEntry::phaseFFT, true);
+    if (m_b3D)
+        markAt(m_lastOfLine, &ReorderEntry::partitionFFT, true);
+}
+
+void ReorderInfo::markAt(const std::vector<long>& positions, bool ReorderEntry::*mark, bool value)
+{
+    for (long i : positions)
         if (i >= 0)
-            m_Entries[static_cast<std::size_t>(i)].phaseFFT = true;
-    if (!m_b3D)
-        return;
-    for (long i : m_lastOfLine)
-        if (i >= 0)
-            m_Entries[static_cast<std::size_t>(i)].partitionFFT = true;
+            m_Entries[static_cast<std::size_t>(i)].*mark = value;
 }
 
 ReorderInfoSharedEcho::ReorderInfoSharedEcho(long lSegments, long lSlots, long lCapacity, long lReserved)

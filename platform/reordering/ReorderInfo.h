@@ -174,6 +174,8 @@ protected:
     void markFourierTransforms();
     void findLastEntries();
     void setFourierTransformMarks();
+    void markAt(const std::vector<long>& positions, bool ReorderEntry::*mark, bool value);
+    void clearMarks(bool ReorderEntry::*mark, const std::vector<long>& lastEntries);
     void clearTable(); // the entries, and what they were filled from
     bool fail(Status s);
     long clampedPosition(long lIndex) const

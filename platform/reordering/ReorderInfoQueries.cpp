@@ -76,16 +76,26 @@ long ReorderInfo::checkModePartition(long lIndex) const
     return corner % 2 == 0 ? 0 : m_Partitions.highest;
 }
 
+// A table as it was filled has its marks only on the last entries of its partitions and lines: those are cleared, not
+// every one of its tens of thousands of entries.
+void ReorderInfo::clearMarks(bool ReorderEntry::*mark, const std::vector<long>& lastEntries)
+{
+    if (m_filledFrom) {
+        markAt(lastEntries, mark, false);
+        return;
+    }
+    for (ReorderEntry& e : m_Entries)
+        e.*mark = false;
+}
+
 void ReorderInfo::clearPhaseFFTFlags()
 {
-    for (ReorderEntry& e : m_Entries)
-        e.phaseFFT = false;
+    clearMarks(&ReorderEntry::phaseFFT, m_lastOfPartition);
 }
 
 void ReorderInfo::clearPartitionFFTFlags()
 {
-    for (ReorderEntry& e : m_Entries)
-        e.partitionFFT = false;
+    clearMarks(&ReorderEntry::partitionFFT, m_lastOfLine);
 }
 
 long ReorderInfo::getRawLinesToKSpaceCenter(SeqLim* /*pLim*/) const
