@@ -92,26 +92,29 @@ ParameterRegistry* ParameterRegistry::of(const SeqLim* limits)
 
 void ParameterRegistry::installStockLinks()
 {
-    for (const ParameterBinding& binding : parameterBindings()) {
-        m_links.push_back(makeLink(*this, binding.tag, binding.kind, binding.elements, -1, &binding));
-        installStockHandlers(*m_links.back());
-    }
+    for (const ParameterBinding& binding : parameterBindings())
+        installStockHandlers(*add(makeLink(*this, binding.tag, binding.kind, binding.elements, -1, &binding)));
+}
+
+// A tag's first link is the one found.
+MrUILinkBase* ParameterRegistry::add(std::unique_ptr<MrUILinkBase> link)
+{
+    m_links.push_back(std::move(link));
+    m_byTag.emplace(m_links.back()->tag(), m_links.back().get());
+    return m_links.back().get();
 }
 
 MrUILinkBase* ParameterRegistry::find(const std::string& baseTag) const
 {
-    for (const auto& link : m_links)
-        if (link->tag() == baseTag)
-            return link.get();
-    return nullptr;
+    const auto found = m_byTag.find(baseTag);
+    return found == m_byTag.end() ? nullptr : found->second;
 }
 
 MrUILinkBase* ParameterRegistry::create(const std::string& tag, long position, LinkKind kind)
 {
     if (find(tag) || !parseTag(tag).valid || parseTag(tag).element >= 0)
         return nullptr;
-    m_links.push_back(makeLink(*this, tag, kind, 0, position, nullptr));
-    return m_links.back().get();
+    return add(makeLink(*this, tag, kind, 0, position, nullptr));
 }
 
 MrProt& ParameterRegistry::prot() const

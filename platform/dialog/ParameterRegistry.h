@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct ParameterBinding;
@@ -57,12 +58,15 @@ public:
 
 private:
     void installStockLinks();
+    MrUILinkBase* add(std::unique_ptr<MrUILinkBase> link);
 
     SeqLim& m_limits;
     Sequence m_sequence;
     MrProt* m_prot = nullptr;
     TrialCallbacks m_callbacks;
     std::vector<std::unique_ptr<MrUILinkBase>> m_links;
+    // The links by tag: the editor finds a link for every tag it reads, hundreds of times an edit.
+    std::unordered_map<std::string, MrUILinkBase*> m_byTag;
 };
 
 // The stock handlers of a link bound to its protocol field.
