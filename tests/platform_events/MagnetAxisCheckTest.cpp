@@ -86,9 +86,8 @@ public:
         const int count = pick(1, 6);
         for (int i = 0; i < count; ++i)
             addLobe(lobes, duration);
-        std::stable_sort(
-            lobes.begin(), lobes.end(),
-            [](const events::GradientEvent& a, const events::GradientEvent& b) { return a.start < b.start; });
+        std::sort(lobes.begin(), lobes.end(),
+                  [](const events::GradientEvent& a, const events::GradientEvent& b) { return a.start < b.start; });
         gradients.count = 0;
         for (const events::GradientEvent& e : lobes)
             gradients.append() = e;
