@@ -4,6 +4,7 @@
 #include "platform/protocol/SeqEnums.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,20 @@
 namespace {
 
 constexpr int shownDecimals = 4;
+
+// The value with shownDecimals decimals, as printf's "%.*f" writes it. to_chars writes the same without printf's format
+// machinery, which the editor would run for every parameter after every edit; a text too long for the buffer is left to
+// printf, which cuts it.
+std::string fixedText(double value)
+{
+    char text[64];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, shownDecimals);
+    if (error == std::errc{})
+        return std::string(text, end);
+    std::snprintf(text, sizeof text, "%.*f", shownDecimals, value);
+    return text;
+}
 
 bool parseNumber(const std::string& text, double& value)
 {
@@ -76,9 +91,7 @@ bool parseValue(MrUILinkBase& link, const std::string& text, double& value)
 
 std::string formatNumber(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", shownDecimals, value);
-    std::string shown = text;
+    std::string shown = fixedText(value);
     if (shown.find('.') != std::string::npos) {
         shown.erase(shown.find_last_not_of('0') + 1);
         if (shown.back() == '.')
