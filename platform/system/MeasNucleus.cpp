@@ -12,8 +12,16 @@ struct Nucleus
 
 // Gyromagnetic ratios / 2 pi.
 constexpr Nucleus nuclei[MeasNucleus::count] = {
-    {"1H", 42577478.5},  {"2H", 6535900.0},   {"3He", -32434100.0}, {"7Li", 16546000.0}, {"13C", 10707700.0},
-    {"17O", -5772000.0}, {"19F", 40052000.0}, {"23Na", 11262000.0}, {"31P", 17235000.0}, {"129Xe", -11777000.0},
+    {MeasNucleus::hydrogenName, MeasNucleus::hydrogenLarmorConstHz},
+    {"2H", 6535900.0},
+    {"3He", -32434100.0},
+    {"7Li", 16546000.0},
+    {"13C", 10707700.0},
+    {"17O", -5772000.0},
+    {"19F", 40052000.0},
+    {"23Na", 11262000.0},
+    {"31P", 17235000.0},
+    {"129Xe", -11777000.0},
 };
 
 long indexOf(const char* name)
@@ -38,7 +46,7 @@ double MeasNucleus::getLarmorConstHz() const
     return isValid() ? nuclei[m_lIndex].larmorConstant_HzPerT : 0.0;
 }
 
-double MeasNucleus::larmorConstHzOf(const char* name)
+double MeasNucleus::larmorConstHzInTable(const char* name)
 {
     const long i = indexOf(name);
     return i >= 0 ? nuclei[i].larmorConstant_HzPerT : 0.0;
