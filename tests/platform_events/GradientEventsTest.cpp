@@ -238,6 +238,22 @@ TEST(EncodingSteps, FollowTheEncodedFieldOfView)
     EXPECT_TRUE(std::isfinite(fGSLGet3DDeltaMoment(&prot)));
 }
 
+// The step of k-space is one cycle across the encoded FOV, so its moment falls with the gyromagnetic ratio of the
+// protocol's nucleus (its magnitude, for the nuclei whose ratio is negative); an unknown nucleus takes the scanner's.
+TEST(EncodingSteps, FollowTheNucleusOfTheProtocol)
+{
+    MrProt prot = encodingProtocol();
+    const struct
+    {
+        const char* nucleus;
+        double gamma;
+    } cases[] = {{"1H", gamma1H}, {"13C", 10.7077}, {"3He", 32.4341}, {"1Hx", gamma1H}, {"", gamma1H}};
+    for (const auto& c : cases) {
+        prot.txSpec().nucleus = c.nucleus;
+        EXPECT_NEAR(fGSLGetPEDeltaMoment(&prot), 1e6 / (c.gamma * 240.0 * 1.25), 1e-9) << '"' << c.nucleus << '"';
+    }
+}
+
 TEST(EncodingTables, MomentIsOffsetPlusOrMinusIndexSteps)
 {
     MrProt prot = encodingProtocol();

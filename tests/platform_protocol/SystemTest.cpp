@@ -95,6 +95,18 @@ TEST(Nuclei, KnowTheProtonAndRefuseUnknownNames)
     EXPECT_EQ(AccMeasPerm::getInstance().get_asNucleus_tType(MeasNucleus::count), "");
 }
 
+// Asked by name, the table gives each entry's constant, and 0 for names that only begin like the proton's and for
+// unknown ones.
+TEST(Nuclei, AnswerTheirConstantByName)
+{
+    for (int i = 0; i < MeasNucleus::count; ++i)
+        EXPECT_EQ(MeasNucleus::larmorConstHzOf(MeasNucleus::nameAt(i)), MeasNucleus::larmorConstHzAt(i))
+            << MeasNucleus::nameAt(i);
+    EXPECT_EQ(MeasNucleus::larmorConstHzOf("13C"), 10707700.0);
+    for (const char* name : {"1", "1H ", "1Hx", "H1", "", "2X", static_cast<const char*>(nullptr)})
+        EXPECT_EQ(MeasNucleus::larmorConstHzOf(name), 0.0) << (name ? name : "null");
+}
+
 TEST_F(OnScanner, RegistryHoldsTheSiteLimitOfReconstructionBlocks)
 {
     registry::Key key;
