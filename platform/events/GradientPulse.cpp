@@ -46,19 +46,19 @@ void sGRAD_PULSE_BASE::setIdent(const char* ident)
 void sGRAD_PULSE_BASE::setRampUpTime(long t)
 {
     m_lRampUpTime = t;
-    clearPrepared();
+    timingChanged();
 }
 
 void sGRAD_PULSE_BASE::setDuration(long t)
 {
     m_lDuration = t;
-    clearPrepared();
+    timingChanged();
 }
 
 void sGRAD_PULSE_BASE::setRampDownTime(long t)
 {
     m_lRampDownTime = t;
-    clearPrepared();
+    timingChanged();
 }
 
 void sGRAD_PULSE_BASE::setAmplitude(double amplitude)
@@ -151,10 +151,19 @@ bool sGRAD_PULSE_BASE::prep()
     const bool timingValid = m_lRampUpTime >= 0 && m_lRampDownTime >= 0 && m_lDuration >= m_lRampUpTime;
     if (!timingValid || !std::isfinite(m_dAmplitude))
         return setStatus(status::gradientTiming);
-    if (!onRaster(m_lRampUpTime) || !onRaster(m_lDuration) || !onRaster(m_lRampDownTime))
+    if (!timingOnRaster())
         return setStatus(status::gradientRaster);
     m_bPrepared = true;
     return setStatus(status::ok);
+}
+
+// The answer is kept until a ramp or the duration is set again: an encoding table prepares the amplitude of each
+// repetition's entry on one timing.
+bool sGRAD_PULSE_BASE::timingOnRaster()
+{
+    if (!m_bTimingOnRaster)
+        m_bTimingOnRaster = onRaster(m_lRampUpTime) && onRaster(m_lDuration) && onRaster(m_lRampDownTime);
+    return m_bTimingOnRaster;
 }
 
 bool sGRAD_PULSE_BASE::prep(long rampUp, long duration, long rampDown)

@@ -104,6 +104,15 @@ protected:
     void clearPrepared() { m_bPrepared = false; }
 
 private:
+    // A new ramp or duration: prepared no longer, and the raster to be tested again.
+    void timingChanged()
+    {
+        m_bTimingOnRaster = false;
+        clearPrepared();
+    }
+    // Whether ramps and duration, known not to be negative, lie on the raster.
+    bool timingOnRaster();
+
     char m_acIdent[identSize] = {};
     long m_lStartTime = 0;
     SEQ::GradientAxis m_eAxis = SEQ::AXIS_READOUT;
@@ -114,6 +123,7 @@ private:
     double m_dMaxMagnitude;
     double m_dMinRiseTime;
     bool m_bPrepared = false;
+    bool m_bTimingOnRaster = false; // found so by the last test, and no ramp or duration set since
     Status m_lStatus = status::ok;
 };
 
