@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 
 namespace {
@@ -213,6 +214,22 @@ TEST(GradientEvent, TimingOffTheRasterIsRefusedAndSettersClearPrepared)
     EXPECT_TRUE(g.isPrepared());
     g.setAmplitude(2.0);
     EXPECT_FALSE(g.isPrepared());
+    EXPECT_FALSE(g.prepAmplitude(std::nan("")));
+    EXPECT_EQ(g.getNLSStatus(), status::gradientTiming);
+
+    // A lobe prepared once, its amplitude prepared again and again, still has each new ramp or duration tested.
+    const std::function<void(sGRAD_PULSE_TRAP&)> offTheRaster[] = {
+        [](sGRAD_PULSE_TRAP& lobe) { lobe.setRampUpTime(95); },
+        [](sGRAD_PULSE_TRAP& lobe) { lobe.setDuration(505); },
+        [](sGRAD_PULSE_TRAP& lobe) { lobe.setRampDownTime(105); },
+    };
+    for (const auto& move : offTheRaster) {
+        ASSERT_TRUE(g.prepAmplitude(100, 500, 100, 1.0));
+        ASSERT_TRUE(g.prepAmplitude(-1.5));
+        move(g);
+        EXPECT_FALSE(g.prepAmplitude(2.0));
+        EXPECT_EQ(g.getNLSStatus(), status::gradientRaster);
+    }
 }
 
 MrProt encodingProtocol()
