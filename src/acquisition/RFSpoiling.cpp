@@ -1,9 +1,8 @@
 #include "src/acquisition/RFSpoiling.h"
 
 #include "platform/loops/SequenceUtilities.h"
+#include "src/common/PhaseWrap.h"
 #include "src/common/Trace.h"
-
-#include <cmath>
 
 Status RFSpoilState::verify(MrProt* prot, SeqLim* lim, long firstSlice, long slice, const char* caller)
 {
@@ -14,20 +13,9 @@ Status RFSpoilState::verify(MrProt* prot, SeqLim* lim, long firstSlice, long sli
     return s;
 }
 
-// fmod is exact, and so is one turn taken off a value below two turns: there the library call, which every repetition
-// would make twice, is passed over.
-double RFSpoilState::wrapped(double degrees)
-{
-    if (degrees > -wrap && degrees < wrap)
-        return degrees;
-    if (degrees >= wrap && degrees < 2.0 * wrap)
-        return degrees - wrap;
-    return std::fmod(degrees, wrap);
-}
-
 void RFSpoilState::advance()
 {
     increment += incrementStep;
-    phase = wrapped(phase + increment);
-    increment = wrapped(increment);
+    phase = wrapToTurns(phase + increment, wrap);
+    increment = wrapToTurns(increment, wrap);
 }

@@ -23,6 +23,4 @@ struct RFSpoilState
     Status verify(MrProt* prot, SeqLim* lim, long firstSlice, long slice, const char* caller);
     // The next step of the series.
     void advance();
-    // The remainder after whole turns, as std::fmod(degrees, wrap) gives it.
-    static double wrapped(double degrees);
 };

@@ -1,7 +1,8 @@
 // RF spoiling: the phase of the n-th excitation is 50 n (n + 1) / 2 degrees, kept modulo 360000 degrees, however many
-// turns the series has made; the wrap gives what fmod gives, sign and all.
+// turns the series has made; the phase register's wrap gives what fmod gives, sign and all.
 
 #include "src/acquisition/RFSpoiling.h"
+#include "src/common/PhaseWrap.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr long wrapDegrees = 360000;
+constexpr double turn = 360000.0;
 
 TEST(RFSpoiling, ThePhaseGrowsQuadraticallyThroughManyTurns)
 {
@@ -39,7 +41,7 @@ TEST(RFSpoiling, TheWrapKeepsTheRemainderAndItsSign)
         {-360000.0, -0.0},    {-360050.0, -50.0}, {1080000.25, 0.25},
     };
     for (const WrapCase& c : cases) {
-        const double wrapped = RFSpoilState::wrapped(c.degrees);
+        const double wrapped = wrapToTurns(c.degrees, turn);
         EXPECT_EQ(wrapped, c.expected) << c.degrees;
         EXPECT_EQ(std::signbit(wrapped), std::signbit(c.expected)) << c.degrees;
     }

@@ -15,6 +15,7 @@
 #include "platform/protocol/SlicePos.h"
 #include "platform/system/SeqUT.h"
 #include "src/common/BuildTarget.h"
+#include "src/common/PhaseWrap.h"
 #include "src/common/RasterRounding.h"
 #include "src/common/Trace.h"
 #include "src/kernels/flow_compensated/FCKernelConstants.h"
@@ -31,7 +32,7 @@ constexpr long tsatTestKind = 31;
 
 double wrapSpoilPhase(double phase)
 {
-    return std::fmod(phase, spoilPhaseWrap);
+    return wrapToTurns(phase, spoilPhaseWrap);
 }
 
 } // namespace

@@ -6,11 +6,10 @@
 #include "platform/events/EventBlock.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SlicePos.h"
+#include "src/common/PhaseWrap.h"
 #include "src/common/Trace.h"
 #include "src/kernels/flow_compensated/FCKernelConstants.h"
 #include "src/kernels/flow_compensated/SharedEchoCycle.h"
-
-#include <cmath>
 
 using namespace fc_kernel;
 
@@ -31,8 +30,8 @@ void SeqBuildBlockZEBFCKernel::advanceSharedEchoSpoil(const MrProt* prot)
     if (!prot->fastImaging().rfSpoiling)
         return;
     m_RFSpoilIncrement += spoilIncrementStep;
-    m_RFSpoilPhase = std::fmod(m_RFSpoilPhase + m_RFSpoilIncrement, spoilPhaseWrap);
-    m_RFSpoilIncrement = std::fmod(m_RFSpoilIncrement, spoilPhaseWrap);
+    m_RFSpoilPhase = wrapToTurns(m_RFSpoilPhase + m_RFSpoilIncrement, spoilPhaseWrap);
+    m_RFSpoilIncrement = wrapToTurns(m_RFSpoilIncrement, spoilPhaseWrap);
 }
 
 void SeqBuildBlockZEBFCKernel::markSharedEchoLine(const MrProt* prot, const ReorderInfo& order, bool postShared)

@@ -10,6 +10,7 @@
 #include "platform/protocol/SeqLim.h"
 #include "platform/system/BlockTrace.h"
 #include "platform/system/HardwareProxies.h"
+#include "src/common/PhaseWrap.h"
 
 #include <cmath>
 
@@ -260,8 +261,8 @@ bool SeqBuildBlockReadOut::updateFreqPhase(long line, long partition, sSLICE_POS
 
 void SeqBuildBlockReadOut::increaseADCPhase(double phase)
 {
-    m_ADCzSet.setPhase(std::fmod(m_ADCzSet.getPhase() + phase, phaseWrap));
-    m_ADCzNeg.setPhase(std::fmod(m_ADCzNeg.getPhase() - phase, phaseWrap));
+    m_ADCzSet.setPhase(wrapToTurns(m_ADCzSet.getPhase() + phase, phaseWrap));
+    m_ADCzNeg.setPhase(wrapToTurns(m_ADCzNeg.getPhase() - phase, phaseWrap));
 }
 
 bool SeqBuildBlockReadOut::run(MrProt*, SeqLim*, SeqExpo*, sSLICE_POS*)

@@ -7,6 +7,7 @@
 #include "platform/loops/KernelCallback.h"
 #include "platform/protocol/MrProt.h"
 #include "platform/protocol/SeqLim.h"
+#include "src/common/PhaseWrap.h"
 #include "src/common/Trace.h"
 
 #include <algorithm>
@@ -115,8 +116,8 @@ void applySpoilPhase(const MrProt& prot)
         rfSpoil.advance();
     const double phase = rfSpoil.phase;
     SBBExcitation.setAdditionalPhase(phase);
-    sADC01zSet.setPhase(RFSpoilState::wrapped(sADC01zSet.getPhase() + phase));
-    sADC01zNeg.setPhase(RFSpoilState::wrapped(sADC01zNeg.getPhase() - phase));
+    sADC01zSet.setPhase(wrapToTurns(sADC01zSet.getPhase() + phase, RFSpoilState::wrap));
+    sADC01zNeg.setPhase(wrapToTurns(sADC01zNeg.getPhase() - phase, RFSpoilState::wrap));
 }
 
 Status runBlock(PreparationPulseBlock& block, MrProt* prot, SeqLim* lim, SeqExpo* expo, sSLICE_POS* slice)
