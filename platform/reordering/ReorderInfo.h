@@ -73,7 +73,7 @@ public:
     virtual long getLinNo(long lIndex) const;
     long getParNo(long lIndex) const
     {
-        return m_bCheckMode ? checkModePartition(lIndex) : entry(clampedPosition(lIndex)).partition;
+        return m_bCheckMode ? checkModePartition(lIndex) : indexedEntry(lIndex).partition;
     }
     long getLinNoCenterZero(long lIndex) const { return getLinNo(lIndex) - getKSCenterLin(); }
     long getPosition(long lIndex) const { return clampedPosition(lIndex); } // the table position that lIndex reads
@@ -83,13 +83,10 @@ public:
     void clearPhaseFFTFlags();
     void clearPartitionFFTFlags();
     // The header marks: the entry's flag, in the last acquisition only and never in check mode.
-    bool isPhaseFT(long lIndex) const
-    {
-        return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).phaseFFT;
-    }
+    bool isPhaseFT(long lIndex) const { return m_bLastAcquisition && !m_bCheckMode && indexedEntry(lIndex).phaseFFT; }
     bool isPartitionFT(long lIndex) const
     {
-        return m_bLastAcquisition && !m_bCheckMode && entry(clampedPosition(lIndex)).partitionFFT;
+        return m_bLastAcquisition && !m_bCheckMode && indexedEntry(lIndex).partitionFFT;
     }
     void setReorderIndexOffset(long lOffset);
 
@@ -115,7 +112,11 @@ public:
     // A reference line: inside the block of reference lines around the given centre, in both directions.
     virtual bool isPATRefScan(long lLine, long lPartition, long lKSCenterLin, long lKSCenterPar) const;
     // A reference line that also lies on the imaging raster, so that it serves both.
-    bool isPATRefAndImaScan(long lIndex) const;
+    bool isPATRefAndImaScan(long lIndex) const
+    {
+        const ReorderEntry& e = indexedEntry(lIndex);
+        return isPATRefScan(e.line, e.partition, m_Lines.centre, m_Partitions.centre) && liesOnImagingRaster(e);
+    }
 
     // State that the kernels set and test.
     void setIsLastAcquisition(bool bLast) { m_bLastAcquisition = bLast; }
@@ -183,8 +184,11 @@ protected:
         const long n = getNoOfReorderIndices();
         return n == 0 ? 0 : std::clamp(lIndex + m_lIndexOffset, 0L, n - 1);
     }
+    // The entry that index lIndex reads, clamped once: entry() would clamp the clamped position again.
+    const ReorderEntry& indexedEntry(long lIndex) const;
     long countedDownPosition(long lIndex) const;
     long checkModePartition(long lIndex) const;
+    bool liesOnImagingRaster(const ReorderEntry& e) const;
 
     std::vector<ReorderEntry> m_Entries;
     std::optional<TableInputs> m_filledFrom; // none once the entries were changed otherwise
@@ -216,6 +220,11 @@ inline const ReorderEntry& ReorderInfo::entry(long lPosition) const
     if (m_Entries.empty())
         return none;
     return m_Entries[static_cast<std::size_t>(std::clamp(lPosition, 0L, getNoOfReorderIndices() - 1))];
+}
+
+inline const ReorderEntry& ReorderInfo::indexedEntry(long lIndex) const
+{
+    return m_Entries.empty() ? entry(0) : m_Entries[static_cast<std::size_t>(clampedPosition(lIndex))];
 }
 
 // The gradient-echo order: every line to measure exactly once, in segments when the protocol has them.

@@ -65,7 +65,7 @@ long ReorderInfo::getLinNo(long lIndex) const
         const long corner = std::labs(lIndex) % checkCorners;
         return corner < 2 ? 0 : m_Lines.highest;
     }
-    return entry(clampedPosition(lIndex)).line;
+    return indexedEntry(lIndex).line;
 }
 
 long ReorderInfo::checkModePartition(long lIndex) const
@@ -139,11 +139,8 @@ bool ReorderInfo::isPATRefScan(long lLine, long lPartition, long lKSCenterLin, l
     return m_Partitions.refLines == 0 || inBlock(lPartition, lKSCenterPar, m_Partitions.refLines);
 }
 
-bool ReorderInfo::isPATRefAndImaScan(long lIndex) const
+bool ReorderInfo::liesOnImagingRaster(const ReorderEntry& e) const
 {
-    const ReorderEntry& e = entry(clampedPosition(lIndex));
-    if (!isPATRefScan(e.line, e.partition, m_Lines.centre, m_Partitions.centre))
-        return false;
     const bool lineOnRaster = (e.line - m_Lines.centre) % m_Lines.accel == 0;
     const bool partitionOnRaster = (e.partition - m_Partitions.centre) % m_Partitions.accel == 0;
     return lineOnRaster && partitionOnRaster;
