@@ -11,6 +11,7 @@
 #include "platform/system/SeqUT.h"
 #include "src/blocks/BinomialWeights.h"
 #include "src/common/BuildTarget.h"
+#include "src/common/PhaseWrap.h"
 #include "src/common/RasterRounding.h"
 
 #include <algorithm>

@@ -216,13 +216,13 @@ bool BinomialPulses<Names>::insertBinomialRFPulses(MrProt*, SeqLim* lim, SeqExpo
     for (long i = 0; i < m_lNoOfWERFPulses; ++i) {
         m_aRFSet[i].prepSet(*slice, *rf[i]);
         m_aRFNeg[i].prepNeg(m_aRFSet[i], *rf[i]);
-        double setPhase = std::fmod(m_aRFSet[i].getPhase() + addedPhase, phaseModulus);
-        double negPhase = std::fmod(m_aRFNeg[i].getPhase() - addedPhase, phaseModulus);
+        double setPhase = wrapToTurns(m_aRFSet[i].getPhase() + addedPhase, phaseModulus);
+        double negPhase = wrapToTurns(m_aRFNeg[i].getPhase() - addedPhase, phaseModulus);
         if (m_bUseWEOffsetFrequency) {
             const double offsetPhase = static_cast<double>(m_lRFSpacing) * m_dWEOffsetFrequency *
                                        static_cast<double>(i) * degreesPerHzMicrosecond;
-            setPhase = std::fmod(setPhase + offsetPhase, phaseModulus);
-            negPhase = std::fmod(negPhase - offsetPhase, phaseModulus);
+            setPhase = wrapToTurns(setPhase + offsetPhase, phaseModulus);
+            negPhase = wrapToTurns(negPhase - offsetPhase, phaseModulus);
         }
         m_aRFSet[i].setPhase(setPhase);
         m_aRFNeg[i].setPhase(negPhase);

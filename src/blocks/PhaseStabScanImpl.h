@@ -10,6 +10,7 @@
 #include "platform/protocol/SlicePos.h"
 #include "platform/system/BlockTrace.h"
 #include "platform/system/HardwareProxies.h"
+#include "src/common/PhaseWrap.h"
 #include "src/common/RasterRounding.h"
 
 #include <algorithm>
@@ -330,8 +331,8 @@ template <class Names> bool PhaseStabScan<Names>::run(MrProt* prot, SeqLim*, Seq
         copyKernelHeader(*prot);
     m_ADCzSet.prepSet(*slice, m_ADC, m_sP_RO);
     m_ADCzNeg.prepNeg(m_ADCzSet, m_ADC);
-    m_ADCzSet.setPhase(std::fmod(m_ADCzSet.getPhase() + m_dRFSpoilPhase, phaseModulus));
-    m_ADCzNeg.setPhase(std::fmod(m_ADCzNeg.getPhase() - m_dRFSpoilPhase, phaseModulus));
+    m_ADCzSet.setPhase(wrapToTurns(m_ADCzSet.getPhase() + m_dRFSpoilPhase, phaseModulus));
+    m_ADCzNeg.setPhase(wrapToTurns(m_ADCzNeg.getPhase() - m_dRFSpoilPhase, phaseModulus));
     const long adcStart = m_lStartTime + m_lStartTimeADC;
     insertGradient(m_lStartTime + m_lStartTimeROP, m_sP_ROP);
     insertGradient(m_lStartTime + m_lStartTimeRO, m_sP_RO);

@@ -177,19 +177,19 @@ bool SeqBuildBlockZEBFCKernel::playLineEncoding(MrProt* prot, SeqLim* lim, SeqEx
     const bool lastOfCall = s == m_Segments - 1 && encoding == m_NoOfVenc - 1;
     MdhProxy& mdh = m_Readout.getMDH();
     m_ADC01zSet.prepSet(*slice, m_Readout, m_RO, m_LineFromCenter, m_PartitionFromCenter);
-    m_ADC01zNeg.prepNeg(*slice, m_Readout, m_RO, m_LineFromCenter, m_PartitionFromCenter);
+    m_ADC01zNeg.prepNeg(m_ADC01zSet, m_Readout);
     if (m_Readout2.getColumns() > 0 && m_Contrasts == 2) {
         m_ADC02zSet.prepSet(*slice, m_Readout2, m_RO2, m_LineFromCenter, m_PartitionFromCenter);
-        m_ADC02zNeg.prepNeg(*slice, m_Readout2, m_RO2, m_LineFromCenter, m_PartitionFromCenter);
+        m_ADC02zNeg.prepNeg(m_ADC02zSet, m_Readout2);
     }
     if (m_PhaseStabReadout.getColumns() > 0) {
         sREADOUT& stab = m_PhaseStabilizationBeforeROSelected ? m_PhaseStabEarlyReadout : m_PhaseStabReadout;
         sGRAD_PULSE_RO& stabRO = m_PhaseStabilizationBeforeROSelected ? m_PhaseStabEarlyRO : m_PhaseStabRO;
         m_PhasStabzSet.prepSet(*slice, stab, stabRO);
-        m_PhasStabzNeg.prepNeg(*slice, stab, stabRO);
+        m_PhasStabzNeg.prepNeg(m_PhasStabzSet, stab);
     }
     m_SRF01zSet.prepSet(*slice, m_SRF01[std::max(s, 0L)]);
-    m_SRF01zNeg.prepNeg(*slice, m_SRF01[std::max(s, 0L)]);
+    m_SRF01zNeg.prepNeg(m_SRF01zSet, m_SRF01[std::max(s, 0L)]);
     m_currentvenc = encoding;
     setEvalFlag(mdh, MDH_LASTSCANINCONCAT, lastOfCall && marks.lastInConcat);
     setEvalFlag(mdh, MDH_LASTSCANINMEAS, lastOfCall && marks.lastInMeas);

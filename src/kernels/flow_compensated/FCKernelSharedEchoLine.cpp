@@ -16,12 +16,12 @@ using namespace fc_kernel;
 void SeqBuildBlockZEBFCKernel::prepSharedEchoFrequencies(sSLICE_POS& slice, bool onlyWithStabColumns)
 {
     m_SRF01zSet.prepSet(slice, m_SRF01[0]);
-    m_SRF01zNeg.prepNeg(slice, m_SRF01[0]);
+    m_SRF01zNeg.prepNeg(m_SRF01zSet, m_SRF01[0]);
     m_ADC01zSet.prepSet(slice, m_Readout, m_RO, m_LineFromCenter, m_PartitionFromCenter);
-    m_ADC01zNeg.prepNeg(slice, m_Readout, m_RO, m_LineFromCenter, m_PartitionFromCenter);
+    m_ADC01zNeg.prepNeg(m_ADC01zSet, m_Readout);
     if (!onlyWithStabColumns || m_PhaseStabReadout.getColumns() > 0) {
         m_PhasStabzSet.prepSet(slice, m_PhaseStabReadout, m_PhaseStabRO);
-        m_PhasStabzNeg.prepNeg(slice, m_PhaseStabReadout, m_PhaseStabRO);
+        m_PhasStabzNeg.prepNeg(m_PhasStabzSet, m_PhaseStabReadout);
     }
 }
 

@@ -73,7 +73,7 @@ bool SeqBuildBlockZEBKernel::run(MrProt* pMrProt, SeqLim* pSeqLim, SeqExpo* pSeq
         if (pMrProt->phaseStabilisation)
             mdh.setTimeSinceLastRF(pMrProt->te()[static_cast<std::size_t>(c)]);
         m_sADCSet[c].prepSet(*pSLC, m_ADC[c], m_sP_RO[c], lineOffset, partOffset);
-        m_sADCNeg[c].prepNeg(*pSLC, m_ADC[c], m_sP_RO[c], lineOffset, partOffset);
+        m_sADCNeg[c].prepNeg(m_sADCSet[c], m_ADC[c]);
     }
 
     if (m_pRF_WE == nullptr || m_pRF_Exc == nullptr) {

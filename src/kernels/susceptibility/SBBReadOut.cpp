@@ -254,7 +254,7 @@ bool SeqBuildBlockReadOut::getROAmplitudeRange(double* first, double* second)
 bool SeqBuildBlockReadOut::updateFreqPhase(long line, long partition, sSLICE_POS* slice, double phase)
 {
     m_ADCzSet.prepSet(*slice, m_ADC, m_RO, line, partition);
-    m_ADCzNeg.prepNeg(*slice, m_ADC, m_RO, line, partition);
+    m_ADCzNeg.prepNeg(m_ADCzSet, m_ADC);
     increaseADCPhase(phase);
     return true;
 }

@@ -98,11 +98,11 @@ Status encode(MrProt* prot, const sSLICE_POS& slice, const Encoding& e)
     switch (prot->kSpace().dimension) {
     case SEQ::DIM_3:
         sADC01zSet.prepSet(slice, sADC01, sGR_RO, line, partition);
-        sADC01zNeg.prepNeg(slice, sADC01, sGR_RO, line, partition);
+        sADC01zNeg.prepNeg(sADC01zSet, sADC01);
         break;
     case SEQ::DIM_2:
         sADC01zSet.prepSet(slice, sADC01, sGR_RO, line);
-        sADC01zNeg.prepNeg(slice, sADC01, sGR_RO, line);
+        sADC01zNeg.prepNeg(sADC01zSet, sADC01);
         break;
     default:
         break;
