@@ -247,7 +247,9 @@ struct ProtocolEditor::EditStart
 
 ProtocolEditor::EditStart ProtocolEditor::startEdit()
 {
-    return EditStart{protocol(), snapshot(), tagsWithinLimits()};
+    // Which tags there are is asked once for both: every link's availability, each time.
+    const std::vector<std::string> names = tags();
+    return EditStart{protocol(), snapshot(names), tagsWithinLimits(names)};
 }
 
 EditOutcome ProtocolEditor::apply(const std::string& tag, const std::string& valueText)
@@ -383,11 +385,11 @@ EditOutcome ProtocolEditor::finishEdit(const std::string& tag, const std::string
     return outcome;
 }
 
-std::vector<std::string> ProtocolEditor::tagsWithinLimits()
+std::vector<std::string> ProtocolEditor::tagsWithinLimits(const std::vector<std::string>& names)
 {
     const PlainAfterTrials plain(sequence(), protocol());
     std::vector<std::string> within;
-    for (const std::string& name : tags())
+    for (const std::string& name : names)
         if (liesWithinLimits(name).value_or(false))
             within.push_back(name);
     return within;
@@ -749,8 +751,13 @@ std::vector<std::string> ProtocolEditor::nearTags(const std::string& tag) const
 
 std::map<std::string, std::string> ProtocolEditor::snapshot() const
 {
+    return snapshot(tags());
+}
+
+std::map<std::string, std::string> ProtocolEditor::snapshot(const std::vector<std::string>& names) const
+{
     std::map<std::string, std::string> values;
-    for (const std::string& name : tags()) {
+    for (const std::string& name : names) {
         std::string text;
         if (read(name, text))
             values[name] = text;

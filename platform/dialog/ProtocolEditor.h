@@ -136,7 +136,7 @@ private:
     // Whether writing the value through the link's handlers leaves the protocol as the edit found it.
     bool settingChangesNothing(const EditStart& start, MrUILinkBase& link, long index, double value);
     // A conflict that the preparation does not see: a parameter pushed out of the limits its link offers.
-    std::vector<std::string> tagsWithinLimits();
+    std::vector<std::string> tagsWithinLimits(const std::vector<std::string>& names);
     std::string firstPushedOut(const std::vector<std::string>& withinBefore, const std::string& edited);
     std::optional<bool> liesWithinLimits(const std::string& tag);
     std::string pushedOutText(const std::string& tag);
@@ -144,8 +144,9 @@ private:
     bool isWithinLimits(MrUILinkBase& link, long index, double value, bool onTheGrid);
     bool numberWithinLimits(MrUILinkBase& link, long index, double value, bool onTheGrid);
     void writePastHandlers(MrUILinkBase& link, long index, double value);
-    // Every tag's value as text.
+    // Every tag's value as text, or that of the tags given (as tags() lists them).
     std::map<std::string, std::string> snapshot() const;
+    std::map<std::string, std::string> snapshot(const std::vector<std::string>& names) const;
 
     std::unique_ptr<ParameterRegistry> m_registry;
     StatusText m_statusText = nullptr;
