@@ -218,15 +218,19 @@ Status MagnetAxisCheck::refuse(Status s, RefusalText& text, const char* format, 
 
 void MagnetAxisCheck::collect(const BlockGradients& gradients, const sROT_MATRIX& rotation, std::int64_t blockStart)
 {
-    bool stepping = std::any_of(m_lobes.begin(), m_lobes.begin() + m_carried,
-                                [](const MagnetLobe& lobe) { return lobe.stepsAnAxis(); });
-    int count = m_carried;
-    for (const events::GradientEvent& event : gradients) {
-        const MagnetLobe& lobe = m_lobes[count++] = onMagnetAxes(event, rotation, blockStart);
+    bool stepping = false;
+    std::int64_t lastEnd = std::numeric_limits<std::int64_t>::min();
+    const auto note = [&stepping, &lastEnd](const MagnetLobe& lobe) {
         stepping = stepping || lobe.stepsAnAxis();
-    }
+        lastEnd = std::max(lastEnd, lobe.end());
+    };
+    std::for_each(m_lobes.begin(), m_lobes.begin() + m_carried, note);
+    int count = m_carried;
+    for (const events::GradientEvent& event : gradients)
+        note(m_lobes[count++] = onMagnetAxes(event, rotation, blockStart));
     m_lobeCount = count;
     m_stepping = stepping;
+    m_lastEnd = lastEnd;
 }
 
 void MagnetAxisCheck::findAxesReached()
@@ -461,7 +465,12 @@ int MagnetAxisCheck::outlasting(std::int64_t blockEnd) const
 
 void MagnetAxisCheck::keepOutlasting(const BlockGradients& gradients, std::int64_t blockEnd)
 {
-    // A kept lobe moves down, never up: what it is read from is not yet written over.
+    // Most blocks outlast all of their lobes and carry none on. A kept lobe moves down, never up: what it is read from
+    // is not yet written over.
+    if (m_lastEnd <= blockEnd) {
+        m_carried = 0;
+        return;
+    }
     int kept = 0;
     for (int i = 0; i < m_lobeCount; ++i) {
         if (m_lobes[i].end() <= blockEnd)
@@ -476,11 +485,8 @@ Status MagnetAxisCheck::checkAtBreakpoints(const BlockGradients& gradients, std:
                                            std::int64_t blockEnd, const GradientLimits& limits, RefusalText& text)
 {
     // What reaches past the block is checked now with what is known, and again with the next block's lobes.
-    std::int64_t windowEnd = blockEnd;
-    for (int i = 0; i < m_lobeCount; ++i)
-        windowEnd = std::max(windowEnd, m_lobes[i].end());
     findAxesReached();
-    findBreakpoints(blockStart, windowEnd);
+    findBreakpoints(blockStart, std::max(blockEnd, m_lastEnd));
     sumAtBreakpoints();
     if (withinLimits(limits))
         return status::ok;

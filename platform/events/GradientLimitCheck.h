@@ -154,7 +154,8 @@ private:
 
     std::array<MagnetLobe, maxLobes> m_lobes{};
     int m_lobeCount = 0;
-    int m_carried = 0; // the first m_carried lobes came from earlier blocks
+    int m_carried = 0;          // the first m_carried lobes came from earlier blocks
+    std::int64_t m_lastEnd = 0; // where the last of the lobes ends
     // Only a carried lobe's event is copied: the block's own stay in the block while it is checked.
     std::array<events::GradientEvent, maxGradientsPerBlock> m_carriedEvents{};
     // Whether any lobe reaches a magnet axis: the sums of an axis that none reaches are 0 and are not kept.
