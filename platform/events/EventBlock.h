@@ -40,10 +40,49 @@ inline Status fRTEBInit(const sROT_MATRIX& rotation, bool changed = false)
 {
     return fRTEBInit(&rotation, changed ? 1L : 0L);
 }
-// Inserts the given events at `startTime` (us from the block's start). Null slots are empty.
-Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase = nullptr, sRF_PULSE* rf = nullptr, sREADOUT* adc = nullptr,
-             sGRAD_PULSE_BASE* phaseGradient = nullptr, sGRAD_PULSE_BASE* readGradient = nullptr,
-             sGRAD_PULSE_BASE* sliceGradient = nullptr, sSYNC* sync = nullptr);
+namespace realtime {
+// The insertions of fRTEI, an event each. Each asks for an open block and a start within it, and notes the start as an
+// entry of the block; a failure is kept for the block's finish, which refuses the block.
+Status insertTimeMark(long startTime);
+Status insertEvent(long startTime, const sFREQ_PHASE& frequencyPhase);
+Status insertEvent(long startTime, const sRF_PULSE& rf);
+Status insertEvent(long startTime, sREADOUT& adc);
+Status insertPhaseGradient(long startTime, const sGRAD_PULSE_BASE& gradient);
+Status insertReadGradient(long startTime, const sGRAD_PULSE_BASE& gradient);
+Status insertSliceGradient(long startTime, const sGRAD_PULSE_BASE& gradient);
+Status insertEvent(long startTime, const sSYNC& sync);
+} // namespace realtime
+
+// Inserts the given events at `startTime` (us from the block's start), in the order of the slots; null slots are
+// empty, and none at all marks a time. The first insertion that fails ends the call with its status: the block is
+// refused at its finish. Inline, since most calls name one event and every block makes a dozen: each call site makes
+// just the insertions of the slots it fills.
+inline Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase = nullptr, sRF_PULSE* rf = nullptr,
+                    sREADOUT* adc = nullptr, sGRAD_PULSE_BASE* phaseGradient = nullptr,
+                    sGRAD_PULSE_BASE* readGradient = nullptr, sGRAD_PULSE_BASE* sliceGradient = nullptr,
+                    sSYNC* sync = nullptr)
+{
+    const bool none = frequencyPhase == nullptr && rf == nullptr && adc == nullptr && phaseGradient == nullptr &&
+                      readGradient == nullptr && sliceGradient == nullptr && sync == nullptr;
+    if (none)
+        return realtime::insertTimeMark(startTime);
+    Status s = status::ok;
+    if (frequencyPhase != nullptr)
+        s = realtime::insertEvent(startTime, *frequencyPhase);
+    if (rf != nullptr && status::isSuccess(s))
+        s = realtime::insertEvent(startTime, *rf);
+    if (adc != nullptr && status::isSuccess(s))
+        s = realtime::insertEvent(startTime, *adc);
+    if (phaseGradient != nullptr && status::isSuccess(s))
+        s = realtime::insertPhaseGradient(startTime, *phaseGradient);
+    if (readGradient != nullptr && status::isSuccess(s))
+        s = realtime::insertReadGradient(startTime, *readGradient);
+    if (sliceGradient != nullptr && status::isSuccess(s))
+        s = realtime::insertSliceGradient(startTime, *sliceGradient);
+    if (sync != nullptr && status::isSuccess(s))
+        s = realtime::insertEvent(startTime, *sync);
+    return s;
+}
 // Checks and plays the open block; 0x28140002 when it was played.
 Status fRTEBFinish();
 

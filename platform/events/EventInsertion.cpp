@@ -204,35 +204,75 @@ Status insertSync(OpenBlock& block, long start, const sSYNC& sync)
     return status::ok;
 }
 
-} // namespace
-
-Status fRTEI(long startTime, sFREQ_PHASE* frequencyPhase, sRF_PULSE* rf, sREADOUT* adc, sGRAD_PULSE_BASE* phaseGradient,
-             sGRAD_PULSE_BASE* readGradient, sGRAD_PULSE_BASE* sliceGradient, sSYNC* sync)
+// Every insertion asks for an open block and a time within it, and notes the time as one of the block's entries.
+Status enter(OpenBlock& block, long startTime)
 {
-    realtime::RealTimeSystem& system = rt();
-    OpenBlock& block = system.block;
     if (!block.open)
         return status::blockNotOpen;
     if (startTime < 0)
         return noteInsertFailure(status::blockRaster, "an event at %ld us lies before the start of its block",
                                  startTime);
     block.latestEntry = std::max(block.latestEntry, startTime);
-    // A block with a failed insertion is refused at its finish, so the events after the first failure are left out:
-    // the call returns that failure at once.
-    Status s = status::ok;
-    if (frequencyPhase != nullptr)
-        s = insertFrequencyPhase(block, startTime, *frequencyPhase);
-    if (rf != nullptr && status::isSuccess(s))
-        s = insertRF(block, startTime, *rf);
-    if (adc != nullptr && status::isSuccess(s))
-        s = insertReadout(block, startTime, *adc, system.readoutsEnabled);
-    if (phaseGradient != nullptr && status::isSuccess(s))
-        s = insertGradient(block, startTime, *phaseGradient, events::LogicalAxis::Phase);
-    if (readGradient != nullptr && status::isSuccess(s))
-        s = insertGradient(block, startTime, *readGradient, events::LogicalAxis::Read);
-    if (sliceGradient != nullptr && status::isSuccess(s))
-        s = insertGradient(block, startTime, *sliceGradient, events::LogicalAxis::Slice);
-    if (sync != nullptr && status::isSuccess(s))
-        s = insertSync(block, startTime, *sync);
-    return s;
+    return status::ok;
 }
+
+template <class Insert> Status insertAt(long startTime, Insert insert)
+{
+    OpenBlock& block = rt().block;
+    const Status s = enter(block, startTime);
+    return status::isSuccess(s) ? insert(block) : s;
+}
+
+} // namespace
+
+namespace realtime {
+
+Status insertTimeMark(long startTime)
+{
+    return enter(rt().block, startTime);
+}
+
+Status insertEvent(long startTime, const sFREQ_PHASE& frequencyPhase)
+{
+    return insertAt(startTime,
+                    [&](OpenBlock& block) { return insertFrequencyPhase(block, startTime, frequencyPhase); });
+}
+
+Status insertEvent(long startTime, const sRF_PULSE& rf)
+{
+    return insertAt(startTime, [&](OpenBlock& block) { return insertRF(block, startTime, rf); });
+}
+
+Status insertEvent(long startTime, sREADOUT& adc)
+{
+    return insertAt(startTime,
+                    [&](OpenBlock& block) { return insertReadout(block, startTime, adc, rt().readoutsEnabled); });
+}
+
+Status insertPhaseGradient(long startTime, const sGRAD_PULSE_BASE& gradient)
+{
+    return insertAt(startTime, [&](OpenBlock& block) {
+        return insertGradient(block, startTime, gradient, events::LogicalAxis::Phase);
+    });
+}
+
+Status insertReadGradient(long startTime, const sGRAD_PULSE_BASE& gradient)
+{
+    return insertAt(startTime, [&](OpenBlock& block) {
+        return insertGradient(block, startTime, gradient, events::LogicalAxis::Read);
+    });
+}
+
+Status insertSliceGradient(long startTime, const sGRAD_PULSE_BASE& gradient)
+{
+    return insertAt(startTime, [&](OpenBlock& block) {
+        return insertGradient(block, startTime, gradient, events::LogicalAxis::Slice);
+    });
+}
+
+Status insertEvent(long startTime, const sSYNC& sync)
+{
+    return insertAt(startTime, [&](OpenBlock& block) { return insertSync(block, startTime, sync); });
+}
+
+} // namespace realtime
