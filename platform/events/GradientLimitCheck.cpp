@@ -218,6 +218,7 @@ Status MagnetAxisCheck::refuse(Status s, RefusalText& text, const char* format, 
 
 void MagnetAxisCheck::collect(const BlockGradients& gradients, const sROT_MATRIX& rotation, std::int64_t blockStart)
 {
+    m_blockStart = blockStart;
     bool stepping = false;
     std::int64_t lastEnd = std::numeric_limits<std::int64_t>::min();
     const auto note = [&stepping, &lastEnd](const MagnetLobe& lobe) {
@@ -415,14 +416,20 @@ Status MagnetAxisCheck::checkSlewRates(const BlockGradients& gradients, std::int
 
 // A lobe that ends in a step (a ramp-down of 0) where another starts with the same step on every magnet axis hands
 // its amplitude over to it, as a readout does to the dephaser that runs on from it: the sum does not step there, and
-// to the bound the two are one lobe, from the first's ramp-up to the second's ramp-down. Any other step is left to the
-// breakpoints. The lobes keep their order of start, and the breakpoints still see them as they are.
-bool MagnetAxisCheck::joinHandOvers()
+// to the bound the two are one lobe, from the first's ramp-up to the second's ramp-down. A carried lobe whose step lay
+// before the block is taken as risen before it (see risenBefore). Any other step is left to the breakpoints. The lobes
+// keep their order of start, and the breakpoints still see them as they are.
+bool MagnetAxisCheck::joinHandOvers(double minRiseTime)
 {
     m_joinedCount = 0;
     for (int i = 0; i < m_lobeCount; ++i) {
         const MagnetLobe& lobe = m_lobes[i];
         MagnetLobe* const handing = lobe.rampUp == 0 ? handingOverTo(lobe) : nullptr;
+        const bool steppedBefore = i < m_carried && lobe.rampUp == 0 && lobe.start < m_blockStart;
+        if (handing == nullptr && steppedBefore) {
+            joinInOrder(risenBefore(lobe, minRiseTime));
+            continue;
+        }
         if (handing == nullptr) {
             m_joined[m_joinedCount++] = lobe;
             continue;
@@ -435,6 +442,32 @@ bool MagnetAxisCheck::joinHandOvers()
             return false;
     }
     return true;
+}
+
+// A lobe carried from an earlier block that steps at its start stepped there, before this block, whose breakpoints
+// (like the bound's sums) are only asked from its start on: that block's check saw the step. From this block's start
+// on the lobe is the same as one that had ramped up before its start, and the bound takes it so, with a ramp-up long
+// enough to keep the rise time, ending where the step was.
+MagnetLobe MagnetAxisCheck::risenBefore(const MagnetLobe& lobe, double minRiseTime)
+{
+    double largest = 0.0;
+    for (double a : lobe.amplitude)
+        largest = std::max(largest, std::fabs(a));
+    const auto ramp = static_cast<std::int64_t>(std::ceil(largest * minRiseTime)) + gradientRaster_us;
+    MagnetLobe risen = lobe;
+    risen.start -= ramp;
+    risen.rampUp = ramp;
+    risen.duration += ramp;
+    return risen;
+}
+
+// The bound takes the lobes in order of their start; a lobe risen before its start may come before others carried.
+void MagnetAxisCheck::joinInOrder(const MagnetLobe& lobe)
+{
+    int slot = m_joinedCount++;
+    for (; slot > 0 && m_joined[slot - 1].start > lobe.start; --slot)
+        m_joined[slot] = m_joined[slot - 1];
+    m_joined[slot] = lobe;
 }
 
 MagnetLobe* MagnetAxisCheck::handingOverTo(const MagnetLobe& lobe)
@@ -450,7 +483,7 @@ MagnetLobe* MagnetAxisCheck::handingOverTo(const MagnetLobe& lobe)
 bool MagnetAxisCheck::clearlyWithinLimits(const GradientLimits& limits)
 {
     const BoundLimits bound(limits);
-    if (m_stepping && !joinHandOvers())
+    if (m_stepping && !joinHandOvers(limits.minRiseTime))
         return false;
     const MagnetLobe* const lobes = m_stepping ? m_joined.data() : m_lobes.data();
     const int count = m_stepping ? m_joinedCount : m_lobeCount;

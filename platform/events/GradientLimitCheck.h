@@ -126,8 +126,11 @@ private:
     void collect(const BlockGradients& gradients, const sROT_MATRIX& rotation, std::int64_t blockStart);
     // Whether the block is within the limits by a margin that the breakpoints' test cannot miss (see the definition).
     bool clearlyWithinLimits(const GradientLimits& limits);
-    // The lobes with each step that one hands over to the next joined, for the bound; false where a step remains.
-    bool joinHandOvers();
+    // The lobes with each step that one hands over to the next joined, and each step of a carried lobe before the
+    // block taken as a ramp, for the bound; false where a step remains.
+    bool joinHandOvers(double minRiseTime);
+    static MagnetLobe risenBefore(const MagnetLobe& lobe, double minRiseTime);
+    void joinInOrder(const MagnetLobe& lobe);
     MagnetLobe* handingOverTo(const MagnetLobe& lobe);
     // The test at every corner of every lobe, from the block's start to the end of its last lobe.
     Status checkAtBreakpoints(const BlockGradients& gradients, std::int64_t blockStart, std::int64_t blockEnd,
@@ -154,7 +157,8 @@ private:
 
     std::array<MagnetLobe, maxLobes> m_lobes{};
     int m_lobeCount = 0;
-    int m_carried = 0;          // the first m_carried lobes came from earlier blocks
+    int m_carried = 0; // the first m_carried lobes came from earlier blocks
+    std::int64_t m_blockStart = 0;
     std::int64_t m_lastEnd = 0; // where the last of the lobes ends
     // Only a carried lobe's event is copied: the block's own stay in the block while it is checked.
     std::array<events::GradientEvent, maxGradientsPerBlock> m_carriedEvents{};

@@ -26,8 +26,9 @@ using BlockGradients = MagnetAxisCheck::BlockGradients;
 // What the two tests of the check say of one block.
 struct Verdicts
 {
-    bool stepping; // a lobe steps an axis
-    bool cleared;  // by the bound
+    bool stepping;    // a lobe steps an axis
+    bool carriedStep; // a lobe carried into the block stepped at its start, in an earlier block
+    bool cleared;     // by the bound
     Status breakpoints;
 };
 
@@ -39,12 +40,14 @@ struct MagnetAxisCheckProbe
                           std::int64_t blockStart, std::int64_t blockEnd, const GradientLimits& limits)
     {
         check.collect(gradients, rotation, blockStart);
+        const bool carriedStep = std::any_of(check.m_lobes.begin(), check.m_lobes.begin() + check.m_carried,
+                                             [](const MagnetLobe& lobe) { return lobe.rampUp == 0; });
         const bool cleared = check.clearlyWithinLimits(limits);
         RefusalText text;
         const Status s = check.checkAtBreakpoints(gradients, blockStart, blockEnd, limits, text);
         if (status::isSuccess(s))
             check.keepOutlasting(gradients, blockEnd);
-        return {check.m_stepping, cleared, s};
+        return {check.m_stepping, carriedStep, cleared, s};
     }
 };
 
@@ -158,7 +161,7 @@ TEST(MagnetAxisBound, NeverClearsABlockThatTheBreakpointsRefuse)
     constexpr int blocksPerRun = 4;
     auto check = std::make_unique<MagnetAxisCheck>();
     auto gradients = std::make_unique<BlockGradients>();
-    int blocks = 0, cleared = 0, refused = 0, steppingCleared = 0, steppingRefused = 0;
+    int blocks = 0, cleared = 0, refused = 0, steppingCleared = 0, steppingRefused = 0, carriedStepCleared = 0;
     for (unsigned seed = 1; seed <= runs; ++seed) {
         RandomBlocks random(seed);
         check->reset();
@@ -175,6 +178,7 @@ TEST(MagnetAxisBound, NeverClearsABlockThatTheBreakpointsRefuse)
             refused += breakpointsRefuse ? 1 : 0;
             steppingCleared += v.stepping && v.cleared ? 1 : 0;
             steppingRefused += v.stepping && breakpointsRefuse ? 1 : 0;
+            carriedStepCleared += v.carriedStep && v.cleared ? 1 : 0;
             if (breakpointsRefuse)
                 break; // a refused block ends the run
             start += duration;
@@ -185,6 +189,7 @@ TEST(MagnetAxisBound, NeverClearsABlockThatTheBreakpointsRefuse)
     EXPECT_GT(refused, blocks / 10);
     EXPECT_GT(steppingCleared, blocks / 100);
     EXPECT_GT(steppingRefused, blocks / 100);
+    EXPECT_GT(carriedStepCleared, blocks / 100);
 }
 
 struct CarriedCase
