@@ -44,13 +44,6 @@ void copyEventIdent(char (&target)[events::eventIdSize], const char* identBuffer
     std::memcpy(target, identBuffer, events::eventIdSize);
 }
 
-// Only times and lengths already known not to be negative are asked, so the remainder is taken unsigned, which costs
-// less: every gradient of every block is asked four times.
-bool onGradientRaster(long t)
-{
-    return static_cast<unsigned long>(t) % static_cast<unsigned long>(gradientRaster_us) == 0;
-}
-
 // The refusals of insertions. They are rare, and kept out of the way of the insertions that pass: each names the event,
 // its values and the limit.
 [[gnu::cold]] Status refuseGradient(Status s, const sGRAD_PULSE_BASE& gradient, events::LogicalAxis axis, long start)
@@ -112,7 +105,7 @@ bool playable(const sGRAD_PULSE_BASE& gradient)
            gradient.getDuration() >= gradient.getRampUpTime() && std::isfinite(gradient.getAmplitude());
 }
 
-bool onGradientRaster(long start, const sGRAD_PULSE_BASE& gradient)
+bool playedOnRaster(long start, const sGRAD_PULSE_BASE& gradient)
 {
     return onGradientRaster(start) && onGradientRaster(gradient.getRampUpTime()) &&
            onGradientRaster(gradient.getDuration()) && onGradientRaster(gradient.getRampDownTime());
@@ -123,7 +116,7 @@ inline Status insertGradient(OpenBlock& block, long start, const sGRAD_PULSE_BAS
 {
     if (!playable(gradient))
         return refuseGradient(status::blockInvalidEvent, gradient, axis, start);
-    if (!onGradientRaster(start, gradient))
+    if (!playedOnRaster(start, gradient))
         return refuseGradient(status::blockRaster, gradient, axis, start);
     if (block.gradients.full())
         return refuseGradient(status::blockFull, gradient, axis, start);

@@ -14,13 +14,6 @@
 
 namespace {
 
-// Whether a time that is not negative lies on the raster. The unsigned remainder is the cheaper one, and the same for
-// such times; the tables test their timing every repetition.
-bool onRaster(long t)
-{
-    return static_cast<unsigned long>(t) % static_cast<unsigned long>(gradientRaster_us) == 0;
-}
-
 // Integral over [a, b] of f, which is a polynomial of at most third degree there (Simpson's rule is exact).
 template <class F> double integrateSegment(F f, double a, double b)
 {
@@ -162,7 +155,8 @@ bool sGRAD_PULSE_BASE::prep()
 bool sGRAD_PULSE_BASE::timingOnRaster()
 {
     if (!m_bTimingOnRaster)
-        m_bTimingOnRaster = onRaster(m_lRampUpTime) && onRaster(m_lDuration) && onRaster(m_lRampDownTime);
+        m_bTimingOnRaster =
+            onGradientRaster(m_lRampUpTime) && onGradientRaster(m_lDuration) && onGradientRaster(m_lRampDownTime);
     return m_bTimingOnRaster;
 }
 

@@ -15,6 +15,12 @@
 class MrProt;
 
 constexpr long gradientRaster_us = 10;
+// Whether a time or length, known not to be negative, lies on the raster. The unsigned remainder is the cheaper one,
+// and the same for such values: every gradient's timing is asked at each preparation and each insertion.
+inline bool onGradientRaster(long t)
+{
+    return static_cast<unsigned long>(t) % static_cast<unsigned long>(gradientRaster_us) == 0;
+}
 // Callers truncate what they compute: a ramp may be this much shorter, an amplitude this much stronger than the limit.
 constexpr long rampTolerance_us = 1;
 constexpr double amplitudeTolerance = 0.005;
