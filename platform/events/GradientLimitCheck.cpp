@@ -425,17 +425,16 @@ bool MagnetAxisCheck::joinHandOvers(double minRiseTime)
     for (int i = 0; i < m_lobeCount; ++i) {
         const MagnetLobe& lobe = m_lobes[i];
         MagnetLobe* const handing = lobe.rampUp == 0 ? handingOverTo(lobe) : nullptr;
+        if (handing != nullptr) {
+            handing->duration = lobe.start + lobe.duration - handing->start;
+            handing->rampDown = lobe.rampDown;
+            continue;
+        }
         const bool steppedBefore = i < m_carried && lobe.rampUp == 0 && lobe.start < m_blockStart;
-        if (handing == nullptr && steppedBefore) {
+        if (steppedBefore)
             joinInOrder(risenBefore(lobe, minRiseTime));
-            continue;
-        }
-        if (handing == nullptr) {
+        else
             m_joined[m_joinedCount++] = lobe;
-            continue;
-        }
-        handing->duration = lobe.start + lobe.duration - handing->start;
-        handing->rampDown = lobe.rampDown;
     }
     for (int i = 0; i < m_joinedCount; ++i) {
         if (m_joined[i].stepsAnAxis())
